@@ -1,0 +1,27 @@
+# tirax_add_test(NAME SOURCES src... LIBS lib...)
+# One GoogleTest executable per folder, its cases registered with CTest one by one.
+function(tirax_add_test name)
+  if(TIRAX_FUZZ)
+    return()  # the fuzz build makes only the fuzz targets
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES ENVIRONMENT "TIRAX_SOURCE_DIR=${CMAKE_SOURCE_DIR};TIRAX_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 30)
+endfunction()
+
+# tirax_add_fuzzer(NAME SOURCES src... LIBS lib...): only in the fuzz build.
+function(tirax_add_fuzzer name)
+  if(NOT TIRAX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()

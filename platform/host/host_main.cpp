@@ -1,0 +1,97 @@
+#include "platform/host/host_main.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "platform/cp437.h"
+#include "platform/exit.h"
+#include "platform/headless.h"
+
+namespace platform {
+namespace {
+
+std::string ProgramName(char** argv) {
+  std::string name = argv && argv[0] ? argv[0] : "program";
+  size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+DateTime HostNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  DateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  d.weekday = tm.tm_wday;
+  return d;
+}
+
+int RunProgram(Machine& machine, const DosProgram& program, const std::vector<std::string>& args,
+               std::string* message) {
+  try {
+    return program(machine, args);
+  } catch (const ProgramExit& e) {
+    *message = e.message;
+    return e.status;
+  }
+}
+
+int RunHeadless(const std::string& name, Environment env, const std::vector<std::string>& args,
+                const DosProgram& program) {
+  std::string keysPath = *env.GetHost("DOS_KEYS");
+  std::ifstream in(keysPath, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "%s: cannot read the key script %s (DOS_KEYS)\n", name.c_str(),
+                 keysPath.c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  auto keys = ParseKeyScript(text.str(), &error);
+  if (!keys) {
+    std::fprintf(stderr, "%s: key script %s: %s\n", name.c_str(), keysPath.c_str(), error.c_str());
+    return 2;
+  }
+  DateTime start = HostNow();
+  if (auto t = env.GetHost("DOS_TIME")) {
+    auto parsed = ParseDateTime(*t);
+    if (!parsed) {
+      std::fprintf(stderr, "%s: DOS_TIME must look like 2026-12-20 14:30:00\n", name.c_str());
+      return 2;
+    }
+    start = *parsed;
+  }
+  ScriptedBackend backend(std::move(*keys), start);
+  if (auto screen = env.GetHost("DOS_SCREEN")) backend.SetDumpFile(*screen);
+  Machine machine(backend, std::move(env));
+  std::string message;
+  int status = RunProgram(machine, program, args, &message);
+  if (!backend.DumpScreen(machine.video))
+    std::fprintf(stderr, "%s: cannot write the screen dump (DOS_SCREEN)\n", name.c_str());
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+  return status;
+}
+
+}  // namespace
+
+int RunOnHost(int argc, char** argv, const DosProgram& program) {
+  const std::string name = ProgramName(argv);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(Utf8ToCp437(argv[i]));
+  Environment env = Environment::FromHost();
+  if (env.GetHost("DOS_KEYS")) return RunHeadless(name, std::move(env), args, program);
+  std::fprintf(stderr,
+               "%s: run it in a terminal, or headless with DOS_KEYS set to a key script file\n",
+               name.c_str());
+  return 2;
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// One program's view of the PC: the devices and services it is written against, wired to one
+// backend. main builds it; tests build it over the fake backend.
+#pragma once
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/dosfs.h"
+#include "platform/environment.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+namespace platform {
+
+class Machine {
+ public:
+  // The video mode comes from DOS_VIDEO_MODE, else from the display; the adapter from DOS_ADAPTER.
+  Machine(Backend& backend, Environment env);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Backend& backend;
+  Environment env;
+  Video video;
+  Console console{video};
+  Keyboard keyboard{backend, video};
+  DosFs dos;
+
+  // A pause no key ends.
+  void Delay(int ms) { backend.Sleep(video, ms); }
+  // A pause that a key ends (the key stays waiting); true when a key ended it.
+  bool PauseOrKey(int ms) { return keyboard.WaitForKey(ms); }
+  void Sound(int hz) { backend.Tone(hz); }
+  void NoSound() { backend.Tone(0); }
+  // A tone of hz for ms, then silence.
+  void Tone(int hz, int ms);
+  DateTime Now() { return backend.Now(); }
+  // Shows the screen as it stands now, for long work that takes no keys.
+  void Present() { backend.Present(video); }
+};
+
+}  // namespace platform
