@@ -1,0 +1,92 @@
+#include "install/console/menu.h"
+
+#include "install/console/windows.h"
+#include "platform/keys.h"
+
+namespace console {
+namespace {
+
+void WriteLabel(ConsoleState& console, const MenuItem& item, uint8_t fg, uint8_t bg) {
+  SetColour(console, fg, bg);
+  WriteAt(console, item.box.column, item.box.row + item.box.height / 2, item.label);
+}
+
+void Highlight(ConsoleState& console, const MenuHeader& header, MenuItem& item) {
+  CloseWindow(console, item.box);
+  item.box.fillColour = header.highlightBackground;
+  if (header.highlightFrameColour <= 15) {
+    item.box.frameColour = header.highlightFrameColour;
+    item.box.framed = true;
+  }
+  OpenWindow(console, item.box);
+  WriteLabel(console, item, header.highlightForeground, header.highlightBackground);
+}
+
+void Unhighlight(ConsoleState& console, const MenuHeader& header, MenuItem& item) {
+  CloseWindow(console, item.box);
+  item.box.fillColour = header.background;
+  item.box.framed = false;
+  OpenWindow(console, item.box);
+  WriteLabel(console, item, header.foreground, header.background);
+}
+
+}  // namespace
+
+int LightBarMenu(ConsoleState& console, const MenuHeader& header, std::vector<MenuItem>& items) {
+  const int count = static_cast<int>(items.size());
+  if (count == 0) return 0;
+  for (auto& item : items) {
+    ResetWindow(item.box);
+    item.box.column = static_cast<int8_t>(header.column);
+    item.box.row = static_cast<int8_t>(header.row);
+    item.box.width = static_cast<int8_t>(header.width);
+    item.box.height = static_cast<int8_t>(header.height);
+    item.box.fillColour = header.background;
+    item.box.framed = false;
+    item.box.shadow = false;
+  }
+  for (int i = 0; i < count; ++i) {
+    MenuItem& item = items[static_cast<size_t>(i)];
+    OpenWindow(console, item.box);
+    const int8_t pad = CentrePad(item.box.width, item.label);
+    if (pad > 0) {
+      const std::string blanks(static_cast<size_t>(pad), ' ');
+      item.label = (blanks + item.label + blanks).substr(0, kTextLimit);
+    }
+    WriteLabel(console, item, header.foreground, header.background);
+    if (i + 1 < count) {
+      WindowRecord& next = items[static_cast<size_t>(i + 1)].box;
+      if (header.layout == 1)
+        next.row = static_cast<int8_t>(item.box.row + item.box.height + header.gap);
+      else
+        next.column = static_cast<int8_t>(item.box.column + item.box.width + header.gap);
+    }
+  }
+
+  int selection = 1;
+  Highlight(console, header, items[0]);
+  for (;;) {
+    const int old = selection;
+    uint8_t code = console.machine.keyboard.ReadKey();
+    // Extended keys and plain characters are not told apart: only the code counts.
+    if (code == 0) code = console.machine.keyboard.ReadKey();
+    if (header.layout == 1) {
+      if (code == platform::key::kUp) --selection;
+      if (code == platform::key::kDown) ++selection;
+    } else if (header.layout == 0) {
+      if (code == platform::key::kRight) ++selection;
+      if (code == platform::key::kLeft) --selection;
+    }
+    if (selection > count) selection = count;
+    if (selection < 1) selection = 1;
+    if (selection != old) {
+      Unhighlight(console, header, items[static_cast<size_t>(old - 1)]);
+      Highlight(console, header, items[static_cast<size_t>(selection - 1)]);
+    }
+    if (code == platform::key::kEnter) break;
+  }
+  for (auto& item : items) CloseWindow(console, item.box);
+  return selection;
+}
+
+}  // namespace console
