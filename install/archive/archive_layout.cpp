@@ -1,0 +1,11 @@
+#include "install/archive/archive_layout.h"
+
+namespace archive {
+
+std::string MemberFileName(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\:");
+  if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+  return std::string(name);
+}
+
+}  // namespace archive

@@ -1,0 +1,36 @@
+#include "install/archive/lzw_decoder.h"
+
+namespace archive {
+
+int DecoderInit(LzwDecoder& decoder, const AllocateFn& allocate, int maxCodeBits) {
+  const int slots = DictionarySize(maxCodeBits);
+  if (slots == 0) return kBadCodeBits;
+  decoder.initialised = false;
+  void* parents = allocate(static_cast<std::size_t>(slots) * 2);
+  if (parents == nullptr) return kNoDictionary;
+  void* bytes = allocate(static_cast<std::size_t>(slots));
+  if (bytes == nullptr) return kNoDictionary;
+  decoder.parentCode = static_cast<uint16_t*>(parents);
+  decoder.lastByte = static_cast<uint8_t*>(bytes);
+  decoder.maxCodeBits = maxCodeBits;
+  decoder.dictionarySize = slots;
+  decoder.initialised = true;
+  return kDecodeOk;
+}
+
+int DecoderFree(LzwDecoder& decoder, const ReleaseFn& release) {
+  if (decoder.parentCode != nullptr) {
+    release(decoder.parentCode, static_cast<std::size_t>(decoder.dictionarySize) * 2);
+  }
+  if (decoder.lastByte != nullptr) {
+    release(decoder.lastByte, static_cast<std::size_t>(decoder.dictionarySize));
+  }
+  decoder.parentCode = nullptr;
+  decoder.lastByte = nullptr;
+  decoder.dictionarySize = 0;
+  decoder.maxCodeBits = 0;
+  decoder.initialised = false;
+  return 0;
+}
+
+}  // namespace archive

@@ -1,0 +1,352 @@
+#include "install/archive/lzw_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace archive {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Packs a list of codes most significant bit first, at the widths the decoder reads them:
+// 9 bits at the start and after CodeReset, one more after each CodeWiden; zero fill at the end.
+Bytes PackCodes(const std::vector<unsigned>& codes) {
+  Bytes out;
+  uint32_t acc = 0;
+  int held = 0;
+  int width = kMinCodeBits;
+  for (unsigned code : codes) {
+    acc = (acc << width) | code;
+    held += width;
+    while (held >= 8) {
+      held -= 8;
+      out.push_back(static_cast<uint8_t>(acc >> held));
+    }
+    if (code == CodeWiden) ++width;
+    if (code == CodeReset) width = kMinCodeBits;
+  }
+  if (held > 0) out.push_back(static_cast<uint8_t>(acc << (8 - held)));
+  return out;
+}
+
+// Appends `code`, preceded by as many CodeWiden as it needs to fit.
+void PushWidened(std::vector<unsigned>& codes, int& width, unsigned code) {
+  while (code >= (1u << width)) {
+    codes.push_back(CodeWiden);
+    ++width;
+  }
+  codes.push_back(code);
+}
+
+struct Source {
+  const Bytes* bytes;
+  std::size_t position = 0;
+  int calls = 0;
+  int operator()() {
+    ++calls;
+    return position < bytes->size() ? (*bytes)[position++] : -1;
+  }
+};
+
+class Decoder : public ::testing::Test {
+ protected:
+  void SetUp() override { Init(14); }
+  void TearDown() override { Release(); }
+
+  void Init(int bits) {
+    Release();
+    ASSERT_EQ(DecoderInit(decoder_, Malloc, bits), kDecodeOk);
+  }
+  void Release() {
+    if (decoder_.initialised) DecoderFree(decoder_, Free);
+  }
+
+  // Decodes one stream from `source`; the bytes sent to the sink land in *out.
+  int Decode(Source& source, Bytes* out) {
+    out->clear();
+    return DecodeStream(decoder_, source, [out](uint8_t b) { out->push_back(b); });
+  }
+  int Decode(const Bytes& stream, Bytes* out) {
+    Source source{&stream};
+    return Decode(source, out);
+  }
+
+  static void* Malloc(std::size_t size) { return std::malloc(size); }
+  static int Free(void* block, std::size_t) {
+    std::free(block);
+    return 0;
+  }
+
+  LzwDecoder decoder_;
+};
+
+TEST_F(Decoder, PackHelperMatchesTheKnownVectors) {
+  EXPECT_EQ(PackCodes({65, 66, CodeEnd}), (Bytes{0x20, 0x90, 0xA0, 0x00}));
+  EXPECT_EQ(PackCodes({65, 259, CodeEnd}), (Bytes{0x20, 0xC0, 0xE0, 0x00}));
+}
+
+TEST_F(Decoder, KnownStreams) {
+  struct Case {
+    const char* what;
+    Bytes stream;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"two byte codes", {0x20, 0x90, 0xA0, 0x00}, {0x41, 0x42}},
+      {"code equal to NextCode", {0x20, 0xC0, 0xE0, 0x00}, {0x41, 0x41, 0x41}},
+      {"end code first", {0x80, 0x40}, {}},
+      // 65, CodeWiden, then 10 bits: 66, 259 ("AB"), CodeEnd.
+      {"10-bit codes after a widening", {0x20, 0xC0, 0x44, 0x24, 0x0D, 0x00}, {'A', 'B', 'A', 'B'}},
+      // 65, CodeWiden, 66, CodeReset (10 bits), then 9 bits: 67 as a plain first byte and 259,
+      // which is NextCode again ("CC"), not the "AB" it was before the reset.
+      {"9-bit codes and a plain first byte after a reset",
+       {0x20, 0xC0, 0x44, 0x24, 0x08, 0x87, 0x03, 0x80, 0x00},
+       {'A', 'B', 'C', 'C', 'C'}},
+  };
+  for (const Case& c : cases) {
+    Bytes out;
+    Source source{&c.stream};
+    EXPECT_EQ(Decode(source, &out), kStreamEnded) << c.what;
+    EXPECT_EQ(out, c.expected) << c.what;
+    // The stream's last byte holds CodeEnd's last bit; nothing after it is taken.
+    EXPECT_EQ(source.position, c.what == std::string("end code first") ? 2u : c.stream.size())
+        << c.what;
+  }
+}
+
+TEST_F(Decoder, StreamsFollowOneAnotherOnByteBoundaries) {
+  // Eight 9-bit codes end exactly on a byte boundary (9 bytes); the three of the next stream leave
+  // 5 bits over, which are dropped before the third stream.
+  std::vector<unsigned> first = {'a', 'b', 'c', 'd', 'e', 'f', 'g', CodeEnd};
+  Bytes stream = PackCodes(first);
+  ASSERT_EQ(stream.size(), 9u);
+  const Bytes second = PackCodes({'x', 259, CodeEnd});
+  const Bytes third = PackCodes({'z', CodeEnd});
+  stream.insert(stream.end(), second.begin(), second.end());
+  stream.insert(stream.end(), third.begin(), third.end());
+
+  Source source{&stream};
+  Bytes out;
+  ASSERT_EQ(Decode(source, &out), kStreamEnded);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "abcdefg");
+  ASSERT_EQ(Decode(source, &out), kStreamEnded);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "xxx");
+  ASSERT_EQ(Decode(source, &out), kStreamEnded);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "z");
+  EXPECT_EQ(source.position, stream.size());
+}
+
+TEST_F(Decoder, RunSinkGetsTheSameBytesAsAByteSink) {
+  std::vector<unsigned> codes = {'t', 'o', 'b', 'e', 'o', 'r', 'n', 'o',    't',
+                                 259, 261, 263, 258, 'q', 259, 260, CodeEnd};
+  const Bytes stream = PackCodes(codes);
+  Bytes perByte;
+  ASSERT_EQ(Decode(stream, &perByte), kStreamEnded);
+  Bytes runs;
+  Source source{&stream};
+  ASSERT_EQ(
+      DecodeStream(decoder_, source,
+                   [&runs](const uint8_t* p, std::size_t n) { runs.insert(runs.end(), p, p + n); }),
+      kStreamEnded);
+  EXPECT_EQ(runs, perByte);
+  EXPECT_EQ(std::string(perByte.begin(), perByte.end()), "tobeornottobeorqqqqqq");
+}
+
+TEST(DecoderSetUp, AsksForTheDictionaryOfItsWidthAndRefusesOthers) {
+  for (int bits : {12, 13, 14}) {
+    std::vector<std::size_t> asked;
+    std::vector<Bytes> blocks(2);
+    LzwDecoder decoder;
+    ASSERT_EQ(DecoderInit(
+                  decoder,
+                  [&](std::size_t size) {
+                    blocks[asked.size()].resize(size);
+                    void* block = blocks[asked.size()].data();
+                    asked.push_back(size);
+                    return block;
+                  },
+                  bits),
+              kDecodeOk);
+    ASSERT_EQ(asked.size(), 2u);
+    const std::size_t slots = static_cast<std::size_t>(DictionarySize(bits));
+    EXPECT_EQ(asked[0], 2 * slots);
+    EXPECT_EQ(asked[1], slots);
+    if (bits == 14) {
+      EXPECT_EQ(asked[0] + asked[1], 54123u);
+    }
+    EXPECT_TRUE(decoder.initialised);
+
+    std::vector<std::pair<void*, std::size_t>> released;
+    EXPECT_EQ(DecoderFree(decoder,
+                          [&](void* block, std::size_t size) {
+                            released.emplace_back(block, size);
+                            return 0;
+                          }),
+              0);
+    EXPECT_FALSE(decoder.initialised);
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[0], std::make_pair(static_cast<void*>(blocks[0].data()), 2 * slots));
+    EXPECT_EQ(released[1], std::make_pair(static_cast<void*>(blocks[1].data()), slots));
+  }
+  EXPECT_EQ(DictionarySize(12) + DictionarySize(13), 5021 + 9029);
+
+  for (int bits : {0, 9, 11, 15, 16}) {
+    int calls = 0;
+    LzwDecoder decoder;
+    EXPECT_EQ(DecoderInit(
+                  decoder,
+                  [&](std::size_t) -> void* {
+                    ++calls;
+                    return nullptr;
+                  },
+                  bits),
+              kBadCodeBits)
+        << bits;
+    EXPECT_EQ(calls, 0) << bits;
+    EXPECT_FALSE(decoder.initialised);
+  }
+}
+
+TEST(DecoderSetUp, MissingTableOrNoSetUp) {
+  static uint8_t block[2 * 18041];
+  for (int failing : {0, 1}) {
+    int calls = 0;
+    LzwDecoder decoder;
+    EXPECT_EQ(DecoderInit(
+                  decoder,
+                  [&](std::size_t) -> void* { return calls++ == failing ? nullptr : block; }, 14),
+              kNoDictionary);
+    EXPECT_EQ(calls, failing + 1);
+    EXPECT_FALSE(decoder.initialised);
+
+    // Not set up: nothing is read.
+    const Bytes stream = {0x20, 0x90, 0xA0, 0x00};
+    Source source{&stream};
+    int sent = 0;
+    EXPECT_EQ(DecodeStream(decoder, source, [&](uint8_t) { ++sent; }), kNotInitialised);
+    EXPECT_EQ(source.calls, 0);
+    EXPECT_EQ(sent, 0);
+  }
+}
+
+TEST_F(Decoder, StreamCutShortAtEveryLengthIsDamaged) {
+  // Text with repeats, a widening and a reset, so that every kind of code is cut somewhere.
+  const Bytes stream = PackCodes({'i', 'f', ' ', 259, 'i', 't', 260, 262, 264, CodeWiden, CodeReset,
+                                  'o', 'k', 259, 261, CodeEnd});
+  Bytes whole;
+  ASSERT_EQ(Decode(stream, &whole), kStreamEnded);
+  EXPECT_EQ(std::string(whole.begin(), whole.end()), "if ifitf ifitfokokoko");
+
+  for (std::size_t length = 0; length < stream.size(); ++length) {
+    const Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(length));
+    Bytes out;
+    EXPECT_EQ(Decode(cut, &out), kStreamDamaged) << length;
+    // What came out before the cut is the start of the whole.
+    ASSERT_LE(out.size(), whole.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), whole.begin())) << length;
+  }
+}
+
+TEST_F(Decoder, FlippedBitsEndOrAreDamagedNeverOutside) {
+  std::vector<unsigned> codes = {'a', 'b', 259, 260,       261, 262, CodeWiden,
+                                 263, 264, 'c', CodeReset, 'd', 259, CodeEnd};
+  const Bytes stream = PackCodes(codes);
+  Bytes whole;
+  ASSERT_EQ(Decode(stream, &whole), kStreamEnded);
+  EXPECT_EQ(std::string(whole.begin(), whole.end()), "ababbaabbbaaabbbbaaacddd");
+  int damaged = 0;
+  for (std::size_t bit = 0; bit < stream.size() * 8; ++bit) {
+    Bytes flipped = stream;
+    flipped[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+    Bytes out;
+    const int result = Decode(flipped, &out);
+    EXPECT_TRUE(result == kStreamEnded || result == kStreamDamaged) << bit << " " << result;
+    damaged += result == kStreamDamaged;
+  }
+  EXPECT_GT(damaged, 0);
+}
+
+TEST_F(Decoder, RuleBreakingCodesAreDamaged) {
+  struct Case {
+    const char* what;
+    int bits;
+    std::vector<unsigned> codes;
+  };
+  const Case cases[] = {
+      {"code above NextCode", 14, {'a', 260, CodeEnd}},
+      {"code above NextCode after entries", 14, {'a', 'b', 'c', 262, CodeEnd}},
+      {"code above NextCode right after a reset", 14, {'a', 'b', CodeReset, 'c', 260, CodeEnd}},
+      {"widening as the first code", 14, {CodeWiden, 'a', CodeEnd}},
+      {"reset as the first code", 14, {CodeReset, 'a', CodeEnd}},
+      {"dictionary code as the first code", 14, {300, CodeEnd}},
+      {"dictionary code first after a reset", 14, {'a', 'b', CodeReset, 259, CodeEnd}},
+      {"widening past 12 bits", 12, {'a', CodeWiden, CodeWiden, CodeWiden, CodeWiden, CodeEnd}},
+      {"widening past 14 bits",
+       14,
+       {'a', CodeWiden, CodeWiden, CodeWiden, CodeWiden, CodeWiden, CodeWiden, CodeEnd}},
+  };
+  for (const Case& c : cases) {
+    Init(c.bits);
+    Bytes out;
+    EXPECT_EQ(Decode(PackCodes(c.codes), &out), kStreamDamaged) << c.what;
+  }
+  // The same widenings within the limit are fine.
+  Init(12);
+  Bytes out;
+  EXPECT_EQ(Decode(PackCodes({'a', CodeWiden, CodeWiden, CodeWiden, 'b', CodeEnd}), &out),
+            kStreamEnded);
+  EXPECT_EQ(out, (Bytes{'a', 'b'}));
+}
+
+TEST_F(Decoder, NoEntryPastTheLastSlot) {
+  // With 12 bits the table has 5021 slots: byte codes alone fill 259..5020 after 4763 codes.
+  Init(12);
+  std::vector<unsigned> codes(4763, 'z');
+  codes.push_back(CodeEnd);
+  Bytes out;
+  EXPECT_EQ(Decode(PackCodes(codes), &out), kStreamEnded);
+  EXPECT_EQ(out.size(), 4763u);
+  codes.back() = 'z';
+  codes.push_back(CodeEnd);
+  EXPECT_EQ(Decode(PackCodes(codes), &out), kStreamDamaged);
+}
+
+TEST_F(Decoder, StringsUpToTheStackAndNoLonger) {
+  // 'a' then 259, 260, ... each the entry just being defined: code 259+j is j+2 bytes of 'a'.
+  // Expanding 259+4000 as NextCode takes 4000 steps and fills the whole stack (4002 bytes);
+  // 259+4001 would take 4001 steps.
+  auto chain = [](unsigned last) {
+    std::vector<unsigned> codes = {'a'};
+    int width = kMinCodeBits;
+    for (unsigned code = FirstFreeCode; code <= last; ++code) PushWidened(codes, width, code);
+    return codes;
+  };
+  std::vector<unsigned> codes = chain(FirstFreeCode + 4000);
+  codes.push_back(CodeEnd);
+  Bytes out;
+  EXPECT_EQ(Decode(PackCodes(codes), &out), kStreamEnded);
+  EXPECT_EQ(out.size(), 1u + (2u + 4002u) * 4001u / 2u);
+  EXPECT_EQ(out, Bytes(out.size(), 'a'));
+
+  codes = chain(FirstFreeCode + 4001);
+  codes.push_back(CodeEnd);
+  EXPECT_EQ(Decode(PackCodes(codes), &out), kStreamDamaged);
+
+  // Naming the 4002-byte string directly needs 4001 steps as well.
+  codes = chain(FirstFreeCode + 4000);
+  codes.push_back(FirstFreeCode + 4000);
+  codes.push_back(CodeEnd);
+  EXPECT_EQ(Decode(PackCodes(codes), &out), kStreamDamaged);
+
+  // Its 4001-byte parent is fine.
+  codes = chain(FirstFreeCode + 4000);
+  codes.push_back(FirstFreeCode + 3999);
+  codes.push_back(CodeEnd);
+  EXPECT_EQ(Decode(PackCodes(codes), &out), kStreamEnded);
+}
+
+}  // namespace
+}  // namespace archive
