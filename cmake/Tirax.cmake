@@ -1,15 +1,20 @@
-# tirax_add_test(NAME SOURCES src... LIBS lib...)
+# tirax_add_test(NAME SOURCES src... LIBS lib... [LABELS label...])
 # One GoogleTest executable per folder, its cases registered with CTest one by one.
 function(tirax_add_test name)
   if(TIRAX_FUZZ)
     return()  # the fuzz build makes only the fuzz targets
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  set(labels)
+  if(T_LABELS)
+    set(labels LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES ENVIRONMENT "TIRAX_SOURCE_DIR=${CMAKE_SOURCE_DIR};TIRAX_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    ${labels}
     DISCOVERY_TIMEOUT 30)
 endfunction()
 

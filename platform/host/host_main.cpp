@@ -1,5 +1,7 @@
 #include "platform/host/host_main.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "platform/host/terminal.h"
 
 namespace platform {
 namespace {
@@ -16,21 +19,6 @@ std::string ProgramName(char** argv) {
   std::string name = argv && argv[0] ? argv[0] : "program";
   size_t slash = name.rfind('/');
   return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-DateTime HostNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DateTime d;
-  d.year = tm.tm_year + 1900;
-  d.month = tm.tm_mon + 1;
-  d.day = tm.tm_mday;
-  d.hour = tm.tm_hour;
-  d.minute = tm.tm_min;
-  d.second = tm.tm_sec;
-  d.weekday = tm.tm_wday;
-  return d;
 }
 
 int RunProgram(Machine& machine, const DosProgram& program, const std::vector<std::string>& args,
@@ -80,7 +68,52 @@ int RunHeadless(const std::string& name, Environment env, const std::vector<std:
   return status;
 }
 
+int RunInTerminal(const std::string& name, Environment env, const std::vector<std::string>& args,
+                  const DosProgram& program) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr,
+                 "%s: run it in a terminal, or headless with DOS_KEYS set to a key script file\n",
+                 name.c_str());
+    return 2;
+  }
+  TerminalBackend backend;
+  std::string error;
+  if (!backend.Open(&error)) {
+    std::fprintf(stderr, "%s: %s; run it in a terminal, or headless with DOS_KEYS set\n",
+                 name.c_str(), error.c_str());
+    return 2;
+  }
+  Machine machine(backend, std::move(env));
+  std::string message;
+  int status;
+  try {
+    status = RunProgram(machine, program, args, &message);
+  } catch (const std::exception& e) {
+    // The terminal first, so that the message can be read.
+    message = std::string("internal error: ") + e.what();
+    status = 1;
+  }
+  backend.Close(&machine.video);
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+  return status;
+}
+
 }  // namespace
+
+DateTime HostNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  DateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  d.weekday = tm.tm_wday;
+  return d;
+}
 
 int RunOnHost(int argc, char** argv, const DosProgram& program) {
   const std::string name = ProgramName(argv);
@@ -88,10 +121,7 @@ int RunOnHost(int argc, char** argv, const DosProgram& program) {
   for (int i = 1; i < argc; ++i) args.push_back(Utf8ToCp437(argv[i]));
   Environment env = Environment::FromHost();
   if (env.GetHost("DOS_KEYS")) return RunHeadless(name, std::move(env), args, program);
-  std::fprintf(stderr,
-               "%s: run it in a terminal, or headless with DOS_KEYS set to a key script file\n",
-               name.c_str());
-  return 2;
+  return RunInTerminal(name, std::move(env), args, program);
 }
 
 }  // namespace platform

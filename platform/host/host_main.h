@@ -16,4 +16,7 @@ using DosProgram = std::function<int(Machine&, const std::vector<std::string>& a
 
 int RunOnHost(int argc, char** argv, const DosProgram& program);
 
+// The host's local date and time.
+DateTime HostNow();
+
 }  // namespace platform

@@ -1,0 +1,107 @@
+// The real terminal through ncursesw: the 80x25 screen drawn with its CP437 glyphs and PC colours,
+// keys read as DOS key codes, and the terminal given back on every way out.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/backend.h"
+
+struct screen;  // ncurses' own
+
+namespace platform {
+
+// PC colour numbers (1 blue, 4 red) to ANSI ones (1 red, 4 blue): red and blue bits swap places.
+constexpr uint8_t PcToAnsiColour(uint8_t pc) {
+  return static_cast<uint8_t>((pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2));
+}
+
+// One result of ncurses' get_wch (isFunctionKey: it returned KEY_CODE_YES) as a DOS key; nullopt
+// for what has no DOS code.
+std::optional<KeyEvent> DosKeyFromCurses(bool isFunctionKey, uint32_t code);
+
+// What a terminal can show of an attribute byte: a colour pair, and bold, blink, reverse,
+// underline. Pair 0 is the terminal's own default colours.
+struct CellLook {
+  short pair = 0;
+  bool bold = false, blink = false, reverse = false, underline = false;
+  bool hideGlyph = false;  // foreground equals background: nothing of the glyph can be seen
+};
+
+// How colours are drawn: with 16 colours (bright foregrounds are colours 8-15), with 8 colours
+// (bright foregrounds drawn bold), or none (monochrome with reverse, bold and underline).
+enum class ColourDepth { kNone, kEight, kSixteen };
+
+// pairsExplicit: every combination has a pair of its own; otherwise light grey on black uses pair 0
+// (the terminal's default colours), as the terminal has one pair too few.
+CellLook LookOfAttribute(uint8_t attr, ColourDepth depth, bool pairsExplicit);
+
+class TerminalBackend : public Backend {
+ public:
+  TerminalBackend() = default;
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // Starts the terminal on in/out (the terminal type from TERM when termType is null). Only one
+  // can be open at a time. false and a message when the terminal cannot be used.
+  bool Open(std::string* error, std::FILE* in = stdin, std::FILE* out = stdout,
+            const char* termType = nullptr);
+  // Gives the terminal back and leaves lastScreen (if any) in its ordinary output, the shell
+  // prompt to come below it.
+  void Close(const Video* lastScreen);
+  bool IsOpen() const { return screen_ != nullptr; }
+
+  void Present(const Video& video) override;
+  std::optional<KeyEvent> TakeKey(const Video& video, int timeoutMs) override;
+  void Sleep(const Video& video, int ms) override;
+  int64_t MonotonicMs() override;
+  DateTime Now() override;
+  void Tone(int hz) override;
+  void Suspend() override;
+  void Resume() override;
+  uint8_t NaturalVideoMode() const override {
+    return depth_ == ColourDepth::kNone ? Video::kModeMono : Video::kModeColour;
+  }
+
+  ColourDepth Depth() const { return depth_; }
+  bool TooSmall() const { return tooSmall_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void SetUpColours(bool noColour);
+  void DrawCell(int row, int col, uint8_t ch, uint8_t attr);
+  void ShowTooSmall();
+  void CheckSize();
+  // One read from the terminal waiting at most waitMs (negative: without limit): a key goes to
+  // pending_, a resize is handled. false when nothing came.
+  bool ReadInput(const Video* video, int waitMs);
+  // Holds the program while the terminal is too small to show the screen.
+  void WaitUntilLargeEnough(const Video& video);
+  int PollWait();
+  std::string AttributeSequence(uint8_t attr) const;
+  void WriteScreenAsText(const Video& video);
+
+  ::screen* screen_ = nullptr;
+  std::FILE* out_ = nullptr;
+  ColourDepth depth_ = ColourDepth::kNone;
+  bool pairsExplicit_ = true;
+  bool utf8_ = true;
+  bool tooSmall_ = false;
+  bool redrawAll_ = true;
+  int cursorShown_ = -1;  // what the terminal was last told: -1 nothing yet, 0 hidden, 1 shown
+  int toneHz_ = 0;
+  uint8_t shown_[Video::kBytes] = {};  // the cells as the terminal has them
+  std::deque<KeyEvent> pending_;
+  // Programs that poll the keyboard in a loop: after a run of empty polls close together, each
+  // further poll waits a little for a key, so that the loop does not spin.
+  int idleStreak_ = 0;
+  Clock::time_point lastEmptyPoll_{};
+};
+
+}  // namespace platform

@@ -1,0 +1,282 @@
+#include "platform/host/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TerminalColours, PcNumbersSwapRedAndBlueForAnsi) {
+  // 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey; 8-15 bright.
+  const uint8_t ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(PcToAnsiColour(pc), ansi[pc]) << "PC colour " << pc;
+}
+
+TEST(TerminalColours, LookOfAttributes) {
+  // Bright foregrounds are bold with 8 colours, a colour of their own with 16.
+  CellLook eight = LookOfAttribute(0x1E, ColourDepth::kEight, true);
+  CellLook sixteen = LookOfAttribute(0x1E, ColourDepth::kSixteen, true);
+  EXPECT_TRUE(eight.bold);
+  EXPECT_FALSE(sixteen.bold);
+  EXPECT_EQ(eight.pair, LookOfAttribute(0x16, ColourDepth::kEight, true).pair);
+  EXPECT_NE(sixteen.pair, LookOfAttribute(0x16, ColourDepth::kSixteen, true).pair);
+  EXPECT_TRUE(LookOfAttribute(0x8C, ColourDepth::kSixteen, true).blink);
+
+  // With one pair too few, light grey on black takes the terminal's default pair 0.
+  EXPECT_EQ(LookOfAttribute(0x07, ColourDepth::kEight, false).pair, 0);
+  EXPECT_NE(LookOfAttribute(0x00, ColourDepth::kEight, false).pair, 0);
+  std::set<short> pairs;
+  for (int fg = 0; fg < 8; ++fg)
+    for (int bg = 0; bg < 8; ++bg) {
+      short p = LookOfAttribute(bg << 4 | fg, ColourDepth::kEight, false).pair;
+      EXPECT_LT(p, 64);
+      pairs.insert(p);
+    }
+  EXPECT_EQ(pairs.size(), 64u) << "each combination has its own pair";
+
+  // Monochrome: reverse for a light background, bold for bright, nothing to see when fg = bg.
+  CellLook reverse = LookOfAttribute(0x70, ColourDepth::kNone, true);
+  EXPECT_TRUE(reverse.reverse);
+  EXPECT_FALSE(reverse.hideGlyph);
+  EXPECT_TRUE(LookOfAttribute(0x0F, ColourDepth::kNone, true).bold);
+  EXPECT_TRUE(LookOfAttribute(0x01, ColourDepth::kNone, true).underline);
+  EXPECT_TRUE(LookOfAttribute(0x77, ColourDepth::kNone, true).hideGlyph);
+  EXPECT_TRUE(LookOfAttribute(0x00, ColourDepth::kNone, true).hideGlyph);
+}
+
+TEST(TerminalKeys, CursesResultsAsDosKeys) {
+  struct Case {
+    bool function;
+    uint32_t code;
+    std::optional<KeyEvent> key;
+  } cases[] = {
+      {false, '\r', key::Char(13)},
+      {false, 127, key::Char(8)},
+      {false, 8, key::Char(8)},
+      {false, '\t', key::Char(9)},
+      {false, 27, key::Char(27)},
+      {false, 'a', key::Char('a')},
+      {false, 3, key::Char(3)},
+      {false, 0xE9, key::Char(0x82)},  // é
+      {false, 0x2502, key::Char(0xB3)},
+      {false, 0x20AC, std::nullopt},  // no euro sign in the code page
+      {true, KEY_UP, key::Extended(72)},
+      {true, KEY_DOWN, key::Extended(80)},
+      {true, KEY_LEFT, key::Extended(75)},
+      {true, KEY_RIGHT, key::Extended(77)},
+      {true, KEY_HOME, key::Extended(71)},
+      {true, KEY_END, key::Extended(79)},
+      {true, KEY_PPAGE, key::Extended(73)},
+      {true, KEY_NPAGE, key::Extended(81)},
+      {true, KEY_IC, key::Extended(82)},
+      {true, KEY_DC, key::Extended(83)},
+      {true, static_cast<uint32_t>(KEY_F(1)), key::Extended(59)},
+      {true, static_cast<uint32_t>(KEY_F(4)), key::Extended(62)},
+      {true, static_cast<uint32_t>(KEY_F(8)), key::Extended(66)},
+      {true, static_cast<uint32_t>(KEY_F(10)), key::Extended(68)},
+      {true, static_cast<uint32_t>(KEY_F(12)), key::Extended(134)},
+      {true, static_cast<uint32_t>(KEY_F(13)), key::Extended(84)},
+      {true, KEY_BACKSPACE, key::Char(8)},
+      {true, KEY_ENTER, key::Char(13)},
+      {true, KEY_BTAB, key::Extended(15)},
+      {true, KEY_MOUSE, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DosKeyFromCurses(c.function, c.code), c.key) << c.function << " " << c.code;
+}
+
+// The backend over a real pseudo-terminal; what it writes is collected by a thread.
+class TerminalOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    unsetenv("NO_COLOR");
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    SetSize(80, 25);
+    reader_ = std::thread([this] {
+      char buf[4096];
+      while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) break;
+        std::lock_guard lock(mutex_);
+        output_.append(buf, static_cast<size_t>(n));
+      }
+    });
+  }
+
+  void TearDown() override {
+    backend_.Close(nullptr);
+    if (in_) std::fclose(in_);
+    if (out_) std::fclose(out_);
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    close(master_);
+  }
+
+  void SetSize(int cols, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+
+  bool Open(const char* type) {
+    in_ = fdopen(dup(slave_), "r");
+    out_ = fdopen(dup(slave_), "w");
+    close(slave_);
+    std::string error;
+    bool ok = backend_.Open(&error, in_, out_, type);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Waits until the output holds text (the screen was drawn).
+  bool OutputHas(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      {
+        std::lock_guard lock(mutex_);
+        if (output_.find(text) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  int master_ = -1, slave_ = -1;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+  TerminalBackend backend_;
+  Video video_;
+};
+
+TEST_F(TerminalOnPty, KeysTheTerminalSendsArriveAsDosCodes) {
+  ASSERT_TRUE(Open("xterm-256color"));
+  struct Case {
+    const char* capability;  // the terminal's own sequence for the key, or null for bytes
+    const char* bytes;
+    KeyEvent key;
+  } cases[] = {
+      {"kcuu1", nullptr, key::Extended(72)},  {"kcud1", nullptr, key::Extended(80)},
+      {"kcub1", nullptr, key::Extended(75)},  {"kcuf1", nullptr, key::Extended(77)},
+      {"kpp", nullptr, key::Extended(73)},    {"knp", nullptr, key::Extended(81)},
+      {"khome", nullptr, key::Extended(71)},  {"kend", nullptr, key::Extended(79)},
+      {"kich1", nullptr, key::Extended(82)},  {"kdch1", nullptr, key::Extended(83)},
+      {"kf1", nullptr, key::Extended(59)},    {"kf4", nullptr, key::Extended(62)},
+      {"kf8", nullptr, key::Extended(66)},    {"kf10", nullptr, key::Extended(68)},
+      {nullptr, "\r", key::Char(13)},         {nullptr, "\x7f", key::Char(8)},
+      {nullptr, "\t", key::Char(9)},          {nullptr, "Z", key::Char('Z')},
+      {nullptr, "\xc3\xa9", key::Char(0x82)},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.bytes ? c.bytes : "";
+    if (c.capability) {
+      char* s = tigetstr(c.capability);
+      ASSERT_TRUE(s != nullptr && s != reinterpret_cast<char*>(-1)) << c.capability;
+      bytes = s;
+    }
+    Type(bytes);
+    EXPECT_EQ(backend_.TakeKey(video_, 2000), c.key) << (c.capability ? c.capability : c.bytes);
+  }
+}
+
+TEST_F(TerminalOnPty, EscAloneArrivesWithoutALongDelay) {
+  ASSERT_TRUE(Open("xterm-256color"));
+  Type("\x1b");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(backend_.TakeKey(video_, 3000), key::Char(27));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+}
+
+TEST_F(TerminalOnPty, TimedWaitEndsWithoutAKeyAndKeysTypedInAPauseWait) {
+  ASSERT_TRUE(Open("xterm-256color"));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(backend_.TakeKey(video_, 150), std::nullopt);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+  EXPECT_EQ(backend_.TakeKey(video_, 0), std::nullopt);
+  Type("q");
+  backend_.Sleep(video_, 100);
+  EXPECT_EQ(backend_.TakeKey(video_, 0), key::Char('q'));
+}
+
+TEST_F(TerminalOnPty, DrawsGlyphsAndColours) {
+  ASSERT_TRUE(Open("xterm-256color"));
+  EXPECT_EQ(backend_.Depth(), ColourDepth::kSixteen);
+  EXPECT_EQ(backend_.NaturalVideoMode(), Video::kModeColour);
+  video_.PutCell(0, 0, 0x01, 0x1E);  // a smiley, yellow on blue
+  video_.PutCell(0, 1, 0xC9, 0x1E);
+  backend_.Present(video_);
+  EXPECT_TRUE(OutputHas("\u263A\u2554"));
+  // Yellow (PC 14) is ANSI bright yellow, 11; blue (PC 1) is ANSI 4.
+  EXPECT_TRUE(OutputHas("\x1b[93m") || OutputHas("\x1b[38;5;11m"));
+  EXPECT_TRUE(OutputHas("\x1b[44m") || OutputHas("\x1b[48;5;4m"));
+}
+
+TEST_F(TerminalOnPty, TerminalsWithoutColoursAndNoColourGiveMonochromeMode) {
+  ASSERT_TRUE(Open("vt100"));
+  EXPECT_EQ(backend_.Depth(), ColourDepth::kNone);
+  EXPECT_EQ(backend_.NaturalVideoMode(), Video::kModeMono);
+  backend_.Close(nullptr);
+  std::fclose(in_);
+  std::fclose(out_);
+  slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  setenv("NO_COLOR", "1", 1);
+  ASSERT_TRUE(Open("xterm-256color"));
+  EXPECT_EQ(backend_.NaturalVideoMode(), Video::kModeMono);
+  unsetenv("NO_COLOR");
+}
+
+TEST_F(TerminalOnPty, TooSmallTerminalSaysSoAndTheProgramGoesOnWhenLargeEnough) {
+  SetSize(80, 24);
+  ASSERT_TRUE(Open("xterm-256color"));
+  EXPECT_TRUE(backend_.TooSmall());
+  const pthread_t waiting = pthread_self();
+  std::thread grow([this, waiting] {
+    std::this_thread::sleep_for(200ms);
+    Type("x");  // dropped: the screen it would answer cannot be seen
+    std::this_thread::sleep_for(100ms);
+    SetSize(100, 30);
+    pthread_kill(waiting, SIGWINCH);  // as the terminal would tell the program
+    std::this_thread::sleep_for(100ms);
+    Type("y");
+  });
+  EXPECT_EQ(backend_.TakeKey(video_, -1), key::Char('y'));
+  grow.join();
+  EXPECT_FALSE(backend_.TooSmall());
+  EXPECT_TRUE(OutputHas("80 columns and 25 rows"));
+}
+
+}  // namespace
+}  // namespace platform
