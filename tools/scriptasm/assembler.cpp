@@ -1,0 +1,683 @@
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tools/scriptasm/operand_forms.h"
+#include "tools/scriptasm/scriptasm.h"
+
+namespace scriptasm {
+namespace {
+
+using engine::ScriptImage;
+
+constexpr int kSlots = ScriptImage::kInstructionBytes / 4;
+constexpr int kTextChars = ScriptImage::kTextEntry - 1;
+constexpr int kMessageChars = ScriptImage::kMessageEntry - 1;
+constexpr int kLargestPosition = 255 * 250 + 249;
+constexpr uint8_t kPadding = ScriptImage::kTextFill;
+
+struct Token {
+  enum class Type { kIdent, kNumber, kString, kPunct };
+  Type type;
+  std::string text;  // identifier, string contents (UTF-8) or punctuation character
+  long long number = 0;
+};
+
+enum class Section { kScript, kTexts, kOperands, kMessages };
+
+// One source line reduced to tokens, and where its instruction (if any) lands.
+struct Line {
+  int number = 0;
+  Section section = Section::kScript;
+  std::vector<Token> tokens;
+  size_t start = 0;   // first token of the statement, after labels and position checks
+  int position = -1;  // instruction position, -1 for no instruction
+};
+
+class Assembler {
+ public:
+  std::optional<Assembly> Run(std::string_view source, std::string* error);
+
+ private:
+  bool Fail(std::string message) {
+    if (error_.empty()) error_ = "line " + std::to_string(lineNumber_) + ": " + std::move(message);
+    return false;
+  }
+
+  bool Tokenize(std::string_view text, std::vector<Token>* tokens);
+  bool FirstPass(std::string_view source);
+  bool EncodeInstruction(const Line& line);
+  bool EncodeRaw(const Line& line);
+  bool EncodeTextEntry(const Line& line);
+  bool EncodeOperandBytes(const Line& line);
+  bool EncodeMessage(const Line& line);
+
+  // Token access within the current line.
+  bool AtEnd() const { return pos_ >= tokens_->size(); }
+  const Token& Peek(size_t ahead = 0) const { return (*tokens_)[pos_ + ahead]; }
+  bool PeekIs(Token::Type type, size_t ahead = 0) const {
+    return pos_ + ahead < tokens_->size() && Peek(ahead).type == type;
+  }
+  bool PeekPunct(char c, size_t ahead = 0) const {
+    return PeekIs(Token::Type::kPunct, ahead) && Peek(ahead).text[0] == c;
+  }
+  bool ExpectPunct(char c, std::string_view what);
+  bool ParseNumber(long long low, long long high, std::string_view what, long long* value);
+  bool ParseByte(std::string_view what, uint8_t* value);
+  bool ParseText(std::string* bytes);
+  bool ParseTextPart(std::string* bytes);
+  bool ParseLength(int* length);
+  bool ParseOperand(const OperandForm& form, std::string_view mnemonic, std::string* bytes,
+                    std::vector<std::string>* texts);
+  bool Utf8Text(std::string_view utf8, std::string* bytes);
+
+  bool WriteOperand(int position, uint8_t value);
+  bool WriteTextEntry(int index, uint8_t length, std::string_view chars);
+
+  std::string error_;
+  int lineNumber_ = 0;
+  const std::vector<Token>* tokens_ = nullptr;
+  size_t pos_ = 0;
+
+  std::vector<Line> lines_;
+  Assembly result_;
+  std::array<int, ScriptImage::kOperandBytes> operandOwner_{};  // line that wrote it, 0 if none
+  std::array<int, ScriptImage::kTexts> textOwner_{};
+  std::array<int, ScriptImage::kMessages> messageOwner_{};
+  int operandCursor_ = 0;
+  int textCursor_ = 0;
+  int nextMessage_ = 0;
+};
+
+bool IsIdentStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdentChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool Assembler::Tokenize(std::string_view text, std::vector<Token>* tokens) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
+      ++i;  // commas separate operands just as blanks do
+    } else if (c == ';') {
+      break;
+    } else if (c == '"') {
+      std::string contents;
+      ++i;
+      for (;;) {
+        if (i >= text.size()) return Fail("the text has no closing quote");
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            contents += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        contents += text[i++];
+      }
+      tokens->push_back({Token::Type::kString, std::move(contents)});
+    } else if (c == '\'') {
+      if (i + 2 >= text.size() || text[i + 2] != '\'' ||
+          static_cast<unsigned char>(text[i + 1]) < 0x20 ||
+          static_cast<unsigned char>(text[i + 1]) > 0x7E)
+        return Fail("a character constant is one ASCII character in single quotes, like 'Y'");
+      tokens->push_back({Token::Type::kNumber, std::string(text.substr(i, 3)),
+                         static_cast<unsigned char>(text[i + 1])});
+      i += 3;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      size_t start = i;
+      int base = 10;
+      if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+      }
+      long long value = 0;
+      size_t digits = 0;
+      while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i]))) {
+        char d = text[i];
+        int digit = std::isdigit(static_cast<unsigned char>(d))
+                        ? d - '0'
+                        : std::tolower(static_cast<unsigned char>(d)) - 'a' + 10;
+        if (digit >= base) break;
+        value = value * base + digit;
+        if (value > 1'000'000'000) return Fail("the number is too large");
+        ++i;
+        ++digits;
+      }
+      if (digits == 0 || (i < text.size() && IsIdentChar(text[i])))
+        return Fail("\"" + std::string(text.substr(start, i + 1 - start)) + "\" is not a number");
+      tokens->push_back({Token::Type::kNumber, std::string(text.substr(start, i - start)), value});
+    } else if (IsIdentStart(c) || (c == '.' && i + 1 < text.size() && IsIdentStart(text[i + 1]))) {
+      size_t start = i++;
+      while (i < text.size() && IsIdentChar(text[i])) ++i;
+      tokens->push_back({Token::Type::kIdent, std::string(text.substr(start, i - start))});
+    } else if (c == ':' || c == '=' || c == '+' || c == '*' || c == '(' || c == ')' || c == '@') {
+      tokens->push_back({Token::Type::kPunct, std::string(1, c)});
+      ++i;
+    } else {
+      return Fail("unexpected character '" + std::string(1, c) + "'");
+    }
+  }
+  return true;
+}
+
+bool Assembler::FirstPass(std::string_view source) {
+  Section section = Section::kScript;
+  int position = 0;
+  int number = 0;
+  size_t begin = 0;
+  while (begin <= source.size()) {
+    size_t end = source.find('\n', begin);
+    if (end == std::string_view::npos) end = source.size();
+    std::string_view text = source.substr(begin, end - begin);
+    begin = end + 1;
+    lineNumber_ = ++number;
+
+    Line line;
+    line.number = number;
+    if (!Tokenize(text, &line.tokens)) return false;
+    if (line.tokens.empty()) continue;
+    tokens_ = &line.tokens;
+    pos_ = 0;
+
+    if (PeekIs(Token::Type::kIdent) && Peek().text[0] == '.' && Peek().text != ".raw") {
+      const std::string& name = Peek().text;
+      if (name == ".script")
+        section = Section::kScript;
+      else if (name == ".texts")
+        section = Section::kTexts;
+      else if (name == ".operands")
+        section = Section::kOperands;
+      else if (name == ".messages")
+        section = Section::kMessages;
+      else
+        return Fail("unknown section \"" + name + "\" (.script, .texts, .operands, .messages)");
+      if (line.tokens.size() > 1) return Fail("a section name stands alone on its line");
+      continue;
+    }
+    line.section = section;
+    if (section == Section::kScript) {
+      // Labels and position checks, then at most one instruction.
+      while (PeekPunct(':', 1)) {
+        if (PeekIs(Token::Type::kIdent)) {
+          const std::string& label = Peek().text;
+          if (result_.labels.count(label))
+            return Fail("the label \"" + label + "\" is defined twice");
+          result_.labels.emplace(label, position);
+        } else if (PeekIs(Token::Type::kNumber)) {
+          if (Peek().number != position)
+            return Fail("this instruction is at position " + std::to_string(position) + ", not " +
+                        Peek().text);
+        } else {
+          return Fail("a label is a name followed by a colon");
+        }
+        pos_ += 2;
+      }
+      if (AtEnd()) continue;
+      if (!PeekIs(Token::Type::kIdent)) return Fail("an instruction starts with its mnemonic");
+      if (position >= ScriptImage::kInstructionBytes)
+        return Fail("too many instructions: the area holds " + std::to_string(kSlots) +
+                    " (positions 0 to " + std::to_string(ScriptImage::kInstructionBytes - 4) + ")");
+      line.start = pos_;
+      line.position = position;
+      position += 4;
+    }
+    lines_.push_back(std::move(line));
+  }
+  return true;
+}
+
+bool Assembler::ExpectPunct(char c, std::string_view what) {
+  if (!PeekPunct(c)) return Fail("expected '" + std::string(1, c) + "' " + std::string(what));
+  ++pos_;
+  return true;
+}
+
+bool Assembler::ParseNumber(long long low, long long high, std::string_view what,
+                            long long* value) {
+  if (!PeekIs(Token::Type::kNumber)) return Fail("expected a number for " + std::string(what));
+  long long n = Peek().number;
+  if (n < low || n > high)
+    return Fail(std::string(what) + " must be " + std::to_string(low) + " to " +
+                std::to_string(high) + ", not " + std::to_string(n));
+  ++pos_;
+  *value = n;
+  return true;
+}
+
+bool Assembler::ParseByte(std::string_view what, uint8_t* value) {
+  long long n;
+  if (!ParseNumber(0, 255, what, &n)) return false;
+  *value = static_cast<uint8_t>(n);
+  return true;
+}
+
+// Converts quoted UTF-8 to code page 437, one character at a time so that a character the code
+// page lacks is named rather than silently replaced.
+bool Assembler::Utf8Text(std::string_view utf8, std::string* bytes) {
+  size_t i = 0;
+  while (i < utf8.size()) {
+    unsigned char c = utf8[i];
+    size_t len = c < 0x80             ? 1
+                 : (c & 0xE0) == 0xC0 ? 2
+                 : (c & 0xF0) == 0xE0 ? 3
+                 : (c & 0xF8) == 0xF0 ? 4
+                                      : 0;
+    if (len == 0 || i + len > utf8.size()) return Fail("the text is not valid UTF-8");
+    std::string_view character = utf8.substr(i, len);
+    if (len == 1 && (c < 0x20 || c == 0x7F))
+      return Fail("a control character in a text; write it as a byte, like \"a\" + 9 + \"b\"");
+    std::string converted = platform::Utf8ToCp437(character);
+    if (converted.size() != 1 || (converted[0] == '?' && character != "?"))
+      return Fail("\"" + std::string(character) + "\" has no code page 437 character");
+    *bytes += converted;
+    i += len;
+  }
+  return true;
+}
+
+bool Assembler::ParseTextPart(std::string* bytes) {
+  if (PeekIs(Token::Type::kString)) {
+    std::string part;
+    if (!Utf8Text(Peek().text, &part)) return false;
+    ++pos_;
+    *bytes += part;
+    return true;
+  }
+  if (!PeekIs(Token::Type::kNumber)) return Fail("expected a text in quotes");
+  if (PeekPunct('*', 1)) {
+    long long count;
+    if (!ParseNumber(0, 255, "a repeat count", &count)) return false;
+    ++pos_;  // '*'
+    std::string unit;
+    if (PeekIs(Token::Type::kString)) {
+      if (!Utf8Text(Peek().text, &unit)) return false;
+      ++pos_;
+    } else {
+      uint8_t byte;
+      if (!ParseByte("a byte of a text", &byte)) return false;
+      unit.assign(1, static_cast<char>(byte));
+    }
+    for (long long k = 0; k < count && bytes->size() <= 255; ++k) *bytes += unit;
+    return true;
+  }
+  uint8_t byte;
+  if (!ParseByte("a byte of a text", &byte)) return false;
+  *bytes += static_cast<char>(byte);
+  return true;
+}
+
+bool Assembler::ParseText(std::string* bytes) {
+  bytes->clear();
+  if (!ParseTextPart(bytes)) return false;
+  while (PeekPunct('+')) {
+    ++pos_;
+    if (AtEnd()) return Fail("the text ends with '+'");
+    if (!ParseTextPart(bytes)) return false;
+  }
+  return true;
+}
+
+bool Assembler::ParseLength(int* length) {
+  if (!(PeekIs(Token::Type::kIdent) && Peek().text == "length" && PeekPunct('=', 1))) return true;
+  pos_ += 2;
+  long long n;
+  if (!ParseNumber(0, 255, "the length byte", &n)) return false;
+  *length = static_cast<int>(n);
+  return true;
+}
+
+bool Assembler::ParseOperand(const OperandForm& form, std::string_view mnemonic, std::string* bytes,
+                             std::vector<std::string>* texts) {
+  std::string what = std::string(mnemonic) + " " + std::string(form.name);
+  auto keyword = [&](std::string_view word) {
+    if (PeekIs(Token::Type::kIdent) && Peek().text == word) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  };
+  switch (form.kind) {
+    case OperandKind::kByte:
+    case OperandKind::kKey:
+    case OperandKind::kFlag: {
+      uint8_t value;
+      if (form.kind == OperandKind::kKey && keyword("ENTER"))
+        value = 13;
+      else if (form.kind == OperandKind::kKey && keyword("ESC"))
+        value = 27;
+      else if (form.kind == OperandKind::kFlag && keyword("yes"))
+        value = 1;
+      else if (form.kind == OperandKind::kFlag && keyword("no"))
+        value = 0;
+      else if (!ParseByte(what, &value))
+        return false;
+      *bytes += static_cast<char>(value);
+      return true;
+    }
+    case OperandKind::kTarget:
+    case OperandKind::kMenuTarget: {
+      int high, low;
+      if (form.kind == OperandKind::kMenuTarget && keyword("none")) {
+        high = kNoTargetHigh;
+        low = 0;
+      } else if (PeekPunct('(')) {
+        ++pos_;
+        uint8_t h, l;
+        if (!ParseByte("a target's high byte", &h) || !ParseByte("a target's low byte", &l) ||
+            !ExpectPunct(')', "after the target's two bytes"))
+          return false;
+        high = h;
+        low = l;
+      } else if (PeekIs(Token::Type::kIdent)) {
+        auto it = result_.labels.find(Peek().text);
+        if (it == result_.labels.end()) return Fail("unknown label \"" + Peek().text + "\"");
+        ++pos_;
+        high = it->second / 250;
+        low = it->second % 250;
+      } else {
+        long long target;
+        if (!ParseNumber(0, kLargestPosition, what, &target)) return false;
+        high = static_cast<int>(target / 250);
+        low = static_cast<int>(target % 250);
+      }
+      *bytes += static_cast<char>(high);
+      *bytes += static_cast<char>(low);
+      return true;
+    }
+    case OperandKind::kDigits: {
+      if (PeekPunct('(')) {
+        ++pos_;
+        for (int k = 0; k < 8; ++k) {
+          uint8_t digit;
+          if (!ParseByte("a digit byte", &digit)) return false;
+          *bytes += static_cast<char>(digit);
+        }
+        return ExpectPunct(')', "after the eight digit bytes");
+      }
+      long long value;
+      if (!ParseNumber(0, 99'999'999, what, &value)) return false;
+      for (int k = 0; k < 8; ++k, value /= 10) *bytes += static_cast<char>(value % 10);
+      return true;
+    }
+    case OperandKind::kText:
+    case OperandKind::kLines: {
+      std::string text;
+      if (!ParseText(&text)) return false;
+      if (text.size() > kTextChars)
+        return Fail("the text is " + std::to_string(text.size()) + " characters long; at most " +
+                    std::to_string(kTextChars));
+      if (!text.empty() && static_cast<uint8_t>(text.back()) == kPadding)
+        return Fail("a text cannot end in \xE2\x96\xA0 (0xFE, the padding character)");
+      texts->push_back(std::move(text));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Assembler::WriteOperand(int position, uint8_t value) {
+  uint8_t& slot = result_.image[ScriptImage::kOperandOffset + position];
+  int& owner = operandOwner_[position];
+  if (owner != 0 && slot != value)
+    return Fail("operand byte " + std::to_string(position) +
+                " was already given another value on line " + std::to_string(owner));
+  slot = value;
+  if (owner == 0) owner = lineNumber_;
+  return true;
+}
+
+bool Assembler::WriteTextEntry(int index, uint8_t length, std::string_view chars) {
+  uint8_t entry[ScriptImage::kTextEntry];
+  entry[0] = length;
+  std::fill(entry + 1, entry + ScriptImage::kTextEntry, kPadding);
+  std::copy(chars.begin(), chars.end(), entry + 1);
+  uint8_t* slot = result_.image.data() + ScriptImage::kTextOffset + index * ScriptImage::kTextEntry;
+  int& owner = textOwner_[index];
+  if (owner != 0 && !std::equal(entry, entry + ScriptImage::kTextEntry, slot))
+    return Fail("text " + std::to_string(index) + " was already given another text on line " +
+                std::to_string(owner));
+  std::copy(entry, entry + ScriptImage::kTextEntry, slot);
+  if (owner == 0) owner = lineNumber_;
+  return true;
+}
+
+bool Assembler::EncodeInstruction(const Line& line) {
+  const std::string& mnemonic = Peek().text;
+  const InstructionForm* form = FormOf(mnemonic);
+  if (!form) return Fail("unknown mnemonic \"" + mnemonic + "\"");
+  ++pos_;
+
+  std::optional<int> operandAt, textAt;
+  while (PeekPunct('@')) {
+    ++pos_;
+    if (!PeekIs(Token::Type::kIdent) || (Peek().text != "op" && Peek().text != "text"))
+      return Fail("after @ comes op= or text=");
+    bool isOperand = Peek().text == "op";
+    ++pos_;
+    if (!ExpectPunct('=', "after @op or @text")) return false;
+    long long value;
+    if (!ParseNumber(0, isOperand ? kLargestPosition : 255,
+                     isOperand ? "an operand position" : "a text index", &value))
+      return false;
+    (isOperand ? operandAt : textAt) = static_cast<int>(value);
+  }
+
+  // Operands by name or in order; each one's bytes and texts are kept apart until all are read.
+  const size_t count = form->operands.size();
+  std::vector<bool> given(count, false);
+  std::vector<std::string> bytesOf(count);
+  std::vector<std::vector<std::string>> textsOf(count);
+  auto signature = [&] {
+    std::string names;
+    for (const auto& op : form->operands) names += " " + std::string(op.name);
+    return names.empty() ? std::string(" nothing") : names;
+  };
+  while (!AtEnd()) {
+    size_t slot = count;
+    if (PeekIs(Token::Type::kIdent) && PeekPunct('=', 1)) {
+      const std::string& name = Peek().text;
+      for (size_t k = 0; k < count; ++k)
+        if (form->operands[k].name == name) slot = k;
+      if (slot == count)
+        return Fail(mnemonic + " has no operand \"" + name + "\" (it takes" + signature() + ")");
+      if (form->operands[slot].kind == OperandKind::kLines)
+        return Fail("the lines of " + mnemonic + " are written in order, without a name");
+      if (given[slot]) return Fail(mnemonic + " " + name + " is given twice");
+      pos_ += 2;
+    } else {
+      for (size_t k = 0; k < count && slot == count; ++k)
+        if (!given[k] || form->operands[k].kind == OperandKind::kLines) slot = k;
+      if (slot == count)
+        return Fail("too many operands for " + mnemonic + " (it takes" + signature() + ")");
+    }
+    if (!ParseOperand(form->operands[slot], mnemonic, &bytesOf[slot], &textsOf[slot])) return false;
+    given[slot] = true;
+  }
+
+  std::string bytes;
+  std::vector<std::string> texts;
+  for (size_t k = 0; k < count; ++k) {
+    const OperandForm& op = form->operands[k];
+    if (op.kind == OperandKind::kLines) {
+      if (textsOf[k].size() > 255) return Fail(mnemonic + " takes at most 255 lines");
+      bytes += static_cast<char>(textsOf[k].size());
+    } else if (!given[k]) {
+      return Fail(mnemonic + " is missing its operand \"" + std::string(op.name) + "\" (it takes" +
+                  signature() + ")");
+    }
+    bytes += bytesOf[k];
+    for (auto& text : textsOf[k]) texts.push_back(std::move(text));
+  }
+
+  int operandPosition = operandAt.value_or(operandCursor_);
+  int textIndex = textAt.value_or(textCursor_);
+  int byteCount = static_cast<int>(bytes.size());
+  int textCount = static_cast<int>(texts.size());
+  if (byteCount > 0 && operandPosition + byteCount > ScriptImage::kOperandBytes)
+    return Fail("operands past " + std::to_string(ScriptImage::kOperandBytes - 1) + ": " +
+                mnemonic + "'s " + std::to_string(byteCount) +
+                " operand bytes would take positions " + std::to_string(operandPosition) + " to " +
+                std::to_string(operandPosition + byteCount - 1));
+  if (textCount > 0 && textIndex + textCount > ScriptImage::kTexts)
+    return Fail("too many texts: " + mnemonic + "'s " + std::to_string(textCount) +
+                " texts would take entries " + std::to_string(textIndex) + " to " +
+                std::to_string(textIndex + textCount - 1) + "; the table holds " +
+                std::to_string(ScriptImage::kTexts) + " (0 to " +
+                std::to_string(ScriptImage::kTexts - 1) + ")");
+  for (int k = 0; k < byteCount; ++k)
+    if (!WriteOperand(operandPosition + k, static_cast<uint8_t>(bytes[k]))) return false;
+  for (int k = 0; k < textCount; ++k)
+    if (!WriteTextEntry(textIndex + k, kTextChars, texts[k])) return false;
+
+  uint8_t* slot = result_.image.data() + ScriptImage::kInstructionOffset + line.position;
+  slot[0] = static_cast<uint8_t>(form->info->opcode);
+  slot[1] = static_cast<uint8_t>(operandPosition / 250);
+  slot[2] = static_cast<uint8_t>(operandPosition % 250);
+  slot[3] = static_cast<uint8_t>(textIndex);
+  operandCursor_ = operandPosition + byteCount;
+  textCursor_ = textIndex + textCount;
+  return true;
+}
+
+bool Assembler::EncodeRaw(const Line& line) {
+  ++pos_;  // .raw
+  uint8_t* slot = result_.image.data() + ScriptImage::kInstructionOffset + line.position;
+  for (int k = 0; k < 4; ++k)
+    if (!ParseByte("a byte of a raw slot", &slot[k])) return false;
+  return AtEnd() || Fail(".raw takes exactly four bytes");
+}
+
+bool Assembler::EncodeTextEntry(const Line&) {
+  long long index;
+  if (!ParseNumber(0, ScriptImage::kTexts - 1, "a text index", &index) ||
+      !ExpectPunct(':', "after the text index"))
+    return false;
+  int length = -1;
+  if (!ParseLength(&length)) return false;
+  std::string text;
+  if (!ParseText(&text)) return false;
+  if (!AtEnd()) return Fail("one text per line");
+  if (text.size() > kTextChars)
+    return Fail("the text is " + std::to_string(text.size()) + " characters long; at most " +
+                std::to_string(kTextChars));
+  if (length < 0 && !text.empty() && static_cast<uint8_t>(text.back()) == kPadding)
+    return Fail("a text cannot end in \xE2\x96\xA0 (0xFE, the padding character)");
+  return WriteTextEntry(static_cast<int>(index), length < 0 ? kTextChars : length, text);
+}
+
+bool Assembler::EncodeOperandBytes(const Line&) {
+  long long position;
+  if (!ParseNumber(0, ScriptImage::kOperandBytes - 1, "an operand position", &position) ||
+      !ExpectPunct(':', "after the operand position"))
+    return false;
+  for (int at = static_cast<int>(position); !AtEnd(); ++at) {
+    if (at >= ScriptImage::kOperandBytes)
+      return Fail("operands past " + std::to_string(ScriptImage::kOperandBytes - 1));
+    uint8_t value;
+    if (!ParseByte("an operand byte", &value) || !WriteOperand(at, value)) return false;
+  }
+  return true;
+}
+
+bool Assembler::EncodeMessage(const Line&) {
+  int index = nextMessage_;
+  if (PeekIs(Token::Type::kNumber) && PeekPunct(':', 1)) {
+    long long n;
+    if (!ParseNumber(0, ScriptImage::kMessages - 1, "a message index", &n)) return false;
+    ++pos_;
+    index = static_cast<int>(n);
+  }
+  if (index >= ScriptImage::kMessages)
+    return Fail("too many messages: the table holds " + std::to_string(ScriptImage::kMessages) +
+                " (0 to " + std::to_string(ScriptImage::kMessages - 1) + ")");
+  if (messageOwner_[index] != 0)
+    return Fail("message " + std::to_string(index) + " is already given on line " +
+                std::to_string(messageOwner_[index]));
+  int length = -1;
+  if (!ParseLength(&length)) return false;
+  std::string text;
+  if (!ParseText(&text)) return false;
+  if (!AtEnd()) return Fail("one message per line");
+  if (text.size() > kMessageChars)
+    return Fail("the message is " + std::to_string(text.size()) + " characters long; at most " +
+                std::to_string(kMessageChars));
+  if (length < 0 && text.find(static_cast<char>(kPadding)) != std::string::npos)
+    return Fail("a message cannot hold \xE2\x96\xA0 (0xFE): the line ends at it");
+  uint8_t* entry =
+      result_.image.data() + ScriptImage::kMessageOffset + index * ScriptImage::kMessageEntry;
+  entry[0] = static_cast<uint8_t>(length < 0 ? kMessageChars : length);
+  std::copy(text.begin(), text.end(), entry + 1);
+  messageOwner_[index] = lineNumber_;
+  nextMessage_ = index + 1;
+  return true;
+}
+
+std::optional<Assembly> Assembler::Run(std::string_view source, std::string* error) {
+  // Everything starts as fill; the source then writes what it holds.
+  Image& image = result_.image;
+  std::fill(image.begin(), image.begin() + ScriptImage::kOperandOffset,
+            ScriptImage::kInstructionFill);
+  std::fill(image.begin() + ScriptImage::kOperandOffset, image.begin() + ScriptImage::kTextOffset,
+            ScriptImage::kOperandFill);
+  for (int k = 0; k < ScriptImage::kTexts; ++k) {
+    uint8_t* entry = image.data() + ScriptImage::kTextOffset + k * ScriptImage::kTextEntry;
+    entry[0] = kTextChars;
+    std::fill(entry + 1, entry + ScriptImage::kTextEntry, kPadding);
+  }
+  for (int k = 0; k < ScriptImage::kMessages; ++k) {
+    uint8_t* entry = image.data() + ScriptImage::kMessageOffset + k * ScriptImage::kMessageEntry;
+    entry[0] = kMessageChars;
+    std::fill(entry + 1, entry + ScriptImage::kMessageEntry, kPadding);
+  }
+
+  bool ok = FirstPass(source);
+  for (size_t k = 0; ok && k < lines_.size(); ++k) {
+    const Line& line = lines_[k];
+    lineNumber_ = line.number;
+    tokens_ = &line.tokens;
+    pos_ = line.start;
+    switch (line.section) {
+      case Section::kScript:
+        ok = Peek().text == ".raw" ? EncodeRaw(line) : EncodeInstruction(line);
+        break;
+      case Section::kTexts:
+        ok = EncodeTextEntry(line);
+        break;
+      case Section::kOperands:
+        ok = EncodeOperandBytes(line);
+        break;
+      case Section::kMessages:
+        ok = EncodeMessage(line);
+        break;
+    }
+  }
+  if (!ok) {
+    if (error) *error = error_;
+    return std::nullopt;
+  }
+  return std::move(result_);
+}
+
+}  // namespace
+
+std::optional<Assembly> Assemble(std::string_view source, std::string* error) {
+  Assembler assembler;
+  return assembler.Run(source, error);
+}
+
+std::optional<Image> AssembleScript(std::string_view source, std::string* error) {
+  std::optional<Assembly> assembly = Assemble(source, error);
+  if (!assembly) return std::nullopt;
+  return assembly->image;
+}
+
+}  // namespace scriptasm

@@ -1,0 +1,335 @@
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tools/scriptasm/operand_forms.h"
+#include "tools/scriptasm/scriptasm.h"
+
+namespace scriptasm {
+namespace {
+
+using engine::ScriptImage;
+
+constexpr int kSlots = ScriptImage::kInstructionBytes / 4;
+constexpr int kTextChars = ScriptImage::kTextEntry - 1;
+constexpr int kMessageChars = ScriptImage::kMessageEntry - 1;
+constexpr uint8_t kPadding = ScriptImage::kTextFill;
+constexpr size_t kShortestRun = 5;  // identical characters written as N*"c" from this many on
+
+// Bytes whose glyph reads back as the same byte and is visible; the others are written as numbers
+// (control codes would show as pictures, 00h and FFh as blanks).
+bool Printable(uint8_t c) {
+  return c >= 0x20 && c != 0xFF;
+}
+
+void AppendGlyph(std::string& out, uint8_t c) {
+  if (c == '"')
+    out += "\"\"";
+  else if (c < 0x7F)
+    out += static_cast<char>(c);
+  else
+    platform::AppendUtf8(out, platform::Cp437Glyph(c));
+}
+
+// The source notation of a code page 437 text: quoted runs, N*"c" repetitions and byte numbers.
+std::string FormatText(std::string_view text) {
+  std::vector<std::string> parts;
+  std::string literal;
+  auto flush = [&] {
+    if (!literal.empty()) parts.push_back("\"" + literal + "\"");
+    literal.clear();
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    uint8_t c = text[i];
+    size_t run = 1;
+    while (i + run < text.size() && static_cast<uint8_t>(text[i + run]) == c) ++run;
+    if (Printable(c) && run < kShortestRun) {
+      AppendGlyph(literal, c);
+      ++i;
+      continue;
+    }
+    flush();
+    if (Printable(c)) {
+      std::string glyph;
+      AppendGlyph(glyph, c);
+      parts.push_back(std::to_string(run) + "*\"" + glyph + "\"");
+    } else {
+      parts.push_back(run > 1 ? std::to_string(run) + "*" + std::to_string(c) : std::to_string(c));
+    }
+    i += run;
+  }
+  flush();
+  if (parts.empty()) return "\"\"";
+  std::string out = parts[0];
+  for (size_t k = 1; k < parts.size(); ++k) out += " + " + parts[k];
+  return out;
+}
+
+class Disassembler {
+ public:
+  explicit Disassembler(std::span<const uint8_t, kImageSize> bytes) : bytes_(bytes) {}
+  std::string Run();
+
+ private:
+  uint8_t Operand(int position) const { return bytes_[ScriptImage::kOperandOffset + position]; }
+  const uint8_t* TextEntry(int index) const {
+    return bytes_.data() + ScriptImage::kTextOffset + index * ScriptImage::kTextEntry;
+  }
+  std::string EntryText(int index) const {
+    const uint8_t* entry = TextEntry(index);
+    int length = kTextChars;
+    while (length > 0 && entry[length] == kPadding) --length;
+    return std::string(reinterpret_cast<const char*>(entry + 1), length);
+  }
+  // Why the slot cannot be written as its instruction; empty when it can.
+  std::string Unreadable(const uint8_t* slot, int* byteCount, int* textCount) const;
+  std::string Instruction(const InstructionForm& form, int operandPosition, int textIndex);
+
+  std::span<const uint8_t, kImageSize> bytes_;
+  std::array<bool, ScriptImage::kOperandBytes> operandClaimed_{};
+  std::array<bool, ScriptImage::kTexts> textClaimed_{};
+};
+
+std::string Disassembler::Unreadable(const uint8_t* slot, int* byteCount, int* textCount) const {
+  const InstructionForm* form = FormOf(slot[0]);
+  if (!form) return "unassigned opcode";
+  if (slot[2] >= 250) return std::string(form->info->name) + ": operand low byte above 249";
+  int operandPosition = slot[1] * 250 + slot[2];
+  int bytes = 0, texts = 0, linesAt = -1;
+  for (const OperandForm& op : form->operands) {
+    if (op.kind == OperandKind::kLines) linesAt = bytes;
+    if (op.kind == OperandKind::kText) ++texts;
+    bytes += ByteCount(op.kind);
+  }
+  if (bytes > 0 && operandPosition + bytes > ScriptImage::kOperandBytes)
+    return std::string(form->info->name) + ": operands past 959";
+  if (linesAt >= 0) texts += Operand(operandPosition + linesAt);
+  if (texts > 0) {
+    if (slot[3] + texts > ScriptImage::kTexts)
+      return std::string(form->info->name) + ": texts past 199";
+    for (int k = 0; k < texts; ++k)
+      if (TextEntry(slot[3] + k)[0] != kTextChars)
+        return std::string(form->info->name) + ": text " + std::to_string(slot[3] + k) +
+               " has a length byte other than 80";
+  }
+  *byteCount = bytes;
+  *textCount = texts;
+  return "";
+}
+
+std::string Disassembler::Instruction(const InstructionForm& form, int operandPosition,
+                                      int textIndex) {
+  std::string out(form.info->name);
+  int at = operandPosition;
+  int text = textIndex;
+  auto nextByte = [&] {
+    operandClaimed_[at] = true;
+    return Operand(at++);
+  };
+  auto nextText = [&] {
+    textClaimed_[text] = true;
+    return FormatText(EntryText(text++));
+  };
+  bool positional = form.info->opcode == engine::Opcode::WAITKEY;
+  for (const OperandForm& op : form.operands) {
+    out += ' ';
+    if (!positional && op.kind != OperandKind::kLines) out += std::string(op.name) + "=";
+    switch (op.kind) {
+      case OperandKind::kByte:
+        out += std::to_string(nextByte());
+        break;
+      case OperandKind::kKey: {
+        uint8_t key = nextByte();
+        out += key == 13 ? "ENTER" : key == 27 ? "ESC" : std::to_string(key);
+        break;
+      }
+      case OperandKind::kFlag: {
+        uint8_t flag = nextByte();
+        out += flag == 1 ? "yes" : flag == 0 ? "no" : std::to_string(flag);
+        break;
+      }
+      case OperandKind::kTarget:
+      case OperandKind::kMenuTarget: {
+        uint8_t high = nextByte();
+        uint8_t low = nextByte();
+        if (op.kind == OperandKind::kMenuTarget && high == kNoTargetHigh && low == 0)
+          out += "none";
+        else if (low < 250)
+          out += std::to_string(high * 250 + low);
+        else
+          out += "(" + std::to_string(high) + " " + std::to_string(low) + ")";
+        break;
+      }
+      case OperandKind::kDigits: {
+        uint8_t digits[8];
+        bool decimal = true;
+        for (uint8_t& d : digits) {
+          d = nextByte();
+          decimal = decimal && d <= 9;
+        }
+        if (decimal) {
+          long long value = 0;
+          for (int k = 7; k >= 0; --k) value = value * 10 + digits[k];
+          out += std::to_string(value);
+        } else {
+          out += "(";
+          for (int k = 0; k < 8; ++k) out += (k ? " " : "") + std::to_string(digits[k]);
+          out += ")";
+        }
+        break;
+      }
+      case OperandKind::kText:
+        out += nextText();
+        break;
+      case OperandKind::kLines: {
+        int count = nextByte();
+        for (int k = 0; k < count; ++k) out += (k ? " " : "") + nextText();
+        if (count == 0) out.pop_back();
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string Disassembler::Run() {
+  const uint8_t* area = bytes_.data() + ScriptImage::kInstructionOffset;
+  int last = -1;
+  for (int s = 0; s < kSlots; ++s)
+    if (std::any_of(area + 4 * s, area + 4 * s + 4,
+                    [](uint8_t b) { return b != ScriptImage::kInstructionFill; }))
+      last = s;
+
+  std::string body;
+  int operandCursor = 0;
+  int textCursor = 0;
+  int endAt = -1;
+  for (int s = 0; s <= last; ++s) {
+    const uint8_t* slot = area + 4 * s;
+    char position[16];
+    std::snprintf(position, sizeof position, "%3d: ", 4 * s);
+    body += position;
+    if (slot[0] == static_cast<uint8_t>(engine::Opcode::END) && endAt < 0) endAt = 4 * s;
+    int byteCount = 0, textCount = 0;
+    std::string why = Unreadable(slot, &byteCount, &textCount);
+    if (!why.empty()) {
+      char raw[64];
+      std::snprintf(raw, sizeof raw, ".raw 0x%02X %d %d %d", slot[0], slot[1], slot[2], slot[3]);
+      body += std::string(raw) + "  ; " + why + "\n";
+      continue;
+    }
+    const InstructionForm& form = *FormOf(slot[0]);
+    int operandPosition = slot[1] * 250 + slot[2];
+    int textIndex = slot[3];
+    if (form.info->inner) body += "  ";
+    std::string line = Instruction(form, operandPosition, textIndex);
+    // Placement is written only where it breaks the unbroken sequences.
+    std::string placement;
+    if (operandPosition != operandCursor) placement += " @op=" + std::to_string(operandPosition);
+    if (textIndex != textCursor) placement += " @text=" + std::to_string(textIndex);
+    line.insert(form.info->name.size(), placement);
+    body += line + "\n";
+    operandCursor = operandPosition + byteCount;
+    textCursor = textIndex + textCount;
+  }
+
+  std::string out = "; Script image: " + std::to_string(last + 1) + " instructions";
+  if (endAt >= 0) out += ", END at " + std::to_string(endAt);
+  int operandsUsed = 0;
+  for (int q = 0; q < ScriptImage::kOperandBytes; ++q)
+    if (Operand(q) != ScriptImage::kOperandFill || operandClaimed_[q]) operandsUsed = q + 1;
+  int textsUsed = 0;
+  for (int t = 0; t < ScriptImage::kTexts; ++t)
+    if (textClaimed_[t] || TextEntry(t)[0] != kTextChars || !EntryText(t).empty()) ++textsUsed;
+  out += ", operand bytes 0 to " + std::to_string(operandsUsed - 1) + ", " +
+         std::to_string(textsUsed) + " texts.\n\n.script\n" + body;
+
+  std::string texts;
+  for (int t = 0; t < ScriptImage::kTexts; ++t) {
+    if (textClaimed_[t]) continue;
+    uint8_t length = TextEntry(t)[0];
+    std::string text = EntryText(t);
+    if (length == kTextChars && text.empty()) continue;
+    texts += std::to_string(t) + ": ";
+    if (length != kTextChars) texts += "length=" + std::to_string(length) + " ";
+    texts += FormatText(text) + "\n";
+  }
+  if (!texts.empty()) out += "\n.texts\n" + texts;
+
+  std::string operands;
+  for (int q = 0; q < ScriptImage::kOperandBytes;) {
+    if (operandClaimed_[q] || Operand(q) == ScriptImage::kOperandFill) {
+      ++q;
+      continue;
+    }
+    operands += std::to_string(q) + ":";
+    for (int n = 0; n < 16 && q < ScriptImage::kOperandBytes && !operandClaimed_[q] &&
+                    Operand(q) != ScriptImage::kOperandFill;
+         ++n, ++q)
+      operands += " " + std::to_string(Operand(q));
+    operands += "\n";
+  }
+  if (!operands.empty()) out += "\n.operands\n" + operands;
+
+  out += "\n.messages\n";
+  for (int m = 0; m < ScriptImage::kMessages; ++m) {
+    const uint8_t* entry =
+        bytes_.data() + ScriptImage::kMessageOffset + m * ScriptImage::kMessageEntry;
+    const uint8_t* chars = entry + 1;
+    const uint8_t* end = chars + kMessageChars;
+    const uint8_t* stop = std::find(chars, end, kPadding);
+    bool plain = entry[0] == kMessageChars &&
+                 std::all_of(stop, end, [](uint8_t c) { return c == kPadding; });
+    char index[8];
+    std::snprintf(index, sizeof index, "%2d: ", m);
+    out += index;
+    if (!plain) {
+      while (end > chars && end[-1] == kPadding) --end;
+      stop = end;
+      out += "length=" + std::to_string(entry[0]) + " ";
+    }
+    out += FormatText(std::string_view(reinterpret_cast<const char*>(chars), stop - chars)) + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DisassembleScript(std::span<const uint8_t, kImageSize> image) {
+  Disassembler disassembler(image);
+  return disassembler.Run();
+}
+
+std::string ImageAsCpp(std::span<const uint8_t, kImageSize> image, std::string_view qualifiedName,
+                       std::string_view header, std::string_view sourceName) {
+  size_t split = qualifiedName.rfind("::");
+  std::string_view nameSpace =
+      split == std::string_view::npos ? std::string_view() : qualifiedName.substr(0, split);
+  std::string_view function =
+      split == std::string_view::npos ? qualifiedName : qualifiedName.substr(split + 2);
+  std::string size = std::to_string(kImageSize);
+  std::string out = "// Made by scriptasm from " + std::string(sourceName) +
+                    ". Do not edit: change the script source and build again.\n";
+  if (!header.empty()) out += "#include \"" + std::string(header) + "\"\n\n";
+  out += "#include <cstdint>\n#include <span>\n\n";
+  if (!nameSpace.empty()) out += "namespace " + std::string(nameSpace) + " {\n\n";
+  out += "namespace {\n\nconstexpr uint8_t kImage[" + size + "] = {\n";
+  for (int k = 0; k < kImageSize; k += 16) {
+    out += "   ";
+    for (int j = k; j < std::min(k + 16, kImageSize); ++j) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, " 0x%02X,", image[j]);
+      out += byte;
+    }
+    out += "\n";
+  }
+  out += "};\n\n}  // namespace\n\nstd::span<const uint8_t, " + size + "> " +
+         std::string(function) + "() { return std::span<const uint8_t, " + size + ">(kImage); }\n";
+  if (!nameSpace.empty()) out += "\n}  // namespace " + std::string(nameSpace) + "\n";
+  return out;
+}
+
+}  // namespace scriptasm

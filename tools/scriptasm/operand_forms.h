@@ -1,0 +1,44 @@
+// How each opcode's operands are written in script source: their names and kinds, in fetch order.
+// The assembler and the disassembler share this table so that one reads what the other writes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "install/engine/opcodes.h"
+
+namespace scriptasm {
+
+enum class OperandKind {
+  kByte,        // one operand byte, written as a number
+  kKey,         // one operand byte holding a key code: ENTER, ESC or a number
+  kFlag,        // one operand byte, true only for 1: yes, no or a number
+  kTarget,      // two operand bytes, high and low of a base-250 position: a label or a number
+  kMenuTarget,  // as kTarget, and "none" for an item without a target (high 255, low 0)
+  kDigits,      // eight operand bytes, decimal digits least significant first: a number
+  kText,        // one text
+  kLines,       // one operand byte counting the texts that follow (the rest of the operands)
+};
+
+struct OperandForm {
+  std::string_view name;
+  OperandKind kind;
+};
+
+struct InstructionForm {
+  const engine::OpcodeInfo* info;
+  std::vector<OperandForm> operands;
+};
+
+// The form of an assigned opcode; nullptr for an unassigned value.
+const InstructionForm* FormOf(uint8_t opcode);
+const InstructionForm* FormOf(std::string_view mnemonic);
+
+// Operand bytes a kind takes (kLines: its count byte only).
+int ByteCount(OperandKind kind);
+
+// A menu item without a target carries this high byte (any high byte above 250 means none).
+inline constexpr uint8_t kNoTargetHigh = 255;
+
+}  // namespace scriptasm
