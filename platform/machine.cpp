@@ -1,10 +1,23 @@
 #include "platform/machine.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 namespace platform {
+namespace {
 
-Machine::Machine(Backend& backend_, Environment env_) : backend(backend_), env(std::move(env_)) {
+std::string HostWorkingDirectory() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace
+
+Machine::Machine(Backend& backend_, Environment env_)
+    : backend(backend_), env(std::move(env_)), dos(DosFs::FromHost(env, HostWorkingDirectory())) {
+  dos.devices().SetConsole([this](std::string_view text) { console.Write(text); });
   video.mode = backend.NaturalVideoMode();
   if (auto mode = env.GetHost("DOS_VIDEO_MODE")) {
     int m = std::atoi(mode->c_str());

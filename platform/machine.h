@@ -14,6 +14,8 @@ namespace platform {
 class Machine {
  public:
   // The video mode comes from DOS_VIDEO_MODE, else from the display; the adapter from DOS_ADAPTER.
+  // The drives, devices and start directory come from the host settings (see DosFs::FromHost);
+  // CON writes to the console.
   Machine(Backend& backend, Environment env);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;

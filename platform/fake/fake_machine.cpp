@@ -16,12 +16,34 @@ std::vector<KeyEvent> MustParse(std::string_view script) {
 
 }  // namespace
 
-DateTime FixedStart() { return *ParseDateTime("2026-12-20 14:30:00"); }
+DateTime FixedStart() {
+  return *ParseDateTime("2026-12-20 14:30:00");
+}
 
 FakeMachine::FakeMachine(std::string_view keyScript, Environment env)
-    : backend(MustParse(keyScript), FixedStart()), machine(backend, std::move(env)) {}
+    : backend(MustParse(keyScript), FixedStart()), machine(backend, std::move(env)) {
+  // Tests never see the host's drives or working directory.
+  machine.dos = DosFs();
+  machine.dos.devices().SetConsole([this](std::string_view text) { machine.console.Write(text); });
+  devicesDir_ = std::make_unique<TempDir>("devices");
+  for (DosDevice d :
+       {DosDevice::kLpt1, DosDevice::kLpt2, DosDevice::kLpt3, DosDevice::kCom1, DosDevice::kCom2})
+    machine.dos.devices().SetTarget(d, devicesDir_->At(DeviceName(d)));
+}
 
-void FakeMachine::Type(std::string_view keyScript) { backend.AddKeys(MustParse(keyScript)); }
+std::string FakeMachine::DeviceOutput(DosDevice device) const {
+  return devicesDir_->Read(DeviceName(device));
+}
+
+const std::string& FakeMachine::MapTempDrive(char letter) {
+  tempDirs_.push_back(std::make_unique<TempDir>(std::string("drive-") + letter));
+  machine.dos.MapDrive(letter, tempDirs_.back()->path());
+  return tempDirs_.back()->path();
+}
+
+void FakeMachine::Type(std::string_view keyScript) {
+  backend.AddKeys(MustParse(keyScript));
+}
 
 std::string FakeMachine::RowBytes(int row) const {
   std::string out;
@@ -30,6 +52,8 @@ std::string FakeMachine::RowBytes(int row) const {
   return out;
 }
 
-std::string FakeMachine::Row(int row) const { return Cp437ToUtf8(RowBytes(row)); }
+std::string FakeMachine::Row(int row) const {
+  return Cp437ToUtf8(RowBytes(row));
+}
 
 }  // namespace platform::fake

@@ -1,10 +1,14 @@
 // A machine for tests: keys typed from a key script, virtual time starting at a fixed moment, and
-// the screen readable cell by cell.
+// the screen readable cell by cell. Its DOS has no drive until the test maps one (MapTempDrive);
+// the current drive is C: at its root.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/fake/temp_drive.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 
@@ -27,8 +31,17 @@ class FakeMachine {
   uint8_t AttrAt(int column, int row) const { return machine.video.AttrAt(row - 1, column - 1); }
   std::string Screen() const { return FormatScreen(machine.video); }
 
+  // Maps a new temporary directory (removed with the machine) as a drive; returns its host path.
+  const std::string& MapTempDrive(char letter);
+  // What the programs sent to a printer or serial port: each goes to a file of its own here.
+  std::string DeviceOutput(DosDevice device = DosDevice::kLpt1) const;
+
   ScriptedBackend backend;
   Machine machine;
+
+ private:
+  std::vector<std::unique_ptr<TempDir>> tempDirs_;
+  std::unique_ptr<TempDir> devicesDir_;
 };
 
 }  // namespace platform::fake
