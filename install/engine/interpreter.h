@@ -1,0 +1,90 @@
+// The script interpreter: decodes the instructions of the script image one after another, fetches
+// their operand bytes and texts, and carries them out. It owns the script's control flow: jumps on
+// the last key, a four-deep call stack, and the blocks whose inner instructions their opener reads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "install/console/screen.h"
+#include "install/console/windows.h"
+#include "install/engine/script_image.h"
+#include "platform/machine.h"
+
+namespace engine {
+
+struct ScriptVariables {
+  std::string choiceResult;  // $CHOICERESULT
+  std::string inputResult;   // $INPUTRESULT
+  std::string bootDrive;     // $BOOTDRIVE
+  std::string userVar1;      // $USERVAR1
+  std::string userVar2;      // $USERVAR2
+  std::string userVar3;      // $USERVAR3
+};
+
+// Where INPUT puts its field and default text for the line editor.
+struct EditField {
+  int8_t column = 10;
+  int8_t row = 10;
+  int8_t width = 5;
+  uint8_t foreground = 7;
+  uint8_t background = 0;
+  std::string text;
+};
+
+struct ColourPair {
+  uint8_t foreground = 0;
+  uint8_t background = 0;
+};
+
+struct InterpreterState {
+  static constexpr int kCallSlots = 4;
+  // Positions are kept wider than the script's 16 bits so that a far jump (up to 64,005) ends the
+  // run as a position past the last slot does, instead of wrapping round to a negative position.
+  int instructionPosition = 0;
+  int operandCursor = 0;
+  int textCursor = 0;
+  std::array<int, kCallSlots + 1> callStack{};  // slots 1..4; slot callDepth is the top
+  int callDepth = 0;
+  uint8_t lastKey = 0;
+  int32_t requiredBytes = 0;
+  bool backdropShown = false;
+  bool logOpen = false;
+  bool stop = false;
+  ScriptVariables variables;
+  EditField editField;
+  ColourPair viewerTextColours{7, 0};
+  ColourPair viewerPromptColours{0, 7};
+};
+
+// The installer's subsystems for one run, wired to one machine and one image.
+struct Engine {
+  Engine(platform::Machine& m, const ScriptImage& i) : machine(m), image(i), console(m) {}
+
+  platform::Machine& machine;
+  const ScriptImage& image;
+  console::ConsoleState console;
+  console::WindowStack windows;
+  InterpreterState state;
+};
+
+// The last position an instruction may start at; control beyond it ends the run.
+constexpr int kLastInstruction = ScriptImage::kInstructionBytes - 4;  // 936
+
+// Runs the script from position 0 until END or until control passes the last slot.
+void RunScript(Engine& engine);
+
+// The operand byte at the operand cursor; the cursor moves on by one.
+uint8_t FetchOperand(Engine& engine);
+// A jump or call target from two operand bytes, high then low, base 250.
+int FetchTarget(Engine& engine);
+
+// Moves to the instruction at position p: its operand and text cursors become current.
+ScriptInstruction EnterInstruction(Engine& engine, int position);
+
+// A script that breaks the image's own limits cannot go on: the screen is cleared as on a fatal
+// exit and the program ends with a message naming the fault and where it was met.
+[[noreturn]] void StopDamagedScript(Engine& engine, const std::string& fault);
+
+}  // namespace engine

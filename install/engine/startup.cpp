@@ -1,0 +1,65 @@
+#include "install/engine/startup.h"
+
+#include "install/console/screen.h"
+
+namespace engine {
+namespace {
+
+// Each character stored as its code less one, so the text does not stand in the binary as it reads.
+constexpr unsigned char kScrambledCredit[34] = {
+    0x44, 0x6D, 0x66, 0x68, 0x6D, 0x64, 0x1F, 0x61, 0x78, 0x1F, 0x73, 0x67,
+    0x64, 0x1F, 0x53, 0x48, 0x51, 0x40, 0x57, 0x1F, 0x62, 0x6E, 0x6C, 0x6F,
+    0x60, 0x6D, 0x68, 0x6E, 0x6D, 0x1F, 0x73, 0x64, 0x60, 0x6C};
+
+void PrintCredit(Engine& e) {
+  e.machine.console.NewLine();
+  console::SetColour(e.console, 15, 1);
+  for (unsigned char c : kScrambledCredit) e.machine.console.WriteChar(static_cast<uint8_t>(c + 1));
+  console::SetColour(e.console, 7, 0);
+  e.machine.console.NewLine();
+  console::ShowCursor(e.console);
+}
+
+}  // namespace
+
+std::string CreditText() {
+  std::string text;
+  for (unsigned char c : kScrambledCredit) text += static_cast<char>(c + 1);
+  return text;
+}
+
+bool ApplyCommandLine(Engine& e, const std::vector<std::string>& args) {
+  e.console.colourMode = true;
+  e.console.screenSegment = 0xB800;
+  if (e.machine.video.mode == platform::Video::kModeMono) {
+    e.console.colourMode = false;
+    e.console.screenSegment = 0xB000;
+  }
+  // Only the first argument counts; further ones are ignored.
+  if (args.empty()) return false;
+  if (args[0] == std::string(1, kCreditSwitch)) return true;
+  const std::string first = console::UpperCase(args[0]);
+  if (first == "BW") {
+    e.console.colourMode = false;
+    e.console.screenSegment = 0xB000;
+  }
+  if (first == "ONECOLOR") e.console.colourMode = false;
+  return false;
+}
+
+int RunInstaller(platform::Machine& machine, const ScriptImage& image,
+                 const std::vector<std::string>& args) {
+  Engine engine(machine, image);
+  console::HideCursor(engine.console);
+  engine.state.callDepth = 0;
+  engine.windows.windowCount = 0;
+  if (ApplyCommandLine(engine, args)) {
+    PrintCredit(engine);
+    return 0;
+  }
+  RunScript(engine);
+  console::ShowCursor(engine.console);
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+// The installer's main program: puts the engine into its start state, picks colour or monochrome
+// output from the display mode and the command line, and runs the script once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "install/engine/interpreter.h"
+
+namespace engine {
+
+// The one-character switch that prints the credit text instead of installing: ± in code page 437.
+constexpr char kCreditSwitch = '\xF1';
+
+// The credit text as it is printed (the engine keeps it scrambled).
+std::string CreditText();
+
+// Display mode and command line: ColourMode and ScreenSegment from the video mode byte and the
+// first argument (BW, ONECOLOR in any case). True when the credit switch was given.
+bool ApplyCommandLine(Engine& engine, const std::vector<std::string>& args);
+
+// Runs the installer over machine with the script image; args without the program name, in
+// code page 437. Returns the exit status, 0.
+int RunInstaller(platform::Machine& machine, const ScriptImage& image,
+                 const std::vector<std::string>& args);
+
+}  // namespace engine
