@@ -116,6 +116,8 @@ TEST(FetchText, EntriesVariablesAndSetVar) {
   platform::Environment env;
   env.Set("COMSPEC", "D:\\DOS\\COMMAND.COM");
   FakeMachine fake("", env);
+  fake.MapTempDrive('C');
+  ASSERT_EQ(fake.machine.dos.MakeDirectory("C:\\TIRAX"), 0);
   fake.machine.dos.SetCurrentPath("C:\\TIRAX");
   const ScriptImage image = script.Image();
   Engine engine(fake.machine, image);
