@@ -14,4 +14,5 @@ set_target_properties(doscmd PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_
 tirax_add_test(dos_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dos_errors_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dosfs_test.cpp
   LIBS platform_fake)

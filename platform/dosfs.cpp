@@ -603,6 +603,7 @@ int64_t DosFs::FreeSpace(int drive) {
   struct statvfs vfs;
   if (statvfs(d.root.c_str(), &vfs) != 0) return -1;
   int64_t free = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  if (d.faults.hostFreeBytes >= 0) free = d.faults.hostFreeBytes;
   if (d.faults.fullAfterBytes >= 0)
     free = std::min<int64_t>(free,
                              std::max<int64_t>(0, d.faults.fullAfterBytes - d.writtenUnderFault));

@@ -61,6 +61,7 @@ struct DriveFaults {
   int64_t fullAfterBytes = -1;  // bytes the drive still takes (all handles together); then 101
   bool failRename = false;      // rename gives 5 and changes nothing
   bool failClose = false;       // close of a handle that was written to gives 101 (it is closed)
+  int64_t hostFreeBytes = -1;   // free space as the host reports it, in place of the real figure
 };
 
 // Packed DOS date and time (date in the high word, time in the low word, two-second steps) and
