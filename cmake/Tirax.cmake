@@ -13,7 +13,9 @@ function(tirax_add_test name)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "TIRAX_SOURCE_DIR=${CMAKE_SOURCE_DIR};TIRAX_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    # Two properties of one value each: test discovery splits list values into separate words.
+    PROPERTIES ENVIRONMENT "TIRAX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+               ENVIRONMENT_MODIFICATION "TIRAX_BINARY_DIR=set:${CMAKE_BINARY_DIR}"
     ${labels}
     DISCOVERY_TIMEOUT 30)
 endfunction()

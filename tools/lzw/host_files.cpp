@@ -1,0 +1,103 @@
+#include "tools/lzw/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lzwtools {
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  bytes.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  uint8_t buffer[65536];
+  for (;;) {
+    const int got = ReadBlock(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      error = path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  close(fd);
+  return true;
+}
+
+int ReadBlock(int fd, uint8_t* buffer, int size) {
+  for (;;) {
+    const ssize_t got = read(fd, buffer, static_cast<std::size_t>(size));
+    if (got >= 0) return static_cast<int>(got);
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = write(fd, bytes, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool PendingFile::Create(const std::string& directory, std::string& error) {
+  Discard();
+  std::string pattern = directory + "/.lzw-XXXXXX";
+  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    error = directory + ": " + std::strerror(errno);
+    return false;
+  }
+  path_ = pattern;
+  return true;
+}
+
+bool PendingFile::Commit(const std::string& target, std::string& error) {
+  // mkstemp makes the file private; a finished file gets what any new file would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  const bool written = fchmod(fd_, 0666 & ~mask) == 0 && close(fd_) == 0;
+  fd_ = -1;
+  if (!written || rename(path_.c_str(), target.c_str()) != 0) {
+    error = target + ": " + std::strerror(errno);
+    Discard();
+    return false;
+  }
+  path_.clear();
+  return true;
+}
+
+void PendingFile::Discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!path_.empty()) unlink(path_.c_str());
+  path_.clear();
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BareName(const std::string& path) {
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const std::size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace lzwtools

@@ -1,0 +1,47 @@
+// Host files for the authors' tools: whole-file reads, block reads and writes that retry after
+// signals and short writes, and new files that replace their target only once complete.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lzwtools {
+
+// The whole file; false with `error` set (the path and the system's reason) when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+// Up to `size` bytes from `fd`: the number read, 0 at the end, -1 on an error (errno set).
+int ReadBlock(int fd, uint8_t* buffer, int size);
+
+// All `size` bytes to `fd`; false on an error (errno set).
+bool WriteAll(int fd, const uint8_t* bytes, std::size_t size);
+
+// A file being written under a temporary name in the directory of its target. Commit gives it the
+// usual permissions and renames it over the target; otherwise it is removed when destroyed, so a
+// failed write never leaves a half-written file in place of a good one.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile() { Discard(); }
+
+  // Creates the temporary file in `directory`; false with `error` set on failure.
+  bool Create(const std::string& directory, std::string& error);
+  int Fd() const { return fd_; }
+  // Closes the file and renames it to `target`; false with `error` set (the file is removed).
+  bool Commit(const std::string& target, std::string& error);
+  void Discard();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// The directory part of a host path ("." when there is none).
+std::string DirectoryOf(const std::string& path);
+// The last component of a host path, trailing slashes ignored.
+std::string BareName(const std::string& path);
+
+}  // namespace lzwtools

@@ -1,0 +1,79 @@
+// lzwpack [-b 12|13|14] ARCHIVE FILE...
+// Packs the files into an archive the installer extracts, each member named by its file's bare
+// name in the DOS character set. The archive replaces ARCHIVE only once it is complete.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "install/archive/archive_layout.h"
+#include "platform/cp437.h"
+#include "tools/lzw/host_files.h"
+#include "tools/lzw/lzw_encoder.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: lzwpack [-b 12|13|14] ARCHIVE FILE...\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "lzwpack: %s\n", message.c_str());
+  return 1;
+}
+
+// The member name for a host file, or "" with `error` set when the installer could not use it.
+std::string MemberName(const std::string& path, std::string& error) {
+  const std::string bare = lzwtools::BareName(path);
+  const std::string name = platform::Utf8ToCp437(bare);
+  if (platform::Cp437TextToUtf8(name) != bare) {
+    error = path + ": the name has characters the DOS character set lacks";
+  } else if (name.empty() || name == "." || name == ".." || name == "/") {
+    error = path + ": not a file name";
+  } else if (name.find_first_of("\\:") != std::string::npos) {
+    error = path + ": the installer would take part of the name for a directory";
+  } else if (name.size() > archive::kMemberNameLimit) {
+    error = path + ": the name is longer than 80 characters";
+  } else {
+    return name;
+  }
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int bits = archive::kArchiveCodeBits;
+  for (int option; (option = getopt(argc, argv, "b:")) != -1;) {
+    if (option == 'b' && (std::strcmp(optarg, "12") == 0 || std::strcmp(optarg, "13") == 0 ||
+                          std::strcmp(optarg, "14") == 0)) {
+      bits = std::atoi(optarg);
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (argc - optind < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string archivePath = argv[optind];
+
+  std::vector<uint8_t> archiveBytes;
+  std::vector<uint8_t> data;
+  std::string error;
+  for (int i = optind + 1; i < argc; ++i) {
+    const std::string name = MemberName(argv[i], error);
+    if (name.empty()) return Fail(error);
+    if (!lzwtools::ReadWholeFile(argv[i], data, error)) return Fail(error);
+    lzwtools::AppendMember(name, data, bits, false, archiveBytes);
+  }
+
+  lzwtools::PendingFile file;
+  if (!file.Create(lzwtools::DirectoryOf(archivePath), error)) return Fail(error);
+  if (!lzwtools::WriteAll(file.Fd(), archiveBytes.data(), archiveBytes.size())) {
+    return Fail(archivePath + ": " + std::strerror(errno));
+  }
+  if (!file.Commit(archivePath, error)) return Fail(error);
+  return 0;
+}

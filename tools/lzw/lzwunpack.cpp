@@ -1,0 +1,156 @@
+// lzwunpack [-b 12|13|14] [-l] [-c] ARCHIVE [DIR]
+// Lists (-l) the members of an archive, writes their bytes one after another to standard output
+// (-c), or extracts them into DIR (default the current directory) under their bare file names.
+// Every member goes through the installer's own decoder. A damaged member is named and ends the
+// run with status 1; a member file being extracted replaces an older one only once it is complete.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "install/archive/archive_buffers.h"
+#include "install/archive/archive_layout.h"
+#include "install/archive/lzw_decoder.h"
+#include "platform/cp437.h"
+#include "tools/lzw/host_files.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: lzwunpack [-b 12|13|14] [-l] [-c] ARCHIVE [DIR]\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "lzwunpack: %s\n", message.c_str());
+  return 1;
+}
+
+// Where a member goes on the host: its file name without any directory part, "" when nothing
+// usable is left. A '/' is no separator on DOS, but here it would be one, so it is cut as well.
+std::string HostFileName(const std::string& memberName) {
+  std::string name = archive::MemberFileName(memberName);
+  const std::size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name == "." || name == "..") return "";
+  return platform::Cp437TextToUtf8(name);
+}
+
+// Blocks written to a descriptor; the first error is kept for the report.
+struct BlockWriter {
+  int fd;
+  int* error;
+  int operator()(const uint8_t* bytes, int size) const {
+    if (*error == 0 && !lzwtools::WriteAll(fd, bytes, static_cast<std::size_t>(size))) {
+      *error = errno;
+    }
+    return *error;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int bits = archive::kArchiveCodeBits;
+  bool list = false;
+  bool toStdout = false;
+  for (int option; (option = getopt(argc, argv, "b:lc")) != -1;) {
+    if (option == 'b' && (std::strcmp(optarg, "12") == 0 || std::strcmp(optarg, "13") == 0 ||
+                          std::strcmp(optarg, "14") == 0)) {
+      bits = std::atoi(optarg);
+    } else if (option == 'l') {
+      list = true;
+    } else if (option == 'c') {
+      toStdout = true;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  const int operands = argc - optind;
+  if (operands < 1 || operands > 2 || (list && toStdout) || ((list || toStdout) && operands == 2)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string archivePath = argv[optind];
+  const std::string directory = operands == 2 ? argv[optind + 1] : ".";
+
+  const int archiveFd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (archiveFd < 0) return Fail(archivePath + ": " + std::strerror(errno));
+  int readError = 0;
+  archive::ArchiveReader reader([archiveFd, &readError](uint8_t* buffer, int size) {
+    const int got = lzwtools::ReadBlock(archiveFd, buffer, size);
+    if (got < 0) readError = errno;
+    return got;
+  });
+
+  archive::LzwDecoder decoder;
+  if (archive::DecoderInit(
+          decoder, [](std::size_t size) { return std::malloc(size); }, bits) !=
+      archive::kDecodeOk) {
+    return Fail("out of memory");
+  }
+  int writeError = 0;
+  archive::MemberWriter toFd(BlockWriter{STDOUT_FILENO, &writeError});
+
+  int status = 0;
+  std::string name;
+  for (int index = 1;; ++index) {
+    if (!archive::ReadMemberName(reader, name)) {
+      if (readError != 0) {
+        status = Fail(archivePath + ": " + std::strerror(readError));
+      } else if (!name.empty()) {
+        status = Fail(archivePath + ": the archive ends inside the name of member " +
+                      std::to_string(index));
+      }
+      break;
+    }
+    const std::string shown = platform::Cp437TextToUtf8(name);
+    const std::string which = "member " + std::to_string(index) + " \"" + shown + "\"";
+    int result;
+    if (list) {
+      result = archive::DecodeStream(decoder, reader, [](const uint8_t*, std::size_t) {});
+    } else if (toStdout) {
+      result = archive::DecodeStream(decoder, reader, toFd);
+      toFd.Flush();
+    } else {
+      const std::string fileName = HostFileName(name);
+      if (fileName.empty()) {
+        status = Fail(archivePath + ": " + which + " has no file name");
+        break;
+      }
+      std::string error;
+      lzwtools::PendingFile file;
+      if (!file.Create(directory, error)) {
+        status = Fail(error);
+        break;
+      }
+      archive::MemberWriter toFile(BlockWriter{file.Fd(), &writeError});
+      result = archive::DecodeStream(decoder, reader, toFile);
+      toFile.Flush();
+      if (result == archive::kStreamEnded && writeError == 0 &&
+          !file.Commit(directory + "/" + fileName, error)) {
+        status = Fail(error);
+        break;
+      }
+    }
+    if (writeError != 0) {
+      status = Fail(std::string(toStdout ? "standard output" : directory) + ": " +
+                    std::strerror(writeError));
+      break;
+    }
+    if (result != archive::kStreamEnded) {
+      status = Fail(readError != 0 ? archivePath + ": " + std::strerror(readError)
+                                   : archivePath + ": " + which + " is damaged");
+      break;
+    }
+    if (list) std::printf("%s\n", shown.c_str());
+  }
+  archive::DecoderFree(decoder, [](void* block, std::size_t) {
+    std::free(block);
+    return 0;
+  });
+  close(archiveFd);
+  return status;
+}
