@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/fake/fake_machine.h"
 
 namespace platform {
@@ -26,9 +28,35 @@ TEST(Keycodes, ShowsEachKeysCodesAndEndsOnTwoEscapesInARow) {
       "  27       Esc",
       "Ended.",
   };
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(Trimmed(fm.Row(3 + i)), expected[i]) << "row " << 3 + i;
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(Trimmed(fm.Row(3 + i).substr(0, 40)), expected[i]) << "row " << 3 + i;
+  EXPECT_EQ(fm.machine.video.CursorRow(), 11) << "the cursor waits below the last line";
   EXPECT_EQ(fm.backend.KeysLeft(), 0u);
   EXPECT_EQ(fm.AttrAt(80, 1), 0x1F) << "the title fills its row";
+}
+
+TEST(Keycodes, ChartsShowEveryGlyphAndEveryColour) {
+  fake::FakeMachine fm("<Esc><Esc>");
+  RunKeycodes(fm.machine, {});
+  std::set<int> glyphs, attributes;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 45; col <= 80; ++col) {
+      glyphs.insert(fm.CharAt(col, row));
+      attributes.insert(fm.AttrAt(col, row));
+    }
+  EXPECT_EQ(glyphs.size(), 256u);
+  for (int a = 0; a < 128; ++a) EXPECT_TRUE(attributes.count(a)) << "attribute " << a;
+  EXPECT_TRUE(attributes.count(0x8E)) << "blink";
+}
+
+TEST(Keycodes, LogScrollsAndKeepsTheNewestLines) {
+  std::string keys;
+  for (int i = 0; i < 30; ++i) keys += static_cast<char>('a' + i % 26);
+  fake::FakeMachine fm(keys + "<Esc><Esc>");
+  RunKeycodes(fm.machine, {});
+  EXPECT_EQ(Trimmed(fm.Row(24).substr(0, 40)), "Ended.");
+  EXPECT_EQ(Trimmed(fm.Row(23).substr(0, 40)), "  27       Esc");
+  EXPECT_EQ(Trimmed(fm.Row(3).substr(0, 40)), " 108       'l'") << "the oldest lines went";
 }
 
 TEST(Keycodes, TitleInReverseVideoOnMonochrome) {
