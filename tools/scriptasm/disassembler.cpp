@@ -16,7 +16,10 @@ constexpr int kSlots = ScriptImage::kInstructionBytes / 4;
 constexpr int kTextChars = ScriptImage::kTextEntry - 1;
 constexpr int kMessageChars = ScriptImage::kMessageEntry - 1;
 constexpr uint8_t kPadding = ScriptImage::kTextFill;
-constexpr size_t kShortestRun = 5;  // identical characters written as N*"c" from this many on
+// Identical characters are written as N*"c" from this many on; at either end of a text (where
+// blank padding sits) from fewer.
+constexpr size_t kShortestRun = 10;
+constexpr size_t kShortestEdgeRun = 5;
 
 // Bytes whose glyph reads back as the same byte and is visible; the others are written as numbers
 // (control codes would show as pictures, 00h and FFh as blanks).
@@ -46,7 +49,8 @@ std::string FormatText(std::string_view text) {
     uint8_t c = text[i];
     size_t run = 1;
     while (i + run < text.size() && static_cast<uint8_t>(text[i + run]) == c) ++run;
-    if (Printable(c) && run < kShortestRun) {
+    bool atEdge = i == 0 || i + run == text.size();
+    if (Printable(c) && run < (atEdge ? kShortestEdgeRun : kShortestRun)) {
       AppendGlyph(literal, c);
       ++i;
       continue;

@@ -1,0 +1,14 @@
+// The image of the installation script shipped with the TIRAX package, assembled at build time
+// from shipped_script.tsc.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "install/engine/script_image.h"
+
+namespace engine {
+
+std::span<const uint8_t, ScriptImage::kSize> ShippedImage();
+
+}  // namespace engine
