@@ -24,13 +24,17 @@ using O = Opcode;
 // (checked by their own tests below).
 using Text = std::optional<std::string>;
 
-std::string U(std::string_view utf8) { return platform::Utf8ToCp437(utf8); }
+std::string U(std::string_view utf8) {
+  return platform::Utf8ToCp437(utf8);
+}
 std::string Rep(int count, std::string_view utf8) {
   std::string out;
   for (int k = 0; k < count; ++k) out += U(utf8);
   return out;
 }
-std::string Blank(int count) { return std::string(count, ' '); }
+std::string Blank(int count) {
+  return std::string(count, ' ');
+}
 
 struct Listed {
   int position;
@@ -43,7 +47,8 @@ struct Listed {
 // and texts. Built from the listing, not from the assembler, so that either can catch the other.
 std::vector<Listed> Listing() {
   std::vector<Listed> l;
-  auto add = [&](int position, Opcode op, std::vector<int> bytes = {}, std::vector<Text> texts = {}) {
+  auto add = [&](int position, Opcode op, std::vector<int> bytes = {},
+                 std::vector<Text> texts = {}) {
     l.push_back({position, op, std::move(bytes), std::move(texts)});
   };
   auto printAt = [&](int position, int col, int row, int fg, int bg, Text text) {
@@ -65,8 +70,7 @@ std::vector<Listed> Listing() {
   };
   const std::string topLine =
       "                   TIRAX Small Arms Exterior Ballistics v2.40                   ";
-  const std::string arrows =
-      U("      »» Up/Dn arrows to highlight choice, press [ENTER] ««      ");
+  const std::string arrows = U("      »» Up/Dn arrows to highlight choice, press [ENTER] ««      ");
 
   // Opening screen, 0 to 196.
   add(0, O::CLEARSCREEN);
@@ -141,9 +145,8 @@ std::vector<Listed> Listing() {
   add(352, O::COPYBLOCK);
   add(356, O::DESTDIR, {}, {"$INPUTRESULT"});
   add(360, O::STATUSAT, {34, 12, 15, 1});
-  const char* files[] = {"TXREADME.BAT", "TIRAX.EXE",    "EGA_SAV1.ET1",
-                         "CGA_SAV1.CT1", "AMMO.DAT",     "M.NDX",
-                         "D.NDX",        "TRAJCONV.EXE", "DOPEVIEW.EXE"};
+  const char* files[] = {"TXREADME.BAT", "TIRAX.EXE", "EGA_SAV1.ET1", "CGA_SAV1.CT1", "AMMO.DAT",
+                         "M.NDX",        "D.NDX",     "TRAJCONV.EXE", "DOPEVIEW.EXE"};
   for (int k = 0; k < 9; ++k) add(364 + 4 * k, O::COPYFILES, {}, {files[k]});
   add(400, O::COPYEND);
   printAt(404, 12, 10, 15, 7, "     TIRAX installation to $INPUTRESULT completed.     ");
@@ -173,8 +176,7 @@ std::vector<Listed> Listing() {
   add(492, O::MENUEND);
 
   // Odd pages, 496 to 548.
-  const std::string pressEnter =
-      "    Press [ENTER] to continue, [ESC] to return to print menu    ";
+  const std::string pressEnter = "    Press [ENTER] to continue, [ESC] to return to print menu    ";
   add(496, O::CLOSEWINDOW);
   window(500, 7, 7, 65, 10, 7, 7, true);
   printAt(504, 10, 8, 0, 7, "First pass (ODD pages):");
@@ -395,7 +397,8 @@ TEST_F(ShippedImageTest, EverythingElseIsFill) {
 TEST_F(ShippedImageTest, HoldsTheMessageLines) {
   for (int m = 0; m < ScriptImage::kMessages; ++m) {
     SCOPED_TRACE("message " + std::to_string(m));
-    const uint8_t* entry = bytes.data() + ScriptImage::kMessageOffset + m * ScriptImage::kMessageEntry;
+    const uint8_t* entry =
+        bytes.data() + ScriptImage::kMessageOffset + m * ScriptImage::kMessageEntry;
     std::string expected(1, '\x46');
     expected += kMessages[m];
     expected.resize(ScriptImage::kMessageEntry, '\xFE');
@@ -474,7 +477,8 @@ TEST_F(ShippedImageTest, SourceAssemblesToTheImageAndTheBuildWroteItAsAFile) {
 
   std::string file = read(std::string(binaryDir) + "/install/engine/tirax-install.img");
   ASSERT_EQ(file.size(), 23709u);
-  EXPECT_TRUE(std::equal(file.begin(), file.end(), bytes.begin()));
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), bytes.begin(),
+                         [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
 }
 
 }  // namespace
