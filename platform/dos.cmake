@@ -15,4 +15,10 @@ tirax_add_test(dos_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dos_errors_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dosfs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/devices_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/exec_test.cpp
   LIBS platform_fake)
+if(TARGET dos_test)
+  target_compile_definitions(dos_test PRIVATE DOSCMD_BINARY="$<TARGET_FILE:doscmd>")
+  add_dependencies(dos_test doscmd)
+endif()

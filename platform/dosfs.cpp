@@ -623,6 +623,7 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   if (r.isDir) return kDosAccessDenied;
   if (writing) {
     if (int e = impl_->CanChange(p.drive)) return e;
+    if (!(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   }
   if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
   int flags = access == DosAccess::kRead    ? O_RDONLY
@@ -646,6 +647,7 @@ int DosFs::Create(std::string_view path, int* handle) {
   if (r.device) return impl_->OpenDevice(devices_, *r.device, true, p.drive, handle);
   if (r.isDir) return kDosAccessDenied;
   if (int e = impl_->CanChange(p.drive)) return e;
+  if (r.exists && !(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
   int fd = open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return DosCodeFromErrno(errno);

@@ -323,10 +323,9 @@ TEST_F(DosFsTest, ReadOnlyOpenOfAReadOnlyFile) {
   int h;
   ASSERT_EQ(dos.Open("LOCKED.DAT", DosAccess::kRead, &h), kDosOk);
   dos.Close(h);
-  if (geteuid() != 0) {
-    EXPECT_EQ(dos.Open("LOCKED.DAT", DosAccess::kWrite, &h), kDosAccessDenied);
-    EXPECT_EQ(dos.Create("LOCKED.DAT", &h), kDosAccessDenied);
-  }
+  // The read-only attribute holds also for a user the host would let write.
+  EXPECT_EQ(dos.Open("LOCKED.DAT", DosAccess::kWrite, &h), kDosAccessDenied);
+  EXPECT_EQ(dos.Create("LOCKED.DAT", &h), kDosAccessDenied);
   EXPECT_EQ(dos.Delete("LOCKED.DAT"), kDosAccessDenied);
   EXPECT_EQ(c.Read("LOCKED.DAT"), "keep");
 }
