@@ -1,0 +1,28 @@
+// The ways out of a utility: every one leaves light grey on black, the whole screen as the text
+// window, cleared; a failing file operation leaves a report that names the error on it.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "utilities/common/basic_screen.h"
+
+namespace utilities {
+
+// The run-time error text for a file layer code: "File not found", "Permission denied" ...
+std::string FileErrorText(int code);
+// For a rename refused because the new name is taken.
+constexpr std::string_view kFileAlreadyExists = "File already exists";
+
+// Leaves the screen as every way out does and ends the program with status 0 (throws
+// platform::ProgramExit).
+[[noreturn]] void EndUtility(BasicScreen& screen);
+
+// The same, then the report's lines from row 1, and status 1.
+[[noreturn]] void EndWithReport(BasicScreen& screen, std::initializer_list<std::string_view> lines);
+
+// Leaves the screen as every way out does, without ending (for a program's own last return).
+void LeaveScreen(BasicScreen& screen);
+
+}  // namespace utilities

@@ -1,0 +1,50 @@
+#include "utilities/common/file_discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/fake/fake_machine.h"
+#include "platform/fake/temp_drive.h"
+
+namespace utilities {
+namespace {
+
+class FileDiscoveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fm.machine.dos.MapDrive('C', dir.path());
+    fm.machine.dos.SetCurrentPath("C:\\");
+  }
+  platform::fake::TempDir dir{"discovery"};
+  platform::fake::FakeMachine fm;
+};
+
+TEST_F(FileDiscoveryTest, NothingMatchingCountsZeroAndCollectsNothing) {
+  dir.Write("README.TXT", "x");
+  EXPECT_EQ(CountMatchingFiles(fm.machine.dos, "*.R*"), 0);
+  EXPECT_TRUE(CollectMatchingNames(fm.machine.dos, "*.R*", 0).empty());
+  EXPECT_EQ(FirstMatch(fm.machine.dos, "*.R*"), "");
+}
+
+TEST_F(FileDiscoveryTest, CountsAndCollectsOrdinaryFilesOnly) {
+  for (const char* name : {"a.r01", "B.R", "C.RAW", "D.TXT", "E", "F.XR1"}) dir.Write(name, "x");
+  dir.Write("TABLES.R02/INSIDE.R03", "a directory that matches");
+  const int32_t count = CountMatchingFiles(fm.machine.dos, "*.R*");
+  EXPECT_EQ(count, 3);
+  std::vector<std::string> names = CollectMatchingNames(fm.machine.dos, "*.R*", count);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.R01", "B.R", "C.RAW"})) << "bare, upper case";
+}
+
+TEST_F(FileDiscoveryTest, ExistenceOfOneName) {
+  EXPECT_FALSE(FileExists(fm.machine.dos, "TIRAX.EXE"));
+  dir.Write("tirax.exe", "MZ");
+  EXPECT_TRUE(FileExists(fm.machine.dos, "TIRAX.EXE"));
+  EXPECT_FALSE(FileExists(fm.machine.dos, "*.EXE")) << "a pattern is not a name";
+  dir.Write("SUB/OTHER.EXE", "MZ");
+  EXPECT_FALSE(FileExists(fm.machine.dos, "SUB")) << "a directory is not a file";
+}
+
+}  // namespace
+}  // namespace utilities

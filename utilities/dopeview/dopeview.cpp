@@ -1,0 +1,266 @@
+#include "utilities/dopeview/dopeview.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "utilities/common/ask_yes_no.h"
+#include "utilities/common/basic_screen.h"
+#include "utilities/common/ending.h"
+#include "utilities/common/file_discovery.h"
+#include "utilities/common/frame.h"
+#include "utilities/dopeview/pager.h"
+#include "utilities/dopeview/range_tables.h"
+#include "utilities/dopeview/table_files.h"
+
+namespace dopeview {
+namespace {
+
+constexpr uint8_t kRuleChar = 196;
+constexpr int kListTop = 10;
+constexpr int kListBottom = 24;
+constexpr int kHeaderLines = 16;
+constexpr int kNoTablesPauseMs = 5000;
+// After this many entries the listing asks before it goes on.
+constexpr int kFirstListing = 50;
+
+// Rows 2 to 6 of the banner from column 7. Written here in UTF-8 for the reader's sake and turned
+// into the screen's code page once.
+constexpr std::array<const char*, 5> kBannerArt = {
+    "══╦══  ╦  ╔══╗  ╔══╗  ═╗ ╔═      ┬─┐ ┌─┐ ┌─┐ ┌── ┬  ┬ ┬ ┌── ┬   ┬ ",
+    "  ║    ║  ╠═╦╝  ╠══╣   ╚╦╝       │ │ │ │ ├─┘ ├─  └┐┌┘ │ ├─  │ ┬ │ ",
+    "  ║    ║  ║ ╚╗  ║  ║   ╔╩╗       ┴─┘ └─┘ ┴   └──  └┘  ┴ └── └─┴─┘ ",
+    "  ╩    ╩  ╩  ╩  ╩  ╩  ═╝ ╚═                           version 1.0a",
+    "─────────────────────────────────────────────────────────────────────",
+};
+
+constexpr std::string_view kCreditLine =
+    "  DOPEVIEW 1.0a  \xb3  lists, renumbers and pages the range tables TIRAX writes    ";
+static_assert(kCreditLine.size() == 80);
+
+std::string Rule(size_t length) {
+  return std::string(length, static_cast<char>(kRuleChar));
+}
+
+class Dopeview {
+ public:
+  explicit Dopeview(platform::Machine& machine) : machine_(machine), screen_(machine) {}
+
+  [[noreturn]] void Run() {
+    screen_.HideFunctionKeyLine();
+    index_.Reset();
+    scheme_ = utilities::ReadColourScheme(machine_.dos, kBuiltInColours);
+    for (;;) {
+      DrawBanner();
+      std::vector<std::string> names = FindTables();
+      if (names.empty()) NothingToDo();
+      const int listed = ListTables(names);
+      const int position = AskForTable(listed);
+      const std::string choice = TwoDigits(position);
+      const std::string name = names[static_cast<size_t>(position - 1)];
+      names.clear();
+      ShowReadingNotice(name);
+      View(name, choice);
+      if (!ReadAnother()) utilities::EndUtility(screen_);
+      index_.Reset();
+    }
+  }
+
+ private:
+  void Normal() { screen_.Color(scheme_.normal, scheme_.background); }
+  void Highlight() { screen_.Color(scheme_.highlight, scheme_.background); }
+  void Inverse() { screen_.Color(scheme_.background, scheme_.normal); }
+
+  void DrawBanner() {
+    Normal();
+    screen_.WholeScreenTextWindow();
+    screen_.Cls();
+    for (size_t i = 0; i < kBannerArt.size(); ++i) {
+      screen_.Locate(static_cast<int>(i) + 2, 7);
+      screen_.Print(platform::Utf8ToCp437(kBannerArt[i]));
+    }
+    utilities::DrawFrame(screen_, frameStyle_, scheme_.background, 4, 79, 1, 7, 4, true);
+    Inverse();
+    screen_.Locate(25, 1);
+    screen_.Print(kCreditLine);
+    screen_.SetTextWindow(kListTop, kListBottom);
+    Normal();
+    screen_.Cls();
+  }
+
+  // The tables in the current directory, sorted and numbered without gaps.
+  std::vector<std::string> FindTables() {
+    const int32_t matches = utilities::CountMatchingFiles(machine_.dos, kRangeTablePattern);
+    std::vector<std::string> names;
+    for (std::string& n :
+         utilities::CollectMatchingNames(machine_.dos, kRangeTablePattern, matches))
+      if (IsRangeTableName(n)) names.push_back(std::move(n));
+    if (names.empty()) return names;
+    heading_ = std::to_string(names.size()) + " TIRAX-generated Range " +
+               (names.size() == 1 ? "Table " : "Tables ") + "found:";
+    WriteHeading();
+    SortRangeTables(names);
+    RenameFailure failure;
+    if (RenumberRangeTables(machine_.dos, names, &failure) != platform::kDosOk) {
+      const std::string error = failure.targetExists ? std::string(utilities::kFileAlreadyExists)
+                                                     : utilities::FileErrorText(failure.code);
+      const std::string what = "Cannot rename " + failure.from + " to " + failure.to + ": " + error;
+      utilities::EndWithReport(screen_, {what, "Both files are left as they were."});
+    }
+    return names;
+  }
+
+  [[noreturn]] void NothingToDo() {
+    screen_.PrintLine();
+    screen_.PrintLine();
+    screen_.Locate(screen_.CursorRow(), 29);
+    screen_.PrintLine("No Range Tables Found.");
+    screen_.Locate(screen_.CursorRow(), 29);
+    screen_.Print(" (...nothing to do!)");
+    screen_.WholeScreenTextWindow();
+    screen_.SleepOrKey(kNoTablesPauseMs);
+    utilities::EndUtility(screen_);
+  }
+
+  void WriteHeading() {
+    screen_.Locate(screen_.CursorRow(), 4);
+    screen_.PrintLine(heading_);
+    screen_.Locate(screen_.CursorRow(), 4);
+    screen_.PrintLine(Rule(heading_.size()));
+  }
+
+  // Lists the tables five to a row and returns how many can be chosen.
+  int ListTables(const std::vector<std::string>& names) {
+    static constexpr std::array<int, 5> kFieldStart = {64, 4, 19, 34, 49};
+    const int listed = std::min(static_cast<int>(names.size()), kMaxTableNumber);
+    int listRow = screen_.CursorRow();
+    for (int i = 1; i <= listed; ++i) {
+      const std::string& name = names[static_cast<size_t>(i - 1)];
+      const int column =
+          kFieldStart[static_cast<size_t>(i % 5)] + 12 - static_cast<int>(name.size());
+      if (column < screen_.CursorColumn()) screen_.PrintLine();
+      screen_.Locate(screen_.CursorRow(), column);
+      Normal();
+      screen_.Print(name.substr(0, name.size() - 2));
+      Highlight();
+      screen_.Print(TwoDigits(i));
+      Normal();
+      listRow = screen_.CursorRow();
+      if (i == kFirstListing && listed > kFirstListing) {
+        screen_.Locate(listRow + 1, 4);
+        screen_.PrintLine(Rule(14) + " more " + Rule(15));
+        screen_.Locate(listRow + 2, 4);
+        if (utilities::AskYesNo(screen_, "Continue?", scheme_.normal, scheme_.background,
+                                scheme_.highlight, true) == utilities::kNo)
+          break;
+        Normal();
+        screen_.Cls();
+        heading_ += " (more)";
+        WriteHeading();
+      }
+    }
+    screen_.Locate(listRow + 1, 4);
+    screen_.PrintLine(Rule(heading_.size()));
+    listRow_ = screen_.CursorRow();
+    return listed;
+  }
+
+  // Asks until a listed number is typed and returns it; "00" ends the program.
+  int AskForTable(int listed) {
+    static constexpr int kBlankFrom = 5;
+    static constexpr int kBlankWidth = 60;
+    for (;;) {
+      screen_.Locate(listRow_, 4);
+      Normal();
+      screen_.Print("Enter ");
+      Highlight();
+      screen_.Print("<1>");
+      if (listed > 1) {
+        Normal();
+        screen_.Print(" thru ");
+        Highlight();
+        screen_.Print("<" + std::to_string(listed) + ">");
+      }
+      Normal();
+      screen_.Print(" to read table (\"00\" exits): ");
+      // What is typed stays inside the part of the row that an invalid choice blanks.
+      std::string choice = screen_.LineInput(kBlankFrom + kBlankWidth - screen_.CursorColumn());
+      if (choice.size() == 1) choice = "0" + choice;
+      if (choice == "00") utilities::EndUtility(screen_);
+      if (int position = ListPosition(choice, listed)) return position;
+      screen_.Locate(listRow_, kBlankFrom);
+      screen_.Print(std::string(kBlankWidth, ' '));
+    }
+  }
+
+  // The list position a choice names, or 0 when it names none.
+  static int ListPosition(const std::string& choice, int listed) {
+    if (choice.size() != 2 || choice < "01" || choice > "99") return 0;
+    if (choice[0] < '0' || choice[0] > '9' || choice[1] < '0' || choice[1] > '9') return 0;
+    const int value = (choice[0] - '0') * 10 + (choice[1] - '0');
+    return value <= listed ? value : 0;
+  }
+
+  void ShowReadingNotice(const std::string& name) {
+    screen_.Locate(listRow_, 1);
+    screen_.Print(std::string(79, ' '));
+    screen_.Locate(listRow_, 26);
+    Inverse();
+    screen_.PrintLine(" \xaf\xaf Reading " + name + " \xae\xae ");
+    Normal();
+    // Indexing a long table takes a moment; the notice says why.
+    machine_.Present();
+  }
+
+  void View(const std::string& name, const std::string& choice) {
+    auto fail = [&](int code) {
+      utilities::EndWithReport(screen_,
+                               {"Cannot read " + name + ": " + utilities::FileErrorText(code)});
+    };
+    if (int code = BuildLineIndex(machine_.dos, name, index_); code != platform::kDosOk) fail(code);
+    TableFile table(machine_.dos, index_, fail);
+    if (int code = table.Open(name); code != platform::kDosOk) fail(code);
+
+    screen_.WholeScreenTextWindow();
+    screen_.Cls();
+    Inverse();
+    screen_.Locate(25, 2);
+    screen_.Print(" [#" + choice + "] ");
+    screen_.Locate(25, 21);
+    screen_.Print(" PgUp PgDn Home End or \x18\x19  -  [ESC] exits ");
+    Normal();
+    screen_.Locate(1, 1);
+    for (const std::string& line : table.Header(kHeaderLines))
+      if (!line.empty()) screen_.PrintLine(line);
+    screen_.SetTextWindow(kPageTop, kPageBottom);
+    PageThroughTable(screen_, scheme_, table);
+    screen_.WholeScreenTextWindow();
+    table.Close();
+  }
+
+  bool ReadAnother() {
+    Normal();
+    screen_.Locate(25, 21);
+    screen_.Print(std::string(42, ' '));
+    screen_.Locate(25, 27);
+    return utilities::AskYesNo(screen_, "Read Another Table?", scheme_.normal, scheme_.background,
+                               scheme_.highlight, true) != utilities::kNo;
+  }
+
+  platform::Machine& machine_;
+  utilities::BasicScreen screen_;
+  utilities::ColourScheme scheme_ = kBuiltInColours;
+  utilities::FrameStyle frameStyle_;
+  LineIndex index_;
+  std::string heading_;
+  int listRow_ = kListTop;
+};
+
+}  // namespace
+
+void RunDopeview(platform::Machine& machine) {
+  Dopeview(machine).Run();
+}
+
+}  // namespace dopeview

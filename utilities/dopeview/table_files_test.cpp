@@ -1,0 +1,167 @@
+#include "utilities/dopeview/table_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/fake/fake_machine.h"
+#include "platform/fake/temp_drive.h"
+#include "utilities/dopeview/range_tables.h"
+
+namespace dopeview {
+namespace {
+
+class TableFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fm.machine.dos.MapDrive('C', dir.path());
+    fm.machine.dos.SetCurrentPath("C:\\");
+  }
+  // The names in the directory, sorted.
+  std::vector<std::string> OnDisk() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  platform::DosFs& dos() { return fm.machine.dos; }
+
+  platform::fake::TempDir dir{"tables"};
+  platform::fake::FakeMachine fm;
+};
+
+TEST_F(TableFilesTest, RenumberingClosesGapsInSortedOrder) {
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> list;  // after renumbering, in list order
+  } cases[] = {
+      {{"A.R01", "B.R03", "C.R04"}, {"A.R01", "B.R02", "C.R03"}},
+      {{"A.R01", "B.R03", "X.R5"}, {"X.R01", "A.R02", "B.R03"}},
+      {{"A.R01", "B.R02", "C.R03"}, {"A.R01", "B.R02", "C.R03"}},
+      {{"Q.R07", "P.R42"}, {"Q.R01", "P.R02"}},
+  };
+  for (const auto& c : cases) {
+    platform::fake::TempDir d("renumber");
+    dos().MapDrive('D', d.path());
+    dos().SetCurrentPath("D:\\");
+    for (const auto& f : c.files) d.Write(f, "table " + f);
+    std::vector<std::string> names = c.files;
+    SortRangeTables(names);
+    RenameFailure failure;
+    EXPECT_EQ(RenumberRangeTables(dos(), names, &failure), 0);
+    EXPECT_EQ(names, c.list);
+    std::vector<std::string> want = c.list;
+    std::sort(want.begin(), want.end());
+    std::vector<std::string> got;
+    for (const auto& e : std::filesystem::directory_iterator(d.path()))
+      got.push_back(e.path().filename().string());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    // Contents travel with their names: the table first listed as c.files[i] keeps its text.
+    for (size_t i = 0; i < c.list.size(); ++i) EXPECT_EQ(d.Read(c.list[i]).substr(0, 6), "table ");
+    dos().UnmapDrive('D');
+  }
+}
+
+TEST_F(TableFilesTest, RenameOntoAnExistingNameLosesNothing) {
+  dir.Write("T.R5", "five");
+  dir.Write("T.R01", "one");
+  std::vector<std::string> names = {"T.R01", "T.R5"};
+  SortRangeTables(names);
+  RenameFailure failure;
+  EXPECT_NE(RenumberRangeTables(dos(), names, &failure), 0);
+  EXPECT_EQ(failure.from, "T.R5");
+  EXPECT_EQ(failure.to, "T.R01");
+  EXPECT_TRUE(failure.targetExists);
+  EXPECT_EQ(dir.Read("T.R5"), "five");
+  EXPECT_EQ(dir.Read("T.R01"), "one");
+}
+
+TEST_F(TableFilesTest, RefusedRenameIsReportedWithItsCode) {
+  dir.Write("A.R02", "x");
+  dos().InjectFaults('C', platform::DriveFaults{.failRename = true});
+  std::vector<std::string> names = {"A.R02"};
+  RenameFailure failure;
+  EXPECT_EQ(RenumberRangeTables(dos(), names, &failure), platform::kDosAccessDenied);
+  EXPECT_FALSE(failure.targetExists);
+  EXPECT_EQ(OnDisk(), (std::vector<std::string>{"A.R02"}));
+}
+
+TEST_F(TableFilesTest, NoTableIsEverRenamedAboveNinetyNine) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 102; ++i) {
+    std::string name = "T" + std::to_string(100 + i) + ".R01";
+    dir.Write(name, "x");
+    names.push_back(name);
+  }
+  SortRangeTables(names);
+  RenameFailure failure;
+  ASSERT_EQ(RenumberRangeTables(dos(), names, &failure), 0);
+  std::vector<std::string> disk = OnDisk();
+  EXPECT_EQ(disk.size(), 102u);
+  int r01 = 0;
+  for (const auto& n : disk) {
+    EXPECT_EQ(n.size(), 8u) << n << ": always two digits";
+    r01 += n.ends_with(".R01");
+  }
+  EXPECT_EQ(r01, 4) << "position 1 and the three beyond 99 keep R01";
+  EXPECT_EQ(names[98].substr(names[98].size() - 3), "R99");
+}
+
+TEST_F(TableFilesTest, IndexHoldsTheDataLinesAndReadsThemBack) {
+  dir.Write("A.R01",
+            "Zero = 100 yd\r\n"  // layout
+            "first data\r\n"     // 15
+            "\r\n"               // empty: layout
+            "   \r\n"            // blanks: data, at 29
+            "\f\r\n"             // form feed
+            "   Range  Velocity\r\n"
+            "marked [x]\n"        // LF only, at 57
+            "last without end");  // at 68
+  LineIndex index;
+  ASSERT_EQ(BuildLineIndex(dos(), "A.R01", index), 0);
+  EXPECT_EQ(index.positions, (std::vector<int32_t>{15, 29, 57, 68}));
+  TableFile table(dos(), index, [](int code) { FAIL() << "read failed: " << code; });
+  ASSERT_EQ(table.Open("A.R01"), 0);
+  EXPECT_EQ(table.LineCount(), 4);
+  EXPECT_EQ(table.Line(1), "first data");
+  EXPECT_EQ(table.Line(2), "   ");
+  EXPECT_EQ(table.Line(3), "marked [x]");
+  EXPECT_EQ(table.Line(4), "last without end");
+  EXPECT_EQ(table.Header(3), (std::vector<std::string>{"Zero = 100 yd", "first data", ""}));
+}
+
+TEST_F(TableFilesTest, IndexGrowsBeyondItsFirstSizeAndMayBeEmpty) {
+  std::string big = "Range heading\r\n";
+  for (int i = 1; i <= 6500; ++i) big += "line " + std::to_string(i) + "\r\n";
+  dir.Write("BIG.R01", big);
+  dir.Write("NONE.R02", "Range\r\n-----\r\n\r\nEnd\r\n");
+  LineIndex index;
+  ASSERT_EQ(BuildLineIndex(dos(), "BIG.R01", index), 0);
+  EXPECT_EQ(index.positions.size(), 6500u);
+  TableFile table(dos(), index, [](int code) { FAIL() << "read failed: " << code; });
+  ASSERT_EQ(table.Open("BIG.R01"), 0);
+  EXPECT_EQ(table.Line(6500), "line 6500");
+  EXPECT_EQ(table.Line(5001), "line 5001");
+  table.Close();
+  ASSERT_EQ(BuildLineIndex(dos(), "NONE.R02", index), 0);
+  EXPECT_TRUE(index.positions.empty());
+  EXPECT_EQ(BuildLineIndex(dos(), "GONE.R03", index), platform::kDosFileNotFound);
+}
+
+TEST_F(TableFilesTest, ALineReadReadsThatLineOnly) {
+  std::string text = "Range\r\n";
+  for (int i = 1; i <= 50; ++i) text += "data line number " + std::to_string(100 + i) + "\r\n";
+  dir.Write("A.R01", text);
+  LineIndex index;
+  ASSERT_EQ(BuildLineIndex(dos(), "A.R01", index), 0);
+  TableFile table(dos(), index, [](int code) { FAIL() << "read failed: " << code; });
+  ASSERT_EQ(table.Open("A.R01"), 0);
+  EXPECT_EQ(table.Line(20), "data line number 120");
+  EXPECT_EQ(table.BytesRead(), 22) << "the line and its CR LF";
+}
+
+}  // namespace
+}  // namespace dopeview
