@@ -24,7 +24,7 @@ constexpr int kEscDelayMs = 25;
 // A loop of polls closer together than kSpinGap is a program waiting in a loop.
 constexpr auto kSpinGap = std::chrono::milliseconds(2);
 constexpr int kSpinPolls = 10;
-constexpr int kSpinWaitMs = 10;
+constexpr int kSpinWaitMs = 20;
 
 // What a signal handler needs to give the terminal back: only async-signal-safe work there.
 volatile sig_atomic_t gActive = 0;
@@ -68,6 +68,19 @@ void InstallSignalHandlers() {
   sigemptyset(&sa.sa_mask);
   for (size_t i = 0; i < std::size(kRestoreSignals); ++i)
     sigaction(kRestoreSignals[i], &sa, &gPrevious[i]);
+}
+
+// While a child program has the terminal, Ctrl-C and Ctrl-\ are its business: they reach the
+// whole process group, and must not end us. A handler rather than SIG_IGN, so that the child
+// starts with the default again.
+void OnSignalForChild(int) {}
+
+void SetChildSignals(bool childHasTerminal) {
+  struct sigaction sa {};
+  sa.sa_handler = childHasTerminal ? OnSignalForChild : OnEndingSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGQUIT, &sa, nullptr);
 }
 
 void RemoveSignalHandlers() {
@@ -451,11 +464,13 @@ void TerminalBackend::Present(const Video& video) {
     return;
   }
   const auto& memory = video.Memory();
+  bool changed = redrawAll_;
   for (int i = 0; i < Video::kBytes; i += 2) {
     if (!redrawAll_ && memory[i] == shown_[i] && memory[i + 1] == shown_[i + 1]) continue;
     DrawCell(i / 2 / kColumns, i / 2 % kColumns, memory[i], memory[i + 1]);
     shown_[i] = memory[i];
     shown_[i + 1] = memory[i + 1];
+    changed = true;
   }
   redrawAll_ = false;
   const int show = video.CursorHidden() ? 0 : 1;
@@ -463,6 +478,8 @@ void TerminalBackend::Present(const Video& video) {
     curs_set(show);
     cursorShown_ = show;
   }
+  if (!changed && getcury(stdscr) == video.CursorRow() && getcurx(stdscr) == video.CursorCol())
+    return;  // what the terminal shows is current: programs that poll call this very often
   wmove(stdscr, video.CursorRow(), video.CursorCol());
   wnoutrefresh(stdscr);
   doupdate();
@@ -570,10 +587,12 @@ void TerminalBackend::Suspend() {
   endwin();
   std::fflush(out_);
   gActive = 0;
+  SetChildSignals(true);
 }
 
 void TerminalBackend::Resume() {
   if (!screen_) return;
+  SetChildSignals(false);
   gActive = 1;
   // The child program drew over everything: draw it all again.
   clearok(curscr, TRUE);

@@ -1,0 +1,187 @@
+// terminal_bench [--seconds N] [--term TYPE]
+//
+// Runs the terminal backend over a pseudo-terminal of 80 x 25 and measures:
+//   - bytes sent for the first screen, for a one-cell change, a cursor move and a whole-screen
+//     change (each change averaged over a few rounds);
+//   - CPU time of the waiting thread while a program waits N seconds (default 10) for a key: a
+//     blocking read answered after N seconds, a timed wait of N seconds, and a program that polls
+//     the keyboard in a loop for N seconds.
+// Targets: a one-cell change under 64 bytes, waiting under 1% of one core. The exit status is 1
+// when a target is missed.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/host/terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::TerminalBackend;
+using platform::Video;
+
+std::atomic<long> gBytes{0};
+std::atomic<bool> gStop{false};
+
+void Drain(int master) {
+  char buf[8192];
+  while (!gStop) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    gBytes += n;
+  }
+}
+
+// Bytes that reached the terminal from now until the output has been still for a while.
+template <typename F>
+long BytesOf(F&& action) {
+  long before = gBytes;
+  action();
+  long last = -1;
+  while (last != gBytes) {
+    last = gBytes;
+    std::this_thread::sleep_for(60ms);
+  }
+  return gBytes - before;
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Usage {
+  double cpu, wall;
+  double Percent() const { return 100.0 * cpu / wall; }
+};
+
+template <typename F>
+Usage UsageOf(F&& action) {
+  double c0 = ThreadCpuSeconds(), w0 = Now();
+  action();
+  return {ThreadCpuSeconds() - c0, Now() - w0};
+}
+
+void FillScreen(Video& video, int seed) {
+  for (int r = 0; r < Video::kRows; ++r)
+    for (int c = 0; c < Video::kColumns; ++c)
+      video.PutCell(r, c, static_cast<uint8_t>(32 + (r * 7 + c + seed) % 224),
+                    static_cast<uint8_t>(((r + seed) % 8) << 4 | ((c / 10 + seed) % 16)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 10;
+  const char* type = "xterm-256color";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--term") == 0) type = argv[i + 1];
+  }
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+  unsetenv("NO_COLOR");
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    std::perror("terminal_bench: pseudo-terminal");
+    return 2;
+  }
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  ioctl(master, TIOCSWINSZ, &ws);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  std::FILE* in = fdopen(dup(slave), "r");
+  std::FILE* out = fdopen(dup(slave), "w");
+  close(slave);
+  std::thread drain(Drain, master);
+
+  TerminalBackend backend;
+  std::string error;
+  if (!backend.Open(&error, in, out, type)) {
+    std::fprintf(stderr, "terminal_bench: %s\n", error.c_str());
+    return 2;
+  }
+  Video video;
+  FillScreen(video, 0);
+  long first = BytesOf([&] { backend.Present(video); });
+
+  constexpr int kRounds = 8;
+  long oneCell = 0, cursor = 0, whole = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    oneCell += BytesOf([&] {
+      video.PutCell(12, 40, static_cast<uint8_t>('A' + i), static_cast<uint8_t>(0x1E + i));
+      backend.Present(video);
+    });
+    cursor += BytesOf([&] {
+      video.SetCursor(5 + i, 10 + i);
+      backend.Present(video);
+    });
+    whole += BytesOf([&] {
+      FillScreen(video, i + 1);
+      backend.Present(video);
+    });
+  }
+  // Presenting with nothing changed sends nothing.
+  long unchanged = BytesOf([&] { backend.Present(video); });
+
+  const int ms = seconds * 1000;
+  std::thread typist;
+  Usage blocking = UsageOf([&] {
+    typist = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      if (write(master, "k", 1) != 1) std::perror("terminal_bench: key");
+    });
+    backend.TakeKey(video, -1);
+  });
+  typist.join();
+  Usage timed = UsageOf([&] { backend.TakeKey(video, ms); });
+  long polls = 0;
+  Usage polling = UsageOf([&] {
+    double end = Now() + seconds;
+    while (Now() < end) {
+      backend.TakeKey(video, 0);
+      ++polls;
+    }
+  });
+  backend.Close(nullptr);
+  gStop = true;
+  drain.join();
+
+  std::printf("terminal: %s, 80 x 25\n", type);
+  std::printf("bytes, first screen:         %ld\n", first);
+  std::printf("bytes, one-cell change:      %.1f  (target under 64)\n",
+              static_cast<double>(oneCell) / kRounds);
+  std::printf("bytes, cursor move:          %.1f\n", static_cast<double>(cursor) / kRounds);
+  std::printf("bytes, whole-screen change:  %.1f\n", static_cast<double>(whole) / kRounds);
+  std::printf("bytes, nothing changed:      %ld\n", unchanged);
+  std::printf("waiting %d s for a key (blocking read): %.4f s CPU = %.3f%% of a core\n", seconds,
+              blocking.cpu, blocking.Percent());
+  std::printf("waiting %d s for a key (timed wait):    %.4f s CPU = %.3f%% of a core\n", seconds,
+              timed.cpu, timed.Percent());
+  std::printf(
+      "polling the keyboard %d s in a loop:     %.4f s CPU = %.3f%% of a core (%ld polls)\n",
+      seconds, polling.cpu, polling.Percent(), polls);
+  bool ok = oneCell / static_cast<double>(kRounds) < 64 && blocking.Percent() < 1 &&
+            timed.Percent() < 1 && polling.Percent() < 1;
+  std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
+  return ok ? 0 : 1;
+}
