@@ -1,0 +1,153 @@
+// The installer as a user starts it: the built program, headless, with a key script and a screen
+// dump file, on a C: drive of its own.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fake/golden.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::vector<std::string> screens;  // each "--- screen" block of the dump, in order
+  std::string Last() const { return screens.empty() ? "" : screens.back(); }
+};
+
+class Installer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tirax-engine-e2e-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "c");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome Start(const std::string& keys, const std::vector<std::string>& args = {},
+                std::map<std::string, std::string> env = {}) {
+    const fs::path keyFile = dir_ / "keys.txt";
+    const fs::path dump = dir_ / "screen.txt";
+    std::ofstream(keyFile, std::ios::binary) << keys;
+    fs::remove(dump);
+    env["DOS_KEYS"] = keyFile.string();
+    env["DOS_SCREEN"] = dump.string();
+    env["DOS_DRIVE_C"] = (dir_ / "c").string();
+    env["DOS_VIDEO_MODE"] = env.count("DOS_VIDEO_MODE") ? env["DOS_VIDEO_MODE"] : "3";
+
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (!env.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
+    }
+    for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+    const std::string program = TIRAX_INSTALLER_PATH;
+    std::vector<std::string> argText = {program};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    Outcome run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+      ADD_FAILURE() << "cannot start " << program;
+      return run;
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    std::ifstream in(dump, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    const std::string marker = "--- screen\n";
+    for (size_t at = all.find(marker); at != std::string::npos;) {
+      const size_t next = all.find(marker, at + marker.size());
+      run.screens.push_back(
+          all.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      at = next;
+    }
+    return run;
+  }
+
+  fs::path dir_;
+};
+
+constexpr const char* kOpening = "tests/e2e/install/golden/opening.txt";
+
+TEST_F(Installer, OpeningScreenWaitsForAKey) {
+  // With no keys the program ends where it first waits: on the opening screen.
+  const Outcome run = Start("");
+  EXPECT_EQ(run.status, 3);
+  ASSERT_EQ(run.screens.size(), 1u);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.Last(), kOpening));
+}
+
+TEST_F(Installer, EscOnTheOpeningScreenClearsAndEndsWithZero) {
+  const Outcome run = Start("<Esc>");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.screens.size(), 2u);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[0], kOpening));
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/quit.txt"));
+}
+
+TEST_F(Installer, EnterLeadsToTheOptionsMenu) {
+  const Outcome run = Start("<Enter>");
+  EXPECT_EQ(run.status, 3);  // the menu waits for its keys
+  ASSERT_EQ(run.screens.size(), 2u);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[0], kOpening));
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/options-menu.txt"));
+}
+
+TEST_F(Installer, ExitInTheOptionsMenuClearsAndEndsWithZero) {
+  const Outcome run = Start("<Enter><Down><Down><Enter>");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.screens.size(), 5u);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/quit.txt"));
+}
+
+TEST_F(Installer, MonochromeFromTheSwitchesAndTheDisplay) {
+  const Outcome bw = Start("", {"bw"});
+  EXPECT_EQ(bw.status, 3);
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(bw.Last(), "tests/e2e/install/golden/opening-mono.txt"));
+  // ONECOLOR and a monochrome display give the same attributes.
+  EXPECT_EQ(Start("", {"OneColor"}).Last(), bw.Last());
+  EXPECT_EQ(Start("", {}, {{"DOS_VIDEO_MODE", "7"}}).Last(), bw.Last());
+  // Any other argument is ignored.
+  EXPECT_EQ(Start("", {"xyz", "bw"}).Last(), Start("").Last());
+}
+
+TEST_F(Installer, CreditSwitchPrintsTheCreditAndRunsNoScript) {
+  // The switch arrives from the host in UTF-8: "±" is 0xF1 in code page 437.
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"\xC2\xB1"}, {"\xC2\xB1", "bw", "x"}}) {
+    const Outcome run = Start("<Enter>", args);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.screens.size(), 1u);  // no key was taken
+    EXPECT_TRUE(
+        platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/credit.txt"));
+  }
+  // The same character twice is no switch.
+  EXPECT_EQ(Start("", {"\xC2\xB1\xC2\xB1"}).Last(), Start("").Last());
+}
+
+}  // namespace
