@@ -5,7 +5,8 @@ with the headless dump of the same screen, glyph for glyph and colour for colour
 As a command (what a CTest test of "program X runs in a real terminal" calls):
 
     tmux_pane.py compare --name NAME --binary PATH [--keys 'KEY SCRIPT'] [--cwd DIR]
-                 [--env VAR=VALUE ...] [--term TERM] [--mono] [--settle SECONDS] [-- ARGS ...]
+                 [--env VAR=VALUE ...] [--term TERM] [--mono] [--ended] [--settle SECONDS]
+                 [-- ARGS ...]
 
   1. runs PATH headless (DOS_KEYS = the key script, DOS_SCREEN = a temporary dump) with the same
      directory, environment and arguments, and takes the last screen of the dump: the screen the
@@ -15,6 +16,9 @@ As a command (what a CTest test of "program X runs in a real terminal" calls):
   3. reads the pane with capture-pane -e, turns the colour sequences back into PC attributes and
      compares every cell and the cursor with the dump; exits 1 and lists the first differences when
      they differ, 0 when they match. The pane is killed afterwards.
+
+  With --ended the program must have ended after the keys, and the screen it left, which stays in
+  the terminal above the shell's next prompt, is what is compared (without the cursor).
 
   --term sets TERM for the program in the pane (default tmux-256color, which has 16 colours and
   more; screen has 8, so bright foregrounds come out bold). --mono runs the pane with NO_COLOR set
@@ -135,6 +139,17 @@ class Pane:
     def cells(self):
         """The visible pane as rows of (glyph, PC attribute)."""
         return parse_capture(self._tmux("capture-pane", "-p", "-e", "-N", "-t", "main"))
+
+    def history_cells(self, lines=60):
+        """Rows of (glyph, PC attribute) of the pane and the history above it, oldest first."""
+        text = self._tmux("capture-pane", "-p", "-e", "-N", "-S", str(-lines), "-t", "main")
+        return [parse_capture(line)[0] for line in text.rstrip("\n").split("\n")]
+
+    def program_running(self):
+        """Whether the shell in the pane has a program running."""
+        pid = self.flags()["pane_pid"]
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return bool(f.read().split())
 
     def flags(self):
         """Pane state: alternate screen, cursor shown, cursor keys in application mode, cursor."""
@@ -331,6 +346,18 @@ def compare_command(opts):
         pane.wait_still(opts.settle)
         pane.type_script(opts.keys)
         pane.wait_still(opts.settle)
+        if opts.ended:
+            # The last screen stays in the terminal, the prompt right below it.
+            pane.wait_for(lambda t: not pane.program_running(), "the end of the program")
+            pane.wait_still(opts.settle)
+            rows = pane.history_cells()
+            while rows and all(g == " " for g, _ in rows[-1]):
+                rows.pop()
+            if len(rows) < HEIGHT + 1:
+                return fail(opts, ["the last screen is not in the terminal"])
+            return report(opts, compare_screens(rows[-1 - HEIGHT:-1], dump, opts.mono))
+        if not pane.program_running():
+            return fail(opts, ["the program has ended in the pane (use --ended if it should)"])
         differences = compare_screens(pane.cells(), dump, opts.mono)
         flags = pane.flags()
         col, row, visible = dump_cursor
@@ -339,12 +366,21 @@ def compare_command(opts):
                 flags["cursor"][0] + 1, flags["cursor"][1] + 1,
                 "visible" if flags["cursor_shown"] else "hidden", col, row,
                 "visible" if visible else "hidden"))
+    return report(opts, differences)
+
+
+def fail(opts, differences):
+    print("%s: the pane differs from the headless screen:" % opts.name)
+    print("\n".join(differences))
+    return 1
+
+
+def report(opts, differences):
     if differences:
-        print("%s: the pane differs from the headless screen:" % opts.name)
-        print("\n".join(differences))
-        return 1
-    print("%s: the pane matches the headless screen (TERM=%s%s)" %
-          (opts.name, opts.term, ", monochrome" if opts.mono else ""))
+        return fail(opts, differences)
+    print("%s: the pane matches the headless screen (TERM=%s%s%s)" %
+          (opts.name, opts.term, ", monochrome" if opts.mono else "",
+           ", after the end" if opts.ended else ""))
     return 0
 
 
@@ -359,6 +395,7 @@ def main(argv):
     c.add_argument("--env", action="append", default=[])
     c.add_argument("--term", default="tmux-256color")
     c.add_argument("--mono", action="store_true")
+    c.add_argument("--ended", action="store_true")
     c.add_argument("--settle", type=float, default=0.5)
     c.add_argument("args", nargs="*")
     opts = parser.parse_args(argv)
