@@ -213,6 +213,8 @@ TEST(DamagedScript, EndsWithAMessageAndAClearScreen) {
        "operand position 960 is past the operand area (instruction at position 0)"},
       {"operand position 1250", [](TestScript& s) { s.Slot(0, 0x3D, 5, 0, 0); },
        "operand position 1250"},
+      {"operand position 64005, far past the whole image",
+       [](TestScript& s) { s.Slot(0, 0x3D, 255, 255, 0); }, "operand position 64005"},
       {"operands running past the area",
        [](TestScript& s) { s.Slot(0, 0x3D, 3, 207, 0); },  // 957: the fourth byte is 960
        "operand position 960"},
