@@ -248,8 +248,9 @@ std::string Disassembler::Run() {
   int textsUsed = 0;
   for (int t = 0; t < ScriptImage::kTexts; ++t)
     if (textClaimed_[t] || TextEntry(t)[0] != kTextChars || !EntryText(t).empty()) ++textsUsed;
-  out += ", operand bytes 0 to " + std::to_string(operandsUsed - 1) + ", " +
-         std::to_string(textsUsed) + " texts.\n\n.script\n" + body;
+  out += operandsUsed > 0 ? ", operand bytes 0 to " + std::to_string(operandsUsed - 1)
+                          : std::string(", no operand bytes");
+  out += ", " + std::to_string(textsUsed) + " texts.\n\n.script\n" + body;
 
   std::string texts;
   for (int t = 0; t < ScriptImage::kTexts; ++t) {

@@ -1,16 +1,18 @@
 // Any image, however damaged, must disassemble without reading outside it, and the listing must
 // assemble back to the very same bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "install/engine/shipped_image.h"
 #include "tools/scriptasm/scriptasm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const scriptasm::Image base = *scriptasm::AssembleScript("", nullptr);
-  scriptasm::Image image = base;
+  scriptasm::Image image;
+  std::copy_n(engine::ShippedImage().begin(), scriptasm::kImageSize, image.begin());
   if (size >= scriptasm::kImageSize) {
     std::memcpy(image.data(), data, scriptasm::kImageSize);
   } else if (size >= 2) {
