@@ -55,8 +55,7 @@ std::string Format(const char* format, auto... values) {
 const std::string kRule(72, '-');
 
 void ColumnHeadings(std::string& out) {
-  out +=
-      "   Range  Velocity    Energy      Path     Drift     Flght   (yd, ft/s, ft-lb, in, s)\r\n";
+  out += "   Range  Velocity    Energy      Path     Drift     Flght\r\n";
   out += kRule + "\r\n";
 }
 
@@ -78,7 +77,7 @@ std::string RangeTableText(const RangeTableSpec& spec) {
   out +=
       Format("  Zero              = %d yd         Cross wind       = 10 mph\r\n", spec.zeroYards);
   out += "  Temperature       = 59 F           Altitude         = 0 ft\r\n";
-  out += "  Barrel            = 24 in          Twist            = 1 in 10 in\r\n";
+  out += "  Units             = yd, ft/s, ft-lb, in, in, s\r\n";
   out += Format("  Step              = %g yd\r\n", spec.stepYards);
   out += "\r\n";
   out += ">>> Lines marked [ ] are the zero and the end of the point-blank range.\r\n";

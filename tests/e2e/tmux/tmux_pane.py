@@ -193,9 +193,10 @@ def parse_capture(text):
     """capture-pane -e output as rows of (glyph, attribute); default colours are light grey on
     black, bold makes a foreground of the first eight bright, reverse swaps the two."""
     rows = []
+    # capture-pane -e gives a colour change once; it holds on the following lines until the next.
+    fg = bg = None
+    bold = blink = reverse = False
     for line in text.split("\n")[:HEIGHT]:
-        fg = bg = None
-        bold = blink = reverse = False
         row = []
         i = 0
         while i < len(line):

@@ -1,0 +1,89 @@
+// DOPEVIEW as built, headless on the demo data: every screen of a run against its golden dump,
+// and what the run did to the files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/fake/golden.h"
+#include "platform/fake/temp_drive.h"
+
+namespace {
+
+std::string Built(const std::string& relative) {
+  const char* bin = std::getenv("TIRAX_BINARY_DIR");
+  return std::string(bin ? bin : "build") + "/" + relative;
+}
+
+std::string Quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
+class DopeviewOnDemoData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(
+        std::system((Quoted(Built("demo/tirax-demo-data")) + " " + Quoted(data.path())).c_str()),
+        0);
+  }
+
+  // Runs DOPEVIEW in the demo directory with the keys; returns its exit status and leaves the
+  // screens in dump.
+  int Run(const std::string& keys) {
+    work.Write("keys.txt", keys);
+    std::filesystem::remove(work.At("dump.txt"));
+    const std::string command =
+        "cd " + Quoted(data.path()) + " && DOS_KEYS=" + Quoted(work.At("keys.txt")) +
+        " DOS_SCREEN=" + Quoted(work.At("dump.txt")) + " DOS_DRIVE_C=" + Quoted(data.path()) + " " +
+        Quoted(Built("utilities/dopeview/dopeview"));
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Dump() const { return work.Read("dump.txt"); }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(data.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  platform::fake::TempDir data{"dopeview-demo"};
+  platform::fake::TempDir work{"dopeview-run"};
+};
+
+TEST_F(DopeviewOnDemoData, ListingRenumbersAndTheViewerPages) {
+  // Continue past 50, read table 02 (25 lines), every paging key, a refused key, Esc, no more.
+  EXPECT_EQ(Run("y2<Enter><End><PgUp><Up><Home><PgDn><Down>Qx<Esc>n"), 0);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(Dump(), "tests/e2e/dopeview/golden/viewer.txt"));
+  std::vector<std::string> files = Files();
+  EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "22LR.R01")) << "R5 sorted first";
+  EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "223REM.R02"));
+  EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "65CREED.R60"));
+  EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "REPORT.RTF"));
+  EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "ANALYSIS.R"));
+  EXPECT_EQ(files.size(), 63u) << "nothing lost";
+  // A second run finds the numbers dense and renames nothing.
+  EXPECT_EQ(Run("n00<Enter>"), 0);
+  EXPECT_EQ(Files(), files);
+}
+
+TEST_F(DopeviewOnDemoData, LongTableIndexedWholeAndShortTableClamped) {
+  // Table 03 has 6001 data lines: End shows its last ten. Table 01 has 9: nothing moves it.
+  EXPECT_EQ(Run("n3<Enter><End><Esc>yn1<Enter><End><PgDn><Esc>n"), 0);
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(Dump(), "tests/e2e/dopeview/golden/long_short.txt"));
+}
+
+TEST_F(DopeviewOnDemoData, BuiltInColoursWithoutTiraxExeAndInvalidChoices) {
+  std::filesystem::remove(data.At("TIRAX.EXE"));
+  EXPECT_EQ(Run("n61<Enter>abc<Enter>00<Enter>"), 0);
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(Dump(), "tests/e2e/dopeview/golden/builtin_colours.txt"));
+}
+
+}  // namespace
