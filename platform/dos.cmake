@@ -22,3 +22,5 @@ if(TARGET dos_test)
   target_compile_definitions(dos_test PRIVATE DOSCMD_BINARY="$<TARGET_FILE:doscmd>")
   add_dependencies(dos_test doscmd)
 endif()
+
+tirax_add_fuzzer(dosfs_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/dosfs_fuzz.cpp LIBS platform)

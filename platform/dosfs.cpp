@@ -462,6 +462,8 @@ DosFs& DosFs::operator=(DosFs&& other) noexcept {
     currentDrive_ = other.currentDrive_;
     versionMajor_ = other.versionMajor_;
     versionMinor_ = other.versionMinor_;
+    floppyShared_ = other.floppyShared_;
+    floppyLetter_ = other.floppyLetter_;
     search_ = std::move(other.search_);
   }
   return *this;
@@ -520,6 +522,17 @@ void DosFs::InjectFaults(char letter, const DriveFaults& faults) {
     d->faults = faults;
     d->writtenUnderFault = 0;
   }
+}
+
+int DosFs::GetLogicalDriveMap(int drive) const {
+  if (!floppyShared_ || (drive != 1 && drive != 2)) return 0;
+  return floppyLetter_;
+}
+
+int DosFs::SetLogicalDriveMap(int drive) {
+  if (!floppyShared_ || (drive != 1 && drive != 2)) return kDosInvalidFunction;
+  floppyLetter_ = drive;
+  return kDosOk;
 }
 
 // --- current drive and directory ---

@@ -108,6 +108,16 @@ class DosFs {
   std::string Label(char letter) const;
   void InjectFaults(char letter, const DriveFaults& faults);
 
+  // --- One floppy drive serving as A: and B: (the IOCTL logical drive map) ---
+  // 0 when no other letter shares the drive's physical drive, else the letter (1 A:, 2 B:) that
+  // reaches it now. On the host every drive has a physical drive of its own unless
+  // ShareFloppy(true) makes A: and B: one, as on a PC with a single floppy drive.
+  int GetLogicalDriveMap(int drive) const;
+  // Makes drive (1 A:, 2 B:) the letter that reaches the shared drive; 1 (invalid function) when
+  // the drive shares with no other letter.
+  int SetLogicalDriveMap(int drive);
+  void ShareFloppy(bool shared) { floppyShared_ = shared; }
+
   // --- Version and devices ---
   void SetVersion(int major, int minor) { versionMajor_ = major, versionMinor_ = minor; }
   int VersionMajor() const { return versionMajor_; }  // 6 for DOS 6.22
@@ -192,6 +202,8 @@ class DosFs {
   Devices devices_;
   int currentDrive_ = 2;  // C:
   int versionMajor_ = 6, versionMinor_ = 22;
+  bool floppyShared_ = false;
+  int floppyLetter_ = 1;
   DosSearch search_;
 };
 

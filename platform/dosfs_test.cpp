@@ -460,6 +460,17 @@ TEST_F(DosFsTest, FailingRenameAndClose) {
   EXPECT_EQ(dos.Close(h), kDosInvalidHandle);  // released all the same
 }
 
+TEST(DosFsFloppy, LogicalDriveMapOfASharedDrive) {
+  DosFs dos;
+  EXPECT_EQ(dos.GetLogicalDriveMap(1), 0);
+  EXPECT_EQ(dos.SetLogicalDriveMap(2), kDosInvalidFunction);
+  dos.ShareFloppy(true);
+  EXPECT_EQ(dos.GetLogicalDriveMap(1), 1);
+  EXPECT_EQ(dos.SetLogicalDriveMap(2), kDosOk);
+  EXPECT_EQ(dos.GetLogicalDriveMap(1), 2);
+  EXPECT_EQ(dos.GetLogicalDriveMap(3), 0);
+}
+
 TEST(DosFsHost, SettingsAndTheStartDirectory) {
   TempDir home("home"), d("d");
   mkdir(d.At("WORK").c_str(), 0777);
