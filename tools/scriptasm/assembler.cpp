@@ -639,6 +639,8 @@ std::optional<Assembly> Assembler::Run(std::string_view source, std::string* err
     std::fill(entry + 1, entry + ScriptImage::kMessageEntry, kPadding);
   }
 
+  // Editors may put a byte order mark before the first line.
+  if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
   bool ok = FirstPass(source);
   for (size_t k = 0; ok && k < lines_.size(); ++k) {
     const Line& line = lines_[k];

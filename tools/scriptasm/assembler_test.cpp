@@ -76,6 +76,11 @@ TEST(AssemblerTest, NamedOperandsInAnyOrderMatchPositionalOnes) {
   EXPECT_EQ(MustAssemble("IFKEY 0x1B 0"), MustAssemble("IFKEY ESC 0"));
 }
 
+TEST(AssemblerTest, ReadsFilesFromAnyEditor) {
+  EXPECT_EQ(MustAssemble("\xEF\xBB\xBF; script\r\nCLEARSCREEN\r\n\tEND\r\n"),
+            MustAssemble("CLEARSCREEN\nEND"));
+}
+
 TEST(AssemblerTest, PositionsAreBase250) {
   Image image = MustAssemble(R"(
     CALL @op=250 target=600
