@@ -247,6 +247,7 @@ int Devices::Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const
     return kDosOk;
   }
   const std::string& target = targets_[PortIndex(device)];
+  if (target.empty()) return kDosWriteFault;
   if (!target.empty() && target[0] == '|') return StartPipe(target.substr(1), childEnv_, stream);
   int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return kDosWriteFault;

@@ -37,14 +37,16 @@ class DeviceStream {
 
 class Devices {
  public:
-  // No settings: LPT1 to COM2 are files in the current host directory (tests set their own).
+  // No settings: LPT1 to COM2 are not connected (opening one gives 160) until Configure or
+  // SetTarget connects them.
   Devices() = default;
 
   // Targets from DOS_LPT1 .. DOS_LPT3, DOS_COM1, DOS_COM2. Unset ones default to files in
   // besideDir (LPT1.TXT ...); LPT1 defaults to "|lp" when an lp command is on the host PATH.
   void Configure(const Environment& env, const std::string& besideDir);
 
-  // "|command" or a host file path, for LPT1 to COM2; other devices ignore it.
+  // "|command" or a host file path, for LPT1 to COM2 (empty: not connected); other devices
+  // ignore it.
   void SetTarget(DosDevice device, std::string target);
   std::string Target(DosDevice device) const;
 
@@ -59,7 +61,7 @@ class Devices {
   int Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const;
 
  private:
-  std::string targets_[5] = {"lpt1.txt", "lpt2.txt", "lpt3.txt", "com1.txt", "com2.txt"};
+  std::string targets_[5];
   std::vector<std::string> childEnv_;  // "NAME=value" for piped commands; empty: the process's
   std::function<void(std::string_view)> console_;
 };

@@ -82,8 +82,9 @@ TEST(Devices, APipeTargetFeedsTheCommand) {
   EXPECT_EQ(Send(devices, DosDevice::kCom1, std::string(1 << 20, 'x')), kDosWriteFault);
 }
 
-TEST(Devices, NulAndCon) {
+TEST(Devices, NulAndConAndAPortNotConnected) {
   Devices devices;
+  EXPECT_EQ(Send(devices, DosDevice::kLpt3, "x"), kDosWriteFault);
   std::string screen;
   devices.SetConsole([&](std::string_view t) { screen += t; });
   EXPECT_EQ(Send(devices, DosDevice::kNul, "nothing"), kDosOk);
