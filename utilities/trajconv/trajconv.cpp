@@ -1,0 +1,381 @@
+#include "utilities/trajconv/trajconv.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "utilities/common/ask_yes_no.h"
+#include "utilities/common/basic_screen.h"
+#include "utilities/common/ending.h"
+#include "utilities/common/file_discovery.h"
+#include "utilities/common/frame.h"
+#include "utilities/trajconv/detect_adapter.h"
+#include "utilities/trajconv/renumber.h"
+#include "utilities/trajconv/trajectory_files.h"
+
+namespace trajconv {
+namespace {
+
+constexpr int kNoticePauseMs = 8000;
+constexpr int kStepPauseMs = 3000;
+constexpr char kRule = '\xC4';  // ─
+
+// The banner's box letters are drawn in stand-ins that read easily here.
+std::string Box(std::string_view pattern) {
+  std::string out;
+  for (char c : pattern) {
+    switch (c) {
+      case 'F':
+        out += '\xC9';
+        break;  // ╔
+      case '7':
+        out += '\xBB';
+        break;  // ╗
+      case 'L':
+        out += '\xC8';
+        break;  // ╚
+      case 'J':
+        out += '\xBC';
+        break;  // ╝
+      case '=':
+        out += '\xCD';
+        break;  // ═
+      case '|':
+        out += '\xBA';
+        break;  // ║
+      case 'T':
+        out += '\xCB';
+        break;  // ╦
+      case 'W':
+        out += '\xCA';
+        break;  // ╩
+      case '[':
+        out += '\xCC';
+        break;  // ╠
+      case ']':
+        out += '\xB9';
+        break;  // ╣
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The product name, four rows of 20 columns.
+constexpr std::array<std::string_view, 4> kNameLetters = {
+    "=T= T F==7 F==7 7  F",
+    " |  | [=TJ [==] L7FJ",
+    " |  | | L7 |  | FJL7",
+    " W  W W  W W  W J  L",
+};
+
+// A format name in letters three rows high, two columns wide with a blank after each.
+std::array<std::string, 3> FormatLettersBox(std::string_view format) {
+  auto letter = [](char c) -> std::array<std::string_view, 3> {
+    switch (c) {
+      case 'C':
+        return {"F=", "| ", "L="};
+      case 'G':
+        return {"F=", "|7", "LJ"};
+      case 'A':
+        return {"F7", "[]", "WW"};
+      default:
+        return {"F=", "[=", "L="};  // E
+    }
+  };
+  std::array<std::string, 3> rows;
+  for (char c : format)
+    for (int r = 0; r < 3; ++r) rows[r] += std::string(letter(c)[r]) + " ";
+  return rows;
+}
+
+constexpr std::string_view kCreditLine =
+    "TRAJCONV v1.0b  \xB3  TIRAX trajectory graphics: CGA and EGA forms, both ways";
+
+std::string Digits(int value) {
+  return std::to_string(value);
+}
+
+struct Direction {
+  TrajectoryForm sourceForm;
+  std::string sourceFormat, targetFormat;
+  std::string sourceLetters, targetLetters;
+};
+
+class Trajconv {
+ public:
+  explicit Trajconv(platform::Machine& machine) : machine_(machine), screen_(machine) {}
+
+  [[noreturn]] void Run() {
+    screen_.HideFunctionKeyLine();
+    screen_.SetCursorVisible(false);
+    scheme_ = utilities::ReadColourScheme(machine_.dos, kBuiltInColours);
+    screen_.Color(7, 0);
+    screen_.Cls();
+    const std::string adapter = DetectAdapter(machine_.video);
+    if (adapter == "MDA") RefuseMonochrome();
+    if (adapter == "CGA")
+      direction_ = {TrajectoryForm::kEga, "EGA", "CGA", "ET", "CT"};
+    else
+      direction_ = {TrajectoryForm::kCga, "CGA", "EGA", "CT", "ET"};
+    for (;;) {
+      ListFiles();
+      const std::string key = Choose();
+      Translate(key);
+      Complete();
+    }
+  }
+
+ private:
+  void Normal() { screen_.Color(scheme_.normal, scheme_.background); }
+  void Highlight() { screen_.Color(scheme_.highlight, scheme_.background); }
+  void Inverse() { screen_.Color(scheme_.background, scheme_.normal); }
+  void At(int row, int column, std::string_view text) {
+    screen_.Locate(row, column);
+    screen_.Print(text);
+  }
+  void Frame(int left, int right, int top, int bottom, int style, bool shadow) {
+    utilities::DrawFrame(screen_, frameStyle_, scheme_.background, left, right, top, bottom, style,
+                         shadow);
+  }
+
+  [[noreturn]] void RefuseMonochrome() {
+    screen_.PrintLine();
+    screen_.PrintLine();
+    At(screen_.CursorRow(), 26, "No graphics adapter detected.");
+    At(screen_.CursorRow() + 1, 26, std::string(29, kRule));
+    At(screen_.CursorRow() + 1, 15, "This utility requires a graphics-equipped computer.");
+    screen_.SleepOrKey(kNoticePauseMs);
+    utilities::EndUtility(screen_);
+  }
+
+  void Banner() {
+    Normal();
+    screen_.Cls();
+    auto source = FormatLettersBox(direction_.sourceFormat);
+    auto target = FormatLettersBox(direction_.targetFormat);
+    for (int r = 0; r < 3; ++r) {
+      std::string row = Box(kNameLetters[r]) + "   " + Box(source[r]) + (r == 1 ? " TO " : "    ") +
+                        Box(target[r]);
+      At(2 + r, 18, row);
+    }
+    At(5, 18, Box(kNameLetters[3]) + "      TRANSLATOR    v1.0b");
+    At(6, 18, "\xC8" + std::string(47, kRule));
+    Frame(6, 76, 1, 7, 2, true);
+    Inverse();
+    // Centred in the bar across the whole row.
+    std::string credit = std::string((80 - kCreditLine.size()) / 2, ' ') + std::string(kCreditLine);
+    credit.resize(80, ' ');
+    At(25, 1, credit);
+  }
+
+  // Counts, renumbers and collects one form's files, sorted by their number.
+  std::vector<std::string> Collect(TrajectoryForm form, int count) {
+    if (count == 0) return {};
+    FileFailure failure;
+    if (RenumberTrajectoryFiles(machine_.dos, form, count, &failure) != platform::kDosOk)
+      utilities::EndWithReport(screen_, {"Cannot rename " + failure.file + " to " + failure.other +
+                                             ": " + utilities::FileErrorText(failure.code),
+                                         "Both files are left as they were."});
+    auto names = utilities::CollectMatchingNames(machine_.dos, TrajectoryPattern(form), count);
+    ExchangeSort(names, LastCharacter);
+    // A number is one hexadecimal digit: files past the fifteenth cannot be chosen or counted.
+    if (names.size() > static_cast<size_t>(kMaxNumberedFiles)) names.resize(kMaxNumberedFiles);
+    return names;
+  }
+
+  // Position of entry i (from 1) of a list whose columns start at the given ones.
+  static std::pair<int, int> ListPosition(int i, const std::array<int, 3>& columns) {
+    if (i <= 6) return {i + 11, columns[0]};
+    if (i <= 12) return {i + 5, columns[1]};
+    return {i - 1, columns[2]};
+  }
+
+  void ListFiles() {
+    Banner();
+    screen_.SetTextWindow(9, 24);
+    Normal();
+    screen_.Cls();
+    const TrajectoryForm targetForm =
+        direction_.sourceForm == TrajectoryForm::kCga ? TrajectoryForm::kEga : TrajectoryForm::kCga;
+    int targetCount = utilities::CountMatchingFiles(machine_.dos, TrajectoryPattern(targetForm));
+    int sourceCount =
+        utilities::CountMatchingFiles(machine_.dos, TrajectoryPattern(direction_.sourceForm));
+    if (sourceCount == 0) NothingToDo();
+
+    At(12, 30, "Processing files...");
+    sources_ = Collect(direction_.sourceForm, sourceCount);
+    targets_ = Collect(targetForm, targetCount);
+    sourceCount = static_cast<int>(sources_.size());
+    targetCount_ = static_cast<int>(targets_.size());
+
+    screen_.Cls();
+    screen_.PrintLine();
+    At(10, 8, direction_.sourceFormat + " Graphics Files Present");
+    At(10, 47, direction_.targetFormat + " Graphics Files Present");
+    At(11, 3, std::string(38, kRule));
+    At(11, 42, std::string(38, kRule));
+
+    for (int i = 1; i <= sourceCount; ++i) {
+      const std::string& name = sources_[i - 1];
+      auto [row, column] = ListPosition(i, {3, 16, 27});
+      At(row, column, name.substr(0, name.size() - 1));
+      Highlight();
+      screen_.PrintLine(name.substr(name.size() - 1));
+      Normal();
+      if (i <= 6) sourceRow_ = i + 11;
+    }
+    for (int i = 1; i <= targetCount_; ++i) {
+      auto [row, column] = ListPosition(i, {42, 55, 68});
+      screen_.Locate(row, column);
+      screen_.PrintLine(targets_[i - 1]);
+      if (i <= 6) targetRow_ = i + 11;
+    }
+    if (targetCount_ >= kMaxNumberedFiles) At(15, 69, "\xAF limit \xAE");
+    if (targetCount_ == 0) At(12, 42, "\xAF none found \xAE");
+
+    baseRow_ = std::max(sourceRow_, targetRow_);
+    const int promptColumn = sourceCount > 1 ? 8 : 13;
+    screen_.Locate(baseRow_ + 2, promptColumn);
+    Normal();
+    screen_.Print("Press ");
+    Highlight();
+    screen_.Print("<1> ");
+    if (sourceCount > 1) {
+      Normal();
+      screen_.Print("thru ");
+      Highlight();
+      screen_.Print("<" + Digits(sourceCount) + "> ");
+    }
+    Normal();
+    screen_.PrintLine("to translate " + direction_.sourceFormat + " Graphics file to " +
+                      direction_.targetFormat + " format.");
+    Frame(promptColumn - 2, 82 - promptColumn, baseRow_ + 1, baseRow_ + 3, 1, false);
+    keys_.clear();
+    for (const auto& name : sources_) keys_ += name.back();
+    baseRow_ += 4;
+  }
+
+  [[noreturn]] void NothingToDo() {
+    screen_.PrintLine();
+    screen_.PrintLine();
+    At(screen_.CursorRow(), 23, "No " + direction_.sourceFormat + "-format Trajectory Files Found");
+    At(screen_.CursorRow() + 1, 23, "        (...nothing to do!)");
+    At(16, 28, "\xCD\xCD\xCD\xAF Press Any Key \xAE\xCD\xCD\xCD");
+    screen_.SleepOrKey(kNoticePauseMs);
+    utilities::EndUtility(screen_);
+  }
+
+  // The number key of the chosen file.
+  std::string Choose() {
+    for (;;) {
+      At(baseRow_, 33, " [ESC] exits ");
+      platform::KeyEvent k = screen_.WaitKey();
+      if (k.Extended()) {
+        Refuse();
+        continue;
+      }
+      char key = static_cast<char>(k.ch);
+      if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+      if (k.ch == platform::key::kEsc) utilities::EndUtility(screen_);
+      if ((key >= '1' && key <= '9') || (key >= 'A' && key <= 'F')) {
+        if (keys_.find(key) != std::string::npos) return std::string(1, key);
+        screen_.Locate(baseRow_, 27);
+        screen_.Beep();
+        continue;
+      }
+      Refuse();
+    }
+  }
+
+  void Refuse() {
+    screen_.Beep();
+    At(baseRow_, 7, std::string(60, ' '));
+  }
+
+  void Translate(const std::string& key) {
+    const std::string sourceFile = sources_[keys_.find(key[0])];
+    const std::string base = sourceFile.substr(0, sourceFile.find('.'));
+    std::string targetFile, verb;
+    bool overwrite = targetCount_ >= kMaxNumberedFiles;
+    if (!overwrite) {
+      targetFile = base + "." + direction_.targetLetters + HexDigit(targetCount_ + 1);
+      verb = " will be written to ";
+    } else {
+      targetFile = base + "." + direction_.targetLetters + key;
+      verb = " WILL OVERWRITE ";
+      screen_.Beep();
+    }
+    const std::string line = " Translated " + sourceFile + verb + targetFile + "...";
+    screen_.Locate(baseRow_, 40 - static_cast<int>(line.size()) / 2);
+    screen_.PrintLine(line);
+    if (overwrite) {
+      screen_.Locate(baseRow_ + 2, 28);
+      if (utilities::AskYesNo(screen_, " Proceed?", scheme_.normal, scheme_.background,
+                              scheme_.highlight, true) != utilities::kYes)
+        utilities::EndUtility(screen_);
+    } else {
+      screen_.SleepOrKey(kStepPauseMs);
+    }
+    Inverse();
+    At(baseRow_ + 2, 28, "    Translating...   ");
+    screen_.SleepOrKey(kStepPauseMs);
+    Normal();
+
+    FileFailure failure;
+    int code = TranslateFile(machine_.dos, sourceFile, targetFile, direction_.sourceForm,
+                             machine_.Now(), &failure);
+    if (code == platform::kDosOk) return;
+    if (failure.code < 0)
+      utilities::EndWithReport(
+          screen_,
+          {failure.file + " is not a " + direction_.sourceFormat + " trajectory file: line " +
+               Digits(failure.fault.line) + ", " + failure.fault.what + ".",
+           "Nothing was written."});
+    utilities::EndWithReport(
+        screen_, {"Cannot write " + failure.file + ": " + utilities::FileErrorText(failure.code),
+                  "No file was changed."});
+  }
+
+  void Complete() {
+    screen_.Cls();
+    At(10, 30, "Translation complete");
+    if (direction_.targetFormat == "EGA") {
+      At(13, 18, "Trajectory files translated from CGA to EGA");
+      At(14, 18, "format may display a range at maximum height");
+      At(15, 18, "which is 1/100 of maximum range high or low.");
+      Frame(16, 64, 12, 16, 1, false);
+      screen_.Locate(18, 25);
+    } else {
+      screen_.Locate(12, 24);
+    }
+    Normal();
+    if (utilities::AskYesNo(screen_, " Translate Another ?", scheme_.normal, scheme_.background,
+                            scheme_.highlight, true) != utilities::kYes)
+      utilities::EndUtility(screen_);
+    screen_.WholeScreenTextWindow();
+    screen_.Cls();
+  }
+
+  platform::Machine& machine_;
+  utilities::BasicScreen screen_;
+  utilities::ColourScheme scheme_;
+  utilities::FrameStyle frameStyle_;
+  Direction direction_;
+  std::vector<std::string> sources_, targets_;
+  std::string keys_;
+  int targetCount_ = 0;
+  int sourceRow_ = 0, targetRow_ = 0;  // kept from one listing to the next
+  int baseRow_ = 0;
+};
+
+}  // namespace
+
+void RunTrajconv(platform::Machine& machine) {
+  Trajconv program(machine);
+  program.Run();
+}
+
+}  // namespace trajconv

@@ -1,0 +1,252 @@
+#include "utilities/trajconv/trajconv.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/cp437.h"
+#include "platform/exit.h"
+#include "platform/fake/fake_machine.h"
+#include "platform/fake/golden.h"
+#include "platform/fake/temp_drive.h"
+#include "utilities/trajconv/sample_trajectory.h"
+
+namespace trajconv {
+namespace {
+
+// TRAJCONV on a fake PC whose C: drive is a temporary directory, the screens it showed kept.
+class TrajconvTest : public ::testing::Test {
+ protected:
+  void Start(const char* adapter) {
+    platform::Environment env;
+    env.Set("DOS_ADAPTER", adapter);
+    pc = std::make_unique<platform::fake::FakeMachine>("", env);
+    root = pc->MapTempDrive('C');
+    pc->backend.SetDumpFile(dumps.At("screens.txt"));
+  }
+
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(root + "/" + name, std::ios::binary) << bytes;
+  }
+  void PutSample(const std::string& name, TrajectoryForm form) {
+    Put(name, FormatTrajectory(SampleTrajectory(form)));
+  }
+  std::string Get(const std::string& name) {
+    std::ifstream in(root + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Has(const std::string& name) { return std::ifstream(root + "/" + name).good(); }
+
+  // Runs the program with the keys; returns its exit status. The screen it ends on is the last
+  // of Screens().
+  int Run(std::string_view keys) {
+    pc->Type(keys);
+    int status = -1;
+    try {
+      RunTrajconv(pc->machine);
+    } catch (const platform::ProgramExit& e) {
+      status = e.status;
+    }
+    pc->backend.DumpScreen(pc->machine.video);
+    return status;
+  }
+
+  // Every screen shown as a key was taken, then the last one.
+  std::vector<std::string> Screens() {
+    std::string all = dumps.Read("screens.txt");
+    std::vector<std::string> screens;
+    for (size_t at = 0; (at = all.find("--- screen\n", at)) != std::string::npos;) {
+      size_t next = all.find("--- screen\n", at + 1);
+      screens.push_back(all.substr(at, next == std::string::npos ? next : next - at));
+      at = next == std::string::npos ? all.size() : next;
+    }
+    return screens;
+  }
+  // Row (1..25) of a screen in the dump format, as CP437 bytes: one per column.
+  static std::string RowOf(const std::string& screen, int row) {
+    std::istringstream in(screen);
+    std::string line;
+    for (int i = 0; i <= row && std::getline(in, line);) ++i;
+    return platform::Utf8ToCp437(line);
+  }
+  std::string LastScreen() { return Screens().back(); }
+
+  platform::fake::TempDir dumps{"trajconv"};
+  std::unique_ptr<platform::fake::FakeMachine> pc;
+  std::string root;
+};
+
+TEST_F(TrajconvTest, ListsBothFormsAndWaitsForANumberKey) {
+  Start("VGA");
+  for (const char* name : {"DATA.CT1", "DATA.CT2", "DATA.CT3", "SHOT.CT4"})
+    PutSample(name, TrajectoryForm::kCga);
+  for (const char* name : {"DATA.ET1", "DATA.ET2", "DATA.ET3"})
+    PutSample(name, TrajectoryForm::kEga);
+  EXPECT_EQ(Run(""), 3);
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(LastScreen(), "utilities/trajconv/testdata/listing.txt"));
+  EXPECT_EQ(RowOf(LastScreen(), 17).substr(7, 64),
+            "Press <1> thru <4> to translate CGA Graphics file to EGA format.");
+}
+
+TEST_F(TrajconvTest, TranslatesTheChosenFileToTheNextFreeNumber) {
+  Start("VGA");
+  for (const char* name : {"DATA.CT1", "DATA.CT2", "DATA.CT3"})
+    PutSample(name, TrajectoryForm::kCga);
+  for (const char* name : {"DATA.ET1", "DATA.ET2", "DATA.ET3"})
+    PutSample(name, TrajectoryForm::kEga);
+  // A key during the pause after the choice ends it (and is then refused by the last question).
+  EXPECT_EQ(Run("3x"), 3);
+  // The screen as that pause waited: the centred line of 51 characters.
+  auto screens = Screens();
+  ASSERT_GE(screens.size(), 2u);
+  std::string announced;
+  for (const auto& s : screens)
+    if (s.find(" Translated ") != std::string::npos) announced = s;
+  ASSERT_FALSE(announced.empty());
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(announced, "utilities/trajconv/testdata/announce.txt"));
+  int row = 0;
+  for (int r = 1; r <= 25; ++r)
+    if (RowOf(announced, r).find("Translated") != std::string::npos) row = r;
+  EXPECT_EQ(RowOf(announced, row).substr(14, 51),
+            " Translated DATA.CT3 will be written to DATA.ET4...");
+  EXPECT_EQ(RowOf(announced, row).substr(0, 14), std::string(14, ' '));
+
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(LastScreen(),
+                                                "utilities/trajconv/testdata/complete_ega.txt"));
+  Trajectory written;
+  TrajectoryFault fault;
+  ASSERT_TRUE(ParseTrajectory(Get("DATA.ET4"), TrajectoryForm::kEga, written, fault));
+  EXPECT_EQ(written.points.size(), 101u);
+  // The fake clock starts at 20 Dec 2026 14:30:00; the key cut both pauses short.
+  EXPECT_EQ(written.texts[4], "TEST LOAD[Translated to DATA.ET4: 12-20-2026/14:30:00]");
+}
+
+TEST_F(TrajconvTest, FifteenTargetsAskBeforeOverwriting) {
+  auto setUp = [&] {
+    Start("VGA");
+    PutSample("DATA.CT1", TrajectoryForm::kCga);
+    PutSample("DATA.CT2", TrajectoryForm::kCga);
+    for (char c : std::string("123456789ABCDEF")) Put(std::string("DATA.ET") + c, "old");
+  };
+  setUp();
+  EXPECT_EQ(Run("2"), 3);
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(LastScreen(), "utilities/trajconv/testdata/overwrite.txt"));
+  // No: the program ends and nothing is written.
+  setUp();
+  EXPECT_EQ(Run("2n"), 0);
+  EXPECT_EQ(Get("DATA.ET2"), "old");
+}
+
+TEST_F(TrajconvTest, FifteenTargetsYesReplacesTheOneWithTheSameNumber) {
+  Start("VGA");
+  PutSample("DATA.CT1", TrajectoryForm::kCga);
+  PutSample("DATA.CT2", TrajectoryForm::kCga);
+  for (char c : std::string("123456789ABCDEF")) Put(std::string("DATA.ET") + c, "old");
+  EXPECT_EQ(Run("2Y"), 3);
+  Trajectory written;
+  TrajectoryFault fault;
+  EXPECT_TRUE(ParseTrajectory(Get("DATA.ET2"), TrajectoryForm::kEga, written, fault));
+  EXPECT_EQ(Get("DATA.ET3"), "old");
+}
+
+TEST_F(TrajconvTest, TheAdapterDecidesTheDirection) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CGA", "SHOT.CT2"}, {"VGA", "SHOT.ET2"}, {"MCGA", "SHOT.ET2"},
+      {"EGA", "SHOT.ET2"}, {"PGA", "SHOT.ET2"}, {"VGA-MONO", "SHOT.ET2"}};
+  for (const auto& [adapter, written] : cases) {
+    SCOPED_TRACE(adapter);
+    Start(adapter);
+    PutSample("SHOT.CT1", TrajectoryForm::kCga);
+    PutSample("SHOT.ET1", TrajectoryForm::kEga);
+    const std::string before = Get(written);
+    EXPECT_EQ(Run("1"), 3);
+    EXPECT_NE(Get(written), before);
+    EXPECT_NE(Get(written).find("[Translated to " + std::string(written)), std::string::npos);
+  }
+}
+
+TEST_F(TrajconvTest, CgaMachineCompletesWithoutTheNote) {
+  Start("CGA");
+  PutSample("SHOT.ET1", TrajectoryForm::kEga);
+  EXPECT_EQ(Run("1"), 3);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(LastScreen(),
+                                                "utilities/trajconv/testdata/complete_cga.txt"));
+  Trajectory written;
+  TrajectoryFault fault;
+  ASSERT_TRUE(ParseTrajectory(Get("SHOT.CT1"), TrajectoryForm::kCga, written, fault));
+  EXPECT_EQ(written.points.size(), 51u);
+}
+
+TEST_F(TrajconvTest, MonochromeMachineIsRefused) {
+  Start("MDA");
+  PutSample("SHOT.CT1", TrajectoryForm::kCga);
+  EXPECT_EQ(Run("x"), 0);
+  auto screens = Screens();
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(screens[0], "utilities/trajconv/testdata/mda.txt"));
+}
+
+TEST_F(TrajconvTest, NothingToDoWithoutSourceFiles) {
+  Start("VGA");
+  PutSample("SHOT.ET1", TrajectoryForm::kEga);
+  EXPECT_EQ(Run("x"), 0);
+  auto screens = Screens();
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(screens[0], "utilities/trajconv/testdata/nothing.txt"));
+}
+
+TEST_F(TrajconvTest, OneSourceFileAndKeysThatAreRefused) {
+  Start("VGA");
+  PutSample("SHOT.CT1", TrajectoryForm::kCga);
+  EXPECT_EQ(Run("5q<F1>"), 3);
+  // Three refused keys, three beeps; the prompt starts at column 13 without "thru".
+  int beeps = 0;
+  for (int hz : pc->backend.tones) beeps += hz != 0;
+  EXPECT_EQ(beeps, 3);
+  EXPECT_EQ(RowOf(LastScreen(), 14).substr(12, 55),
+            "Press <1> to translate CGA Graphics file to EGA format.");
+  EXPECT_FALSE(Has("SHOT.ET1"));
+  EXPECT_EQ(Run("<Esc>"), 0);
+  EXPECT_FALSE(Has("SHOT.ET1"));
+}
+
+TEST_F(TrajconvTest, LowerCaseLetterChoosesItsFile) {
+  Start("VGA");
+  for (char c : std::string("123456789AB"))
+    PutSample(std::string("S.CT") + c, TrajectoryForm::kCga);
+  EXPECT_EQ(Run("b"), 3);
+  EXPECT_TRUE(Has("S.ET1"));
+  EXPECT_NE(Get("S.ET1").find("[Translated to S.ET1"), std::string::npos);
+}
+
+TEST_F(TrajconvTest, ADamagedSourceEndsWithAReportAndNoTarget) {
+  Start("VGA");
+  std::string bytes = FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga));
+  Put("BAD.CT1", bytes.replace(bytes.find("2650"), 4, "TEXT"));
+  EXPECT_EQ(Run("1"), 1);
+  EXPECT_FALSE(Has("BAD.ET1"));
+  EXPECT_EQ(RowOf(LastScreen(), 1).substr(0, 78),
+            "BAD.CT1 is not a CGA trajectory file: line 3, text where a number belongs (\"TE");
+  EXPECT_NE(LastScreen().find("Nothing was written."), std::string::npos);
+}
+
+TEST_F(TrajconvTest, AnotherTranslationListsTheNewFile) {
+  Start("VGA");
+  PutSample("SHOT.CT1", TrajectoryForm::kCga);
+  EXPECT_EQ(Run("1Y"), 3);
+  // The second listing shows the file just written.
+  EXPECT_NE(RowOf(LastScreen(), 12).find("SHOT.ET1"), std::string::npos);
+  EXPECT_EQ(Run("1N"), 0);
+  EXPECT_TRUE(Has("SHOT.ET2"));
+}
+
+}  // namespace
+}  // namespace trajconv

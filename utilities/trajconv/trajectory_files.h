@@ -1,0 +1,38 @@
+// Trajectory files on disk: renumbering one form's files and translating one file into the other
+// form, through the DOS file layer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/dosfs.h"
+#include "utilities/trajconv/trajectory.h"
+
+namespace trajconv {
+
+// "*.CT*" or "*.ET*".
+std::string TrajectoryPattern(TrajectoryForm form);
+
+// What went wrong with a file operation, for the report the program ends with.
+struct FileFailure {
+  int code = 0;           // the file layer's result; 0 for a damaged source
+  std::string file;       // the file it concerns
+  std::string other;      // a rename's new name
+  TrajectoryFault fault;  // for a damaged source
+};
+
+// Numbers the count files of the form 1, 2, 3 ... in the order of their extensions. A rename
+// never replaces a file; the first that fails stops the work (described in *failure), and every
+// file keeps its contents under one name or the other. Returns the file layer's code.
+int RenumberTrajectoryFiles(platform::DosFs& dos, TrajectoryForm form, int count,
+                            FileFailure* failure);
+
+// Reads sourceName (of sourceForm) whole and checks it, then writes the other form to targetName
+// with the stamp of `when` behind T5. The new file is written under a temporary name and put in
+// place only when complete, so a damaged source or a failed write leaves any existing target as
+// it was. Returns the file layer's code, or -1 for a source that does not follow the format.
+int TranslateFile(platform::DosFs& dos, std::string_view sourceName, std::string_view targetName,
+                  TrajectoryForm sourceForm, const platform::DateTime& when, FileFailure* failure);
+
+}  // namespace trajconv

@@ -1,0 +1,148 @@
+#include "utilities/trajconv/trajectory_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/fake/fake_machine.h"
+#include "utilities/trajconv/sample_trajectory.h"
+
+namespace trajconv {
+namespace {
+
+class TrajectoryFilesTest : public ::testing::Test {
+ protected:
+  TrajectoryFilesTest() : root(pc.MapTempDrive('C')) {}
+
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(root + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) {
+    std::ifstream in(root + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Has(const std::string& name) { return std::ifstream(root + "/" + name).good(); }
+  // Every file on the drive, to see that nothing was left behind.
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    platform::DosDirEntry e;
+    for (int code = dos().FindFirst("*.*", 0, &e); code == 0; code = dos().FindNext(&e))
+      names.push_back(e.name);
+    return names;
+  }
+  platform::DosFs& dos() { return pc.machine.dos; }
+
+  platform::fake::FakeMachine pc;
+  std::string root;
+  const platform::DateTime when{2026, 12, 20, 14, 30, 5};
+};
+
+TEST_F(TrajectoryFilesTest, TranslatesWithTheStamp) {
+  Put("DATA.CT3", FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga)));
+  FileFailure failure;
+  ASSERT_EQ(TranslateFile(dos(), "DATA.CT3", "DATA.ET4", TrajectoryForm::kCga, when, &failure), 0);
+  // The source as read from its file, with its numbers as written there.
+  Trajectory source;
+  TrajectoryFault fault;
+  ASSERT_TRUE(ParseTrajectory(Get("DATA.CT3"), TrajectoryForm::kCga, source, fault));
+  Trajectory expected = ConvertTrajectory(source, TrajectoryForm::kCga);
+  expected.texts[4] += "[Translated to DATA.ET4: 12-20-2026/14:30:05]";
+  EXPECT_EQ(Get("DATA.ET4"), FormatTrajectory(expected));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"DATA.CT3", "DATA.ET4"}));
+}
+
+TEST_F(TrajectoryFilesTest, ADamagedSourceProducesNoTarget) {
+  std::string bytes = FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga));
+  Put("CUT.CT1", bytes.substr(0, bytes.size() / 2));
+  Put("OLD.ET1", "the target that was there");
+  FileFailure failure;
+  EXPECT_EQ(TranslateFile(dos(), "CUT.CT1", "OLD.ET1", TrajectoryForm::kCga, when, &failure), -1);
+  EXPECT_EQ(failure.file, "CUT.CT1");
+  EXPECT_EQ(failure.fault.what, "the file ends too soon");
+  EXPECT_EQ(Get("OLD.ET1"), "the target that was there");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"CUT.CT1", "OLD.ET1"}));
+
+  EXPECT_EQ(TranslateFile(dos(), "CUT.CT1", "NEW.ET2", TrajectoryForm::kCga, when, &failure), -1);
+  EXPECT_FALSE(Has("NEW.ET2"));
+}
+
+TEST_F(TrajectoryFilesTest, AMissingSourceIsReported) {
+  FileFailure failure;
+  EXPECT_EQ(TranslateFile(dos(), "NONE.CT1", "NONE.ET1", TrajectoryForm::kCga, when, &failure),
+            platform::kDosFileNotFound);
+  EXPECT_EQ(failure.file, "NONE.CT1");
+}
+
+TEST_F(TrajectoryFilesTest, AFailedWriteLeavesTheOldTargetInPlace) {
+  const std::string source = FormatTrajectory(SampleTrajectory(TrajectoryForm::kEga));
+  struct Case {
+    const char* name;
+    platform::DriveFaults faults;
+    int code;
+  };
+  platform::DriveFaults full, protectedDisk, noRename;
+  full.fullAfterBytes = 1000;
+  protectedDisk.writeProtected = true;
+  noRename.failRename = true;
+  for (const Case& c : {Case{"disk full", full, platform::kDosDiskWrite},
+                        Case{"write-protected", protectedDisk, platform::kDosWriteProtected},
+                        Case{"rename fails", noRename, platform::kDosAccessDenied}}) {
+    SCOPED_TRACE(c.name);
+    Put("SHOT.ET1", source);
+    Put("SHOT.CT1", "the good old target");
+    dos().InjectFaults('C', c.faults);
+    FileFailure failure;
+    EXPECT_EQ(TranslateFile(dos(), "SHOT.ET1", "SHOT.CT1", TrajectoryForm::kEga, when, &failure),
+              c.code);
+    EXPECT_EQ(failure.file, "SHOT.CT1");
+    dos().InjectFaults('C', {});
+    EXPECT_EQ(Get("SHOT.CT1"), "the good old target");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"SHOT.CT1", "SHOT.ET1"}));
+  }
+}
+
+TEST_F(TrajectoryFilesTest, ReplacesAnExistingTargetWhenAllGoesWell) {
+  Put("SHOT.ET1", FormatTrajectory(SampleTrajectory(TrajectoryForm::kEga)));
+  Put("SHOT.CT1", "the old target");
+  FileFailure failure;
+  ASSERT_EQ(TranslateFile(dos(), "SHOT.ET1", "SHOT.CT1", TrajectoryForm::kEga, when, &failure), 0);
+  Trajectory written;
+  TrajectoryFault fault;
+  ASSERT_TRUE(ParseTrajectory(Get("SHOT.CT1"), TrajectoryForm::kCga, written, fault));
+  EXPECT_EQ(written.points.size(), 51u);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"SHOT.CT1", "SHOT.ET1"}));
+}
+
+TEST_F(TrajectoryFilesTest, RenumberingKeepsEveryFilesContents) {
+  Put("A.CT1", "one");
+  Put("A.CT2", "two");
+  Put("A.CT5", "five");
+  Put("B.CT1", "b one");
+  FileFailure failure;
+  ASSERT_EQ(RenumberTrajectoryFiles(dos(), TrajectoryForm::kCga, 4, &failure), 0);
+  // Sorted by extension: A.CT1, B.CT1, A.CT2, A.CT5 become numbers 1 to 4.
+  EXPECT_EQ(Get("A.CT1"), "one");
+  EXPECT_EQ(Get("B.CT2"), "b one");
+  EXPECT_EQ(Get("A.CT3"), "two");
+  EXPECT_EQ(Get("A.CT4"), "five");
+  EXPECT_EQ(Files().size(), 4u);
+}
+
+TEST_F(TrajectoryFilesTest, AFailedRenameIsReportedAndLosesNothing) {
+  Put("A.CT3", "three");
+  platform::DriveFaults faults;
+  faults.failRename = true;
+  dos().InjectFaults('C', faults);
+  FileFailure failure;
+  EXPECT_EQ(RenumberTrajectoryFiles(dos(), TrajectoryForm::kCga, 1, &failure),
+            platform::kDosAccessDenied);
+  EXPECT_EQ(failure.file, "A.CT3");
+  EXPECT_EQ(failure.other, "A.CT1");
+  EXPECT_EQ(Get("A.CT3"), "three");
+}
+
+}  // namespace
+}  // namespace trajconv
