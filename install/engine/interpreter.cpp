@@ -186,15 +186,20 @@ ScriptInstruction EnterInstruction(Engine& e, int position) {
   return instruction;
 }
 
+bool StepScript(Engine& e) {
+  if (e.state.instructionPosition > kLastInstruction || e.state.stop) return false;
+  const ScriptInstruction instruction = EnterInstruction(e, e.state.instructionPosition);
+  if (instruction.opcode == Op(Opcode::END)) e.state.stop = true;
+  Execute(e, instruction.opcode);
+  e.state.instructionPosition += 4;
+  return e.state.instructionPosition <= kLastInstruction && !e.state.stop;
+}
+
 void RunScript(Engine& e) {
   e.state.instructionPosition = 0;
   e.state.backdropShown = false;
   e.state.stop = false;
-  while (e.state.instructionPosition <= kLastInstruction && !e.state.stop) {
-    const ScriptInstruction instruction = EnterInstruction(e, e.state.instructionPosition);
-    if (instruction.opcode == Op(Opcode::END)) e.state.stop = true;
-    Execute(e, instruction.opcode);
-    e.state.instructionPosition += 4;
+  while (StepScript(e)) {
   }
   // The installation log is closed here once the log exists.
 }

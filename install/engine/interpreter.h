@@ -74,6 +74,9 @@ constexpr int kLastInstruction = ScriptImage::kInstructionBytes - 4;  // 936
 
 // Runs the script from position 0 until END or until control passes the last slot.
 void RunScript(Engine& engine);
+// One turn of the run loop: carries out the instruction at the instruction position and moves on.
+// False once the run has ended.
+bool StepScript(Engine& engine);
 
 // The operand byte at the operand cursor; the cursor moves on by one.
 uint8_t FetchOperand(Engine& engine);
