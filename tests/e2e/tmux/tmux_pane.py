@@ -9,7 +9,7 @@ As a command (what a CTest test of "program X runs in a real terminal" calls):
                  [-- ARGS ...]
 
   1. runs PATH headless (DOS_KEYS = the key script, DOS_SCREEN = a temporary dump) with the same
-     directory, environment and arguments, and takes the last screen of the dump: the screen the
+     directory (made when missing), environment and arguments, and takes the last screen of the dump: the screen the
      program shows while it waits for the key after the script;
   2. starts PATH in a tmux pane (its own tmux server, named after NAME, so that nothing else is
      touched), types the same keys with send-keys, one at a time, and waits until the pane is still;
@@ -143,7 +143,8 @@ class Pane:
     def history_cells(self, lines=60):
         """Rows of (glyph, PC attribute) of the pane and the history above it, oldest first."""
         text = self._tmux("capture-pane", "-p", "-e", "-N", "-S", str(-lines), "-t", "main")
-        return [parse_capture(line)[0] for line in text.rstrip("\n").split("\n")]
+        text = text.rstrip("\n")
+        return parse_capture(text, text.count("\n") + 1)
 
     def program_running(self):
         """Whether the shell in the pane has a program running."""
@@ -189,14 +190,14 @@ def ansi_to_pc(n):
     return (n & 0x0A) | ((n & 1) << 2) | ((n & 4) >> 2)
 
 
-def parse_capture(text):
+def parse_capture(text, height=HEIGHT):
     """capture-pane -e output as rows of (glyph, attribute); default colours are light grey on
-    black, bold makes a foreground of the first eight bright, reverse swaps the two."""
+    black, bold makes a foreground of the first eight bright, reverse swaps the two. tmux writes
+    only changes, so what a line starts with is what the line before it ended with."""
     rows = []
-    # capture-pane -e gives a colour change once; it holds on the following lines until the next.
     fg = bg = None
     bold = blink = reverse = False
-    for line in text.split("\n")[:HEIGHT]:
+    for line in text.split("\n")[:height]:
         row = []
         i = 0
         while i < len(line):
@@ -259,7 +260,7 @@ def parse_capture(text):
         while len(row) < WIDTH:
             row.append((" ", 0x07))
         rows.append(row[:WIDTH])
-    while len(rows) < HEIGHT:
+    while len(rows) < height:
         rows.append([(" ", 0x07)] * WIDTH)
     return rows
 
@@ -339,6 +340,8 @@ def compare_command(opts):
         headless_env["DOS_VIDEO_MODE"] = "7"
         pane_env["NO_COLOR"] = "1"
     binary = os.path.abspath(opts.binary)
+    if opts.cwd:
+        os.makedirs(opts.cwd, exist_ok=True)
     dump, dump_cursor = headless_screen(binary, opts.keys, opts.args, headless_env, opts.cwd)
     with Pane(opts.name, cwd=opts.cwd) as pane:
         assignments = ["%s=%s" % kv for kv in sorted(pane_env.items())] + ["TERM=" + opts.term]
