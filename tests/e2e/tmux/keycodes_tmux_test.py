@@ -95,10 +95,13 @@ def test_signals(binary):
                 check(pid is not None, "keycodes is not running")
                 os.kill(pid, sig)
             status = 128 + int(sig)
-            text = pane.wait_for(lambda t: "modes-" in t.split("ended-with")[-1],
+            # Whole lines, as the command line itself holds these words too.
+            text = pane.wait_for(lambda t: re.search(r"^modes-(restored|differ)$", t, re.M),
                                  "the shell after %s" % name)
-            check("ended-with-%d" % status in text, "%s: not ended by the signal" % name, text)
-            check("modes-restored" in text, "%s: terminal modes not restored" % name, text)
+            check(re.search(r"^ended-with-%d$" % status, text, re.M),
+                  "%s: not ended by the signal" % name, text)
+            check(re.search(r"^modes-restored$", text, re.M),
+                  "%s: terminal modes not restored" % name, text)
             flags = pane.flags()
             check(not flags["alternate"] and flags["cursor_shown"] and not flags["keypad"],
                   "%s: terminal not restored: %s" % (name, flags), text)
