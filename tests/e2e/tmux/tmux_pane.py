@@ -9,8 +9,8 @@ As a command (what a CTest test of "program X runs in a real terminal" calls):
                  [-- ARGS ...]
 
   1. runs PATH headless (DOS_KEYS = the key script, DOS_SCREEN = a temporary dump) with the same
-     directory (made when missing), environment and arguments, and takes the last screen of the dump: the screen the
-     program shows while it waits for the key after the script;
+     directory (made when missing), environment and arguments, and takes the last screen of the
+     dump: the screen the program shows while it waits for the key after the script;
   2. starts PATH in a tmux pane (its own tmux server, named after NAME, so that nothing else is
      touched), types the same keys with send-keys, one at a time, and waits until the pane is still;
   3. reads the pane with capture-pane -e, turns the colour sequences back into PC attributes and
