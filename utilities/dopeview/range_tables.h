@@ -38,15 +38,16 @@ bool IsLayoutLine(std::string_view line);
 // A marked data line holds "[" and is shown emphasised.
 bool IsMarkedLine(std::string_view line);
 
-// Splits text arriving in pieces into lines, remembering where each line starts. CR LF, a lone CR
-// and a lone LF end a line; Ctrl-Z ends the text, as DOS text files may. A last line without a
-// line end counts when it holds anything. Lines longer than kMaxLine keep their first kMaxLine
-// characters.
+// Splits text arriving in pieces into lines, remembering where each line starts and ends. CR LF, a
+// lone CR and a lone LF end a line; Ctrl-Z ends the text, as DOS text files may. A last line
+// without a line end counts when it holds anything. Lines longer than kMaxLine keep their first
+// kMaxLine characters.
 class LineSplitter {
  public:
   static constexpr size_t kMaxLine = 32767;
 
-  // Calls onLine(start, line) for every line completed by the piece.
+  // Calls onLine(start, end, line) for every line completed by the piece; end is the position of
+  // its line end (or of the end of the text).
   template <class OnLine>
   void Feed(std::string_view piece, OnLine&& onLine);
   template <class OnLine>
@@ -60,6 +61,7 @@ class LineSplitter {
   bool started_ = false;  // the current line has a character
   bool afterCr_ = false;
   bool ended_ = false;
+  int64_t end_ = 0;  // where the text ends, as far as it has come
 };
 
 template <class OnLine>
@@ -75,24 +77,26 @@ void LineSplitter::Feed(std::string_view piece, OnLine&& onLine) {
       }
     }
     if (c == '\r' || c == '\n') {
-      onLine(lineStart_, std::string_view(line_));
+      onLine(lineStart_, at, std::string_view(line_));
       line_.clear();
       started_ = false;
       lineStart_ = at + 1;
       afterCr_ = c == '\r';
     } else if (c == '\x1a') {
       ended_ = true;
+      end_ = at;
     } else {
       if (line_.size() < kMaxLine) line_ += c;
       started_ = true;
     }
   }
   position_ += static_cast<int64_t>(piece.size());
+  if (!ended_) end_ = position_;
 }
 
 template <class OnLine>
 void LineSplitter::Finish(OnLine&& onLine) {
-  if (started_) onLine(lineStart_, std::string_view(line_));
+  if (started_) onLine(lineStart_, end_, std::string_view(line_));
   line_.clear();
   started_ = false;
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <tuple>
 
 namespace dopeview {
 namespace {
@@ -44,14 +44,16 @@ TEST(RangeTables, LayoutLinesAndDataLines) {
   EXPECT_FALSE(IsMarkedLine("  300   2100 ]"));
 }
 
-TEST(RangeTables, SplitterFindsEveryLineStartWhateverThePieces) {
+TEST(RangeTables, SplitterFindsWhereEveryLineStartsAndEndsWhateverThePieces) {
   const std::string text = "ab\r\ncd\r\n\r\nef\rgh\nlast";
-  const std::vector<std::pair<int64_t, std::string>> want = {{0, "ab"},  {4, "cd"},  {8, ""},
-                                                             {10, "ef"}, {13, "gh"}, {16, "last"}};
+  const std::vector<std::tuple<int64_t, int64_t, std::string>> want = {
+      {0, 2, "ab"}, {4, 6, "cd"}, {8, 8, ""}, {10, 12, "ef"}, {13, 15, "gh"}, {16, 20, "last"}};
   for (size_t piece : {1u, 2u, 3u, 5u, 100u}) {
     LineSplitter s;
-    std::vector<std::pair<int64_t, std::string>> got;
-    auto on = [&](int64_t start, std::string_view line) { got.emplace_back(start, line); };
+    std::vector<std::tuple<int64_t, int64_t, std::string>> got;
+    auto on = [&](int64_t start, int64_t end, std::string_view line) {
+      got.emplace_back(start, end, line);
+    };
     for (size_t i = 0; i < text.size(); i += piece)
       s.Feed(std::string_view(text).substr(i, piece), on);
     s.Finish(on);
@@ -62,7 +64,7 @@ TEST(RangeTables, SplitterFindsEveryLineStartWhateverThePieces) {
 TEST(RangeTables, SplitterStopsAtCtrlZAndAddsNoEmptyLastLine) {
   LineSplitter s;
   std::vector<std::string> got;
-  auto on = [&](int64_t, std::string_view line) { got.emplace_back(line); };
+  auto on = [&](int64_t, int64_t, std::string_view line) { got.emplace_back(line); };
   s.Feed("one\r\ntwo\r\n\x1agarbage\r\n", on);
   s.Finish(on);
   EXPECT_EQ(got, (std::vector<std::string>{"one", "two"}));

@@ -36,9 +36,11 @@ int RenumberRangeTables(platform::DosFs& dos, std::vector<std::string>& names,
 }
 
 void LineIndex::Reset() {
-  positions.clear();
-  positions.shrink_to_fit();
-  positions.reserve(kInitialIndexLines);
+  for (auto* v : {&positions, &ends}) {
+    v->clear();
+    v->shrink_to_fit();
+    v->reserve(kInitialIndexLines);
+  }
 }
 
 int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index) {
@@ -48,8 +50,10 @@ int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index
     return code;
   std::string buffer(kScanChunk, '\0');
   LineSplitter splitter;
-  auto onLine = [&](int64_t start, std::string_view line) {
-    if (!IsLayoutLine(line)) index.positions.push_back(static_cast<int32_t>(start));
+  auto onLine = [&](int64_t start, int64_t end, std::string_view line) {
+    if (IsLayoutLine(line)) return;
+    index.positions.push_back(static_cast<int32_t>(start));
+    index.ends.push_back(static_cast<int32_t>(end));
   };
   int result = platform::kDosOk;
   while (!splitter.Ended()) {
@@ -61,6 +65,7 @@ int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index
   splitter.Finish(onLine);
   dos.Close(handle);
   index.positions.shrink_to_fit();
+  index.ends.shrink_to_fit();
   return result;
 }
 
@@ -114,7 +119,7 @@ std::vector<std::string> TableFile::Header(int count) {
   // The header is read the way the index was built, so both agree on where lines end.
   LineSplitter splitter;
   std::array<char, kLineChunk> chunk;
-  auto onLine = [&](int64_t, std::string_view line) {
+  auto onLine = [&](int64_t, int64_t, std::string_view line) {
     if (static_cast<int>(lines.size()) < count) lines.emplace_back(line);
   };
   if (int code = dos_.Seek(handle_, 0, platform::DosSeekFrom::kStart, nullptr);
@@ -133,13 +138,11 @@ std::vector<std::string> TableFile::Header(int count) {
 }
 
 std::string TableFile::Line(int number) {
-  const auto& p = index_.positions;
-  if (number < 1 || number > static_cast<int>(p.size())) return {};
-  const int64_t start = p[static_cast<size_t>(number - 1)];
-  // A line ends before the next data line starts.
-  const int64_t limit =
-      number < static_cast<int>(p.size()) ? p[static_cast<size_t>(number)] - start : -1;
-  return ReadLineAt(start, limit);
+  if (number < 1 || number > LineCount()) return {};
+  const size_t k = static_cast<size_t>(number - 1);
+  const int64_t start = index_.positions[k];
+  const int64_t length = std::min<int64_t>(index_.ends[k] - start, LineSplitter::kMaxLine);
+  return ReadLineAt(start, length);
 }
 
 }  // namespace dopeview

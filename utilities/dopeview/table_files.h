@@ -27,11 +27,13 @@ struct RenameFailure {
 int RenumberRangeTables(platform::DosFs& dos, std::vector<std::string>& names,
                         RenameFailure* failure);
 
-// Byte positions of a table's data lines; entry k - 1 holds where data line k starts. Made with
-// room for kInitialIndexLines and grown as far as the table needs.
+// Byte positions of a table's data lines; entry k - 1 holds where data line k starts, and where
+// it ends (before its line end), so that showing a line reads that line and nothing more. Made
+// with room for kInitialIndexLines and grown as far as the table needs.
 struct LineIndex {
   static constexpr size_t kInitialIndexLines = 5000;
   std::vector<int32_t> positions;
+  std::vector<int32_t> ends;
   void Reset();
 };
 
@@ -39,7 +41,7 @@ struct LineIndex {
 int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index);
 
 // The chosen table, open for reading while the viewer shows it. Each line is read from its own
-// position and no further than its end. A read that fails calls onError with the code; onError
+// position to its end. A read that fails calls onError with the code; onError
 // does not return (it ends the program with a report).
 class TableFile : public PageSource {
  public:
@@ -61,7 +63,7 @@ class TableFile : public PageSource {
   int64_t BytesRead() const { return bytesRead_; }
 
  private:
-  // The line starting at position, read no further than limit bytes (negative: no limit).
+  // The line from position up to its line end, which lies no further than limit bytes on.
   std::string ReadLineAt(int64_t position, int64_t limit);
 
   platform::DosFs& dos_;

@@ -160,7 +160,7 @@ TEST_F(TableFilesTest, ALineReadReadsThatLineOnly) {
   TableFile table(dos(), index, [](int code) { FAIL() << "read failed: " << code; });
   ASSERT_EQ(table.Open("A.R01"), 0);
   EXPECT_EQ(table.Line(20), "data line number 120");
-  EXPECT_EQ(table.BytesRead(), 22) << "the line and its CR LF";
+  EXPECT_EQ(table.BytesRead(), 20) << "the line and nothing more";
 }
 
 }  // namespace
