@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 
@@ -48,15 +49,25 @@ using AllocateFn = std::function<void*(std::size_t size)>;
 // Takes back a block obtained from AllocateFn, with its size; returns 0.
 using ReleaseFn = std::function<int(void* block, std::size_t size)>;
 
+// Recent output of the stream being decoded. Every dictionary entry is the previous string plus
+// one byte, so it stands contiguously in the output; while that spot is still here a code is one
+// copy instead of a walk down its chain of parent codes, one dependent load per byte.
+inline constexpr std::size_t kHistoryKeep = 65536;  // bytes kept when the history slides
+inline constexpr std::size_t kHistorySlide = 2 * kHistoryKeep;  // fill that makes it slide
+inline constexpr std::size_t kCopySlack = 16;                   // copies go in 16-byte pieces
+
 struct LzwDecoder {
   bool initialised = false;
   int maxCodeBits = 0;
   int dictionarySize = 0;
   uint16_t* parentCode = nullptr;  // per slot: the code whose string this entry extends
   uint8_t* lastByte = nullptr;     // per slot: the byte this entry adds
-  // The expanded string is built from the top down, so it lies in order from its first byte
-  // to the end of the stack and reaches the sink as one contiguous run.
-  std::array<uint8_t, kStackSize> stringStack{};
+  // Per slot: where the entry's string stands in the output (counted from the stream's start,
+  // modulo 2^32) and its length.
+  std::array<uint32_t, DictionarySize(14)> stringStart{};
+  std::array<uint16_t, DictionarySize(14)> stringLength{};
+  std::array<uint8_t, kHistorySlide + kStackSize + kCopySlack> history{};
+  uint32_t chainWalks = 0;  // codes expanded from the tables: their string had left the history
 };
 
 // Obtains both tables (2 bytes per slot for parent codes, then 1 byte per slot for last bytes).
@@ -74,9 +85,26 @@ namespace detail {
 template <typename Sink>
 inline void Emit(Sink& sink, const uint8_t* first, const uint8_t* last) {
   if constexpr (std::is_invocable_v<Sink&, const uint8_t*, std::size_t>) {
-    sink(first, static_cast<std::size_t>(last - first));
+    if (first != last) sink(first, static_cast<std::size_t>(last - first));
   } else {
     for (; first != last; ++first) sink(*first);
+  }
+}
+
+// Each byte value as a string of its own, with room for a 16-byte read from any of them.
+inline constexpr std::array<uint8_t, 256 + 16> kByteStrings = [] {
+  std::array<uint8_t, 256 + 16> bytes{};
+  for (unsigned i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+  return bytes;
+}();
+
+// Copies `size` bytes that end at or before `to`, in 16-byte pieces. Up to 15 bytes after
+// to + size are overwritten with junk the next string replaces.
+inline void CopyString(uint8_t* to, const uint8_t* from, std::size_t size) {
+  uint8_t piece[16];
+  for (std::size_t done = 0; done < size; done += 16) {
+    std::memcpy(piece, from + done, 16);
+    std::memcpy(to + done, piece, 16);
   }
 }
 
@@ -87,16 +115,41 @@ inline void Emit(Sink& sink, const uint8_t* first, const uint8_t* last) {
 // looked at), or with runs of bytes when it accepts them. Returns kStreamEnded after CodeEnd,
 // kNotInitialised (nothing read), or kStreamDamaged when the stream ends before CodeEnd, starts
 // with a code that is not a byte code, uses a code above NextCode, widens past MaxCodeBits,
-// defines an entry past the last slot or needs a string longer than the stack. A damaged stream
-// never makes the decoder touch memory outside its tables and stack.
+// defines an entry past the last slot or needs a string longer than the stack (more than 4000
+// steps down its chain). Everything decoded before the end or the damage reaches the sink. A
+// damaged stream never makes the decoder touch memory outside its tables and history.
 template <typename Source, typename Sink>
 int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
   if (!decoder.initialised) return kNotInitialised;
   uint16_t* const parentCode = decoder.parentCode;
   uint8_t* const lastByte = decoder.lastByte;
-  uint8_t* const stackEnd = decoder.stringStack.data() + kStackSize;
+  uint32_t* const stringStart = decoder.stringStart.data();
+  uint16_t* const stringLength = decoder.stringLength.data();
   const unsigned maxWidth = static_cast<unsigned>(decoder.maxCodeBits);
   const unsigned dictionarySize = static_cast<unsigned>(decoder.dictionarySize);
+
+  // The history: out is where the next string goes, sent the first byte the sink has not had,
+  // and base the output position of history[0].
+  uint8_t* const history = decoder.history.data();
+  uint8_t* out = history;
+  uint8_t* sent = history;
+  uint32_t base = 0;
+  auto position = [&](const uint8_t* p) { return base + static_cast<uint32_t>(p - history); };
+  auto finish = [&](int result) {
+    detail::Emit(sink, sent, out);
+    return result;
+  };
+  // Before each string: room for the longest one, sliding the history down when it is full.
+  auto makeRoom = [&] {
+    if (static_cast<std::size_t>(out - history) < kHistorySlide) [[likely]]
+      return;
+    detail::Emit(sink, sent, out);
+    const std::size_t drop = static_cast<std::size_t>(out - history) - kHistoryKeep;
+    std::memmove(history, history + drop, kHistoryKeep);
+    base += static_cast<uint32_t>(drop);
+    out -= drop;
+    sent = out;
+  };
 
   // Bit reader: codes are packed most significant bit first. It takes a byte from the source
   // only when the code needs it, so the stream's last byte is the one holding CodeEnd's last
@@ -107,7 +160,8 @@ int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
   auto readCode = [&](unsigned& code) -> bool {
     while (bitCount < codeWidth) {
       const int byte = source();
-      if (byte < 0) return false;
+      if (byte < 0) [[unlikely]]
+        return false;
       bits = (bits << 8) | static_cast<uint8_t>(byte);
       bitCount += 8;
     }
@@ -120,45 +174,69 @@ int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
     unsigned nextCode = FirstFreeCode;
     codeWidth = kMinCodeBits;
     unsigned code;
-    if (!readCode(code)) return kStreamDamaged;
-    if (code == CodeEnd) return kStreamEnded;
-    if (code > 255) return kStreamDamaged;
+    if (!readCode(code)) return finish(kStreamDamaged);
+    if (code == CodeEnd) return finish(kStreamEnded);
+    if (code > 255) return finish(kStreamDamaged);
+    makeRoom();
     unsigned previousCode = code;
+    uint32_t previousStart = position(out);
+    unsigned previousLength = 1;
     uint8_t firstByte = static_cast<uint8_t>(code);
-    detail::Emit(sink, &firstByte, &firstByte + 1);
+    *out++ = firstByte;
 
     for (;;) {
-      if (!readCode(code)) return kStreamDamaged;
-      if (code >= CodeEnd && code < FirstFreeCode) {
-        if (code == CodeEnd) return kStreamEnded;
+      if (!readCode(code)) return finish(kStreamDamaged);
+      if (code >= CodeEnd && code < FirstFreeCode) [[unlikely]] {
+        if (code == CodeEnd) return finish(kStreamEnded);
         if (code == CodeReset) break;
-        if (codeWidth == maxWidth) return kStreamDamaged;
+        if (codeWidth == maxWidth) return finish(kStreamDamaged);
         ++codeWidth;
         continue;
       }
-      uint8_t* top = stackEnd;
-      unsigned chain = code;
-      if (code >= nextCode) {
+      makeRoom();
+      uint8_t* const string = out;
+      unsigned length;
+      if (code < nextCode) [[likely]] {
+        // A byte code's string is its byte, and its length is 1 in the table.
+        length = stringLength[code];
+        if (length > kMaxExpandSteps + 1) return finish(kStreamDamaged);
+        const uint32_t back = position(out) - stringStart[code];
+        const bool inHistory = back <= static_cast<uint32_t>(out - history);
+        const uint8_t* const from = code < 256 ? detail::kByteStrings.data() + code : out - back;
+        if (code > 255 && !inHistory) [[unlikely]] {
+          // Gone from the history: walk the chain, last byte first.
+          ++decoder.chainWalks;
+          unsigned chain = code;
+          for (unsigned i = length - 1; i > 0; --i) {
+            out[i] = lastByte[chain];
+            chain = parentCode[chain];
+          }
+          out[0] = static_cast<uint8_t>(chain);
+        } else {
+          detail::CopyString(out, from, length);
+        }
+        // The copy just made is the same string, and the nearest one.
+        stringStart[code] = position(out);
+      } else {
         // The entry the encoder has only just defined: the previous string and its first byte.
-        if (code != nextCode) return kStreamDamaged;
-        *--top = firstByte;
-        chain = previousCode;
+        if (code != nextCode) return finish(kStreamDamaged);
+        if (previousLength > kMaxExpandSteps + 1) return finish(kStreamDamaged);
+        detail::CopyString(out, out - previousLength, previousLength);
+        out[previousLength] = firstByte;
+        length = previousLength + 1;
       }
-      uint8_t* const limit = top - kMaxExpandSteps;
-      while (chain > 255) {
-        if (top == limit) return kStreamDamaged;
-        *--top = lastByte[chain];
-        chain = parentCode[chain];
-      }
-      *--top = static_cast<uint8_t>(chain);
-      firstByte = *top;
-      detail::Emit(sink, top, stackEnd);
+      out += length;
+      firstByte = *string;
 
-      if (nextCode >= dictionarySize) return kStreamDamaged;
+      if (nextCode >= dictionarySize) return finish(kStreamDamaged);
       parentCode[nextCode] = static_cast<uint16_t>(previousCode);
       lastByte[nextCode] = firstByte;
+      stringStart[nextCode] = previousStart;
+      stringLength[nextCode] = static_cast<uint16_t>(previousLength + 1);
       ++nextCode;
       previousCode = code;
+      previousStart = position(string);
+      previousLength = length;
     }
   }
 }

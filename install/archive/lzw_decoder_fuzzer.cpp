@@ -1,10 +1,12 @@
-// Any bytes as an archive member's code stream, at each code width the decoder takes (chosen by
-// the first byte). The stream must end or be found damaged; the output is bounded by the input.
+// Any bytes as archive members' code streams, at the code width the first byte chooses. Every
+// stream must end or be found damaged, with exactly the bytes and the result of the plain
+// decoder that expands each code down its chain.
 #include <cstdint>
 #include <cstdlib>
-#include <new>
+#include <vector>
 
 #include "install/archive/lzw_decoder.h"
+#include "install/archive/lzw_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -17,17 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::abort();
   }
   std::size_t position = 0;
-  std::size_t produced = 0;
+  std::size_t expectedPosition = 0;
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> expected;
   // Several streams one after another, as the members of an archive.
   for (int stream = 0; stream < 4 && position < size; ++stream) {
+    out.clear();
+    expected.clear();
     const int result = archive::DecodeStream(
         decoder, [&]() -> int { return position < size ? data[position++] : -1; },
-        [&](uint8_t) { ++produced; });
-    if (result != archive::kStreamEnded && result != archive::kStreamDamaged) std::abort();
+        [&](const uint8_t* bytes, std::size_t n) { out.insert(out.end(), bytes, bytes + n); });
+    const int wanted = archive::reference::Decode(data, size, expectedPosition, bits, expected);
+    if (result != wanted || out != expected) std::abort();
+    if (result == archive::kStreamEnded && position != expectedPosition) std::abort();
     if (result == archive::kStreamDamaged) break;
   }
-  // No string is longer than the stack, and each code takes at least 9 bits.
-  if (produced > (size * 8 / 9 + 4) * archive::kStackSize) std::abort();
   archive::DecoderFree(decoder, [](void* block, std::size_t) {
     std::free(block);
     return 0;

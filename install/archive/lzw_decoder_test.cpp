@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "install/archive/lzw_reference.h"
 
 namespace archive {
 namespace {
@@ -346,6 +349,78 @@ TEST_F(Decoder, StringsUpToTheStackAndNoLonger) {
   codes.push_back(FirstFreeCode + 3999);
   codes.push_back(CodeEnd);
   EXPECT_EQ(Decode(PackCodes(codes), &out), kStreamEnded);
+}
+
+TEST_F(Decoder, StringsThatLeftTheHistoryComeFromTheTables) {
+  // "xy" becomes entry 259 and "yc" 260; then a chain of ever longer runs of 'c' (each code the
+  // entry being defined) pushes well over the history's length of output before both are named.
+  std::vector<unsigned> codes = {'x', 'y', 'c'};
+  int width = kMinCodeBits;
+  unsigned code = 261;
+  for (std::size_t produced = 1; produced < 3 * kHistoryKeep; produced += code - 259) {
+    PushWidened(codes, width, code++);
+  }
+  for (unsigned again : {259u, 260u, code - 1, unsigned{'q'}, 259u}) codes.push_back(again);
+  codes.push_back(CodeEnd);
+  const Bytes stream = PackCodes(codes);
+
+  decoder_.chainWalks = 0;
+  Bytes out;
+  ASSERT_EQ(Decode(stream, &out), kStreamEnded);
+  // 259 and 260; then 259 again stands in the output just decoded, as does the longest run.
+  EXPECT_EQ(decoder_.chainWalks, 2u);
+  Bytes expected;
+  std::size_t at = 0;
+  ASSERT_EQ(reference::Decode(stream.data(), stream.size(), at, 14, expected), kStreamEnded);
+  EXPECT_TRUE(out == expected);
+  const std::string tail(out.end() - 6, out.end());
+  EXPECT_EQ(tail.substr(0, 2), "cc");
+  EXPECT_EQ(tail.substr(3), "qxy");
+}
+
+TEST_F(Decoder, AgreesWithThePlainDecoderOnDamagedStreams) {
+  // Pseudo-random codes, each valid when drawn, with now and then a rule broken.
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; ++round) {
+    const int bits = 12 + round % 3;
+    std::vector<unsigned> codes = {static_cast<unsigned>(random() % 256)};
+    unsigned nextCode = FirstFreeCode;
+    int width = kMinCodeBits;
+    const int count = 50 + static_cast<int>(random() % 3000);
+    for (int i = 0; i < count; ++i) {
+      const unsigned pick = random() % 100;
+      unsigned c;
+      if (pick < 2) {
+        c = nextCode + 1 + random() % 5;  // above NextCode
+      } else if (pick < 4) {
+        codes.push_back(CodeReset);
+        width = kMinCodeBits;
+        nextCode = FirstFreeCode;
+        codes.push_back(random() % 256);
+        continue;
+      } else if (pick < 40) {
+        c = random() % 256;
+      } else if (pick < 50) {
+        c = nextCode;
+      } else {
+        c = nextCode > FirstFreeCode ? FirstFreeCode + random() % (nextCode - FirstFreeCode) : 'a';
+      }
+      if (c >= (1u << bits) - 1) break;
+      PushWidened(codes, width, c);
+      ++nextCode;
+    }
+    if (round % 2 == 0) codes.push_back(CodeEnd);
+    Bytes stream = PackCodes(codes);
+    if (round % 5 == 1 && !stream.empty()) stream[random() % stream.size()] ^= 0x10;
+
+    Init(bits);
+    Bytes out;
+    const int result = Decode(stream, &out);
+    Bytes expected;
+    std::size_t at = 0;
+    EXPECT_EQ(result, reference::Decode(stream.data(), stream.size(), at, bits, expected)) << round;
+    EXPECT_TRUE(out == expected) << round;
+  }
 }
 
 }  // namespace
