@@ -161,6 +161,7 @@ int DeviceStream::Read(char*, size_t, size_t* done) {
 
 std::optional<DosDevice> DeviceFromName(std::string_view dosName) {
   std::string name(dosName.substr(0, dosName.find('.')));
+  if (!name.empty() && name.back() == ':') name.pop_back();  // "PRN:" as DOS also takes it
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   if (name == "NUL") return DosDevice::kNul;

@@ -17,7 +17,8 @@ namespace platform {
 enum class DosDevice { kNul, kCon, kLpt1, kLpt2, kLpt3, kCom1, kCom2 };
 
 // The device a DOS file name stands for: the name part alone decides (PRN, PRN.TXT and
-// LPT1.DOC are all the printer), in any case. nullopt for an ordinary name.
+// LPT1.DOC are all the printer), in any case, also with a colon after it (PRN:). nullopt for an
+// ordinary name.
 std::optional<DosDevice> DeviceFromName(std::string_view dosName);
 
 // The device's DOS name (LPT1, COM1, NUL, CON), as find-first and DIR show it.

@@ -23,6 +23,7 @@ TEST(Devices, NamesWithAnyExtensionAndCase) {
       {"COM1.DAT", DosDevice::kCom1}, {"com2", DosDevice::kCom2},    {"NUL.ABC", DosDevice::kNul},
       {"CON", DosDevice::kCon},       {"LPT4", std::nullopt},        {"PRNX", std::nullopt},
       {"NULL", std::nullopt},         {"XPRN.TXT", std::nullopt},    {"TXT.PRN", std::nullopt},
+      {"PRN:", DosDevice::kLpt1},     {"com2:", DosDevice::kCom2},   {"A:", std::nullopt},
   };
   for (const Case& k : cases) EXPECT_EQ(DeviceFromName(k.name), k.device) << k.name;
 }

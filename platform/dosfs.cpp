@@ -282,6 +282,7 @@ struct DosFs::Impl {
         if (!out->parts.empty()) out->parts.pop_back();
         continue;
       }
+      if (last && seg.size() > 1 && seg.back() == ':' && DeviceFromName(seg)) seg.remove_suffix(1);
       auto name = NormalizeName(seg, last && lastIsPattern);
       if (!name) return last ? kDosFileNotFound : kDosPathNotFound;
       out->parts.push_back(*name);

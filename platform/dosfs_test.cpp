@@ -248,7 +248,7 @@ TEST_F(DosFsTest, DeviceNamesAreDevicesEverywhereWithAnyExtension) {
   TempDir out("printer");
   dos.devices().SetTarget(DosDevice::kLpt1, out.At("lpt1"));
   mkdir(c.At("SUB").c_str(), 0777);
-  for (const char* path : {"PRN", "prn.txt", "C:\\SUB\\LPT1.DOC", "lpt1"}) {
+  for (const char* path : {"PRN", "prn.txt", "C:\\SUB\\LPT1.DOC", "lpt1:"}) {
     int h;
     ASSERT_EQ(dos.Create(path, &h), kDosOk) << path;
     EXPECT_TRUE(dos.IsDevice(h));
@@ -368,6 +368,10 @@ TEST_F(DosFsTest, DirectoriesDrivesAndErrors) {
   EXPECT_EQ(dos.SelectDrive(17), kDosInvalidDrive);
   EXPECT_EQ(dos.FreeSpace(17), -1);
   EXPECT_GE(dos.FreeSpace(0), 0);
+  // A drive whose host directory is missing (no disk in it) is not ready.
+  dos.MapDrive('E', c.At("no-disk"));
+  EXPECT_EQ(dos.Open("E:\\X", DosAccess::kRead, &h), kDosDriveNotReady);
+  EXPECT_EQ(dos.FreeSpace(5), -1);
   // Doubled backslashes count as one.
   c.Write("TIRAX/A.EXE", "a");
   EXPECT_EQ(ReadAll(dos, "C:\\TIRAX\\\\A.EXE"), "a");

@@ -1,5 +1,7 @@
 #include "platform/exec.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/machine.h"
@@ -111,8 +114,9 @@ bool IsInterpreter(std::string_view program) {
   return n == "COMMAND.COM" || n == "COMMAND";
 }
 
+// stdoutPath (may be null): a host file the program's standard output is appended to.
 int RunHost(const ExecContext& context, const std::string& hostPath, std::string_view tail,
-            int* exitCode) {
+            int* exitCode, const std::string* stdoutPath) {
   std::vector<std::string> args;
   args.push_back(hostPath);
   for (const std::string& a : SplitCommandTail(tail)) args.push_back(Cp437TextToUtf8(a));
@@ -130,15 +134,38 @@ int RunHost(const ExecContext& context, const std::string& hostPath, std::string
   posix_spawn_file_actions_init(&actions);
   std::string cwd = context.dos.HostCurrentDirectory();
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  if (stdoutPath) {
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath->c_str(), O_WRONLY | O_APPEND, 0);
+  }
+  // The child starts with the signals as a fresh program has them; the parent, as system() does,
+  // lets the keyboard's interrupt and quit go to the child alone while it waits.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGCHLD}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
   if (context.backend) context.backend->Suspend();
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
   pid_t pid;
-  int err = posix_spawn(&pid, hostPath.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int err = posix_spawn(&pid, hostPath.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   int status = 0;
   if (err == 0) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
   if (context.backend) context.backend->Resume();
   if (err != 0) return err == ENOENT ? kDosFileNotFound : DosCodeFromErrno(err);
   if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
@@ -182,6 +209,9 @@ int RunBatch(const ExecContext& context, const std::string& hostPath, const std:
   return kDosOk;
 }
 
+int Start(const ExecContext& context, std::string_view program, std::string_view tail,
+          int* exitCode, const std::string* stdoutPath);
+
 // ---------------------------------------------------------------------------------------------
 // The command interpreter.
 
@@ -192,6 +222,7 @@ struct Shell {
   DosFs& dos;
   Sink out;
   Sink err;
+  std::optional<std::string> redirectHost;  // where a host program's output goes under ">"
 
   void Say(std::string_view text) const { out(std::string(text) + "\r\n"); }
   void Complain(std::string_view text) const { err(std::string(text) + "\r\n"); }
@@ -667,6 +698,11 @@ int Shell::Run(std::string_view rawLine) {
       Complain("File creation error");
       return 1;
     }
+    std::string host;
+    if (DeviceFromName(redirectTo.substr(redirectTo.find_last_of("\\:") + 1)) == DosDevice::kNul)
+      redirectHost = "/dev/null";
+    else if (dos.HostPathOf(redirectTo, &host) == kDosOk)
+      redirectHost = host;
     out = [this, handle](std::string_view text) {
       size_t done;
       dos.Write(handle, text.data(), text.size(), &done);
@@ -715,7 +751,7 @@ int Shell::Run(std::string_view rawLine) {
     child.output = out;
     child.errors = err;
     int exitCode = 0;
-    int e = RunProgram(child, program, tail, &exitCode);
+    int e = Start(child, program, tail, &exitCode, redirectHost ? &*redirectHost : nullptr);
     if (e == kDosFileNotFound || e == kDosPathNotFound) {
       Complain("Bad command or file name");
       result = 1;
@@ -758,12 +794,15 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
 int RunCommandLine(const ExecContext& context, std::string_view line) {
   Sink discard = [](std::string_view) {};
   Shell shell{context, context.dos, context.output ? context.output : discard,
-              context.errors ? context.errors : (context.output ? context.output : discard)};
+              context.errors ? context.errors : (context.output ? context.output : discard),
+              std::nullopt};
   return shell.Run(line);
 }
 
-int RunProgram(const ExecContext& context, std::string_view program, std::string_view tail,
-               int* exitCode) {
+namespace {
+
+int Start(const ExecContext& context, std::string_view program, std::string_view tail,
+          int* exitCode, const std::string* stdoutPath) {
   program = Trim(program);
   if (IsInterpreter(program)) {
     std::string_view t = TrimLeft(tail);
@@ -782,7 +821,14 @@ int RunProgram(const ExecContext& context, std::string_view program, std::string
     if (!(head[0] == '#' && head[1] == '!'))
       return RunBatch(context, hostPath, dosPath, tail, exitCode);
   }
-  return RunHost(context, hostPath, tail, exitCode);
+  return RunHost(context, hostPath, tail, exitCode, stdoutPath);
+}
+
+}  // namespace
+
+int RunProgram(const ExecContext& context, std::string_view program, std::string_view tail,
+               int* exitCode) {
+  return Start(context, program, tail, exitCode, nullptr);
 }
 
 int RunProgram(Machine& machine, std::string_view program, std::string_view tail, int* exitCode) {

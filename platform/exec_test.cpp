@@ -226,8 +226,13 @@ TEST_F(ExecTest, AHostProgramGetsItsArgumentsAndIsWaitedFor) {
   env.Set("PATH", "C:\\BIN;" + *env.GetHost("PATH"));
   ASSERT_EQ(RunProgram(Context(), "args", "", &status), kDosOk);
   EXPECT_EQ(status, 7);
-  // The interpreter runs it too.
+  // The interpreter runs it too, its standard output redirected as DOS redirects it.
+  Executable(c, "BIN/SAY.EXE", "#!/bin/sh\necho \"said $1\"\n");
   EXPECT_EQ(Shell("args a b"), 7);
+  EXPECT_EQ(Shell("echo first> said.txt"), 0);
+  EXPECT_EQ(Shell("say it >> said.txt"), 0);
+  EXPECT_EQ(Shell("say nothing > nul"), 0);
+  EXPECT_EQ(c.Read("WORK/SAID.TXT"), "first\r\nsaid it\n");
 }
 
 TEST_F(ExecTest, AProgramThatCannotStartGivesTheDosError) {
