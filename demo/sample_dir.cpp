@@ -16,6 +16,7 @@ void SampleDir::Write(std::string_view dosName, std::string_view bytes) const {
 void WriteAllSamples(const SampleDir& dir) {
   WriteTiraxExe(dir);
   WriteRangeTables(dir);
+  WriteTrajectories(dir);
 }
 
 }  // namespace demo

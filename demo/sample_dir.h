@@ -23,6 +23,7 @@ class SampleDir {
 // Every kind of sample. A new kind gets its own source file and a line in AllSamples.
 void WriteTiraxExe(const SampleDir& dir);
 void WriteRangeTables(const SampleDir& dir);
+void WriteTrajectories(const SampleDir& dir);
 
 // Writes every sample into dir.
 void WriteAllSamples(const SampleDir& dir);

@@ -66,7 +66,7 @@ TEST_F(DopeviewOnDemoData, ListingRenumbersAndTheViewerPages) {
   EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "65CREED.R60"));
   EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "REPORT.RTF"));
   EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "ANALYSIS.R"));
-  EXPECT_EQ(files.size(), 63u) << "nothing lost";
+  EXPECT_EQ(files.size(), 68u) << "nothing lost";  // 63 and five trajectory files
   // A second run finds the numbers dense and renames nothing.
   EXPECT_EQ(Run("n00<Enter>"), 0);
   EXPECT_EQ(Files(), files);

@@ -1,0 +1,94 @@
+// TRAJCONV as built, headless on the demo data: the screens of whole runs against their golden
+// dumps, and the files the runs wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/fake/golden.h"
+#include "platform/fake/temp_drive.h"
+
+namespace {
+
+std::string Built(const std::string& relative) {
+  const char* bin = std::getenv("TIRAX_BINARY_DIR");
+  return std::string(bin ? bin : "build") + "/" + relative;
+}
+
+std::string Quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
+class TrajconvOnDemoData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(
+        std::system((Quoted(Built("demo/tirax-demo-data")) + " " + Quoted(data.path())).c_str()),
+        0);
+  }
+
+  // Runs TRAJCONV in the demo directory on the given adapter; returns its exit status and leaves
+  // the screens in Dump().
+  int Run(const std::string& adapter, const std::string& keys) {
+    work.Write("keys.txt", keys);
+    std::filesystem::remove(work.At("dump.txt"));
+    const std::string command =
+        "cd " + Quoted(data.path()) + " && DOS_KEYS=" + Quoted(work.At("keys.txt")) +
+        " DOS_SCREEN=" + Quoted(work.At("dump.txt")) + " DOS_DRIVE_C=" + Quoted(data.path()) +
+        " DOS_ADAPTER=" + adapter + " DOS_TIME='2026-12-20 09:15:00' " +
+        Quoted(Built("utilities/trajconv/trajconv")) + " 2>/dev/null";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Dump() const { return work.Read("dump.txt"); }
+  std::string File(const std::string& name) const { return data.Read(name); }
+
+  std::vector<std::string> Trajectories() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(data.path())) {
+      std::string name = e.path().filename().string();
+      std::string ext = name.substr(name.find('.') + 1);
+      if (ext.rfind("CT", 0) == 0 || ext.rfind("ET", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  platform::fake::TempDir data{"trajconv-demo"};
+  platform::fake::TempDir work{"trajconv-run"};
+};
+
+TEST_F(TrajconvOnDemoData, TwoTranslationsToEgaOnAVgaMachine) {
+  // 308WIN.CT2 becomes the third EGA file; another translation lists it, 308WIN.CT1 the fourth.
+  EXPECT_EQ(Run("VGA", "2y1n"), 0);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(Dump(), "tests/e2e/trajconv/golden/vga.txt"));
+  EXPECT_EQ(Trajectories(),
+            (std::vector<std::string>{"223REM.CT3", "270WIN.ET1", "3006SPR.ET2", "308WIN.CT1",
+                                      "308WIN.CT2", "308WIN.ET3", "308WIN.ET4"}));
+  const std::string written = File("308WIN.ET4");
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 8 + 101 + 2);
+  EXPECT_NE(written.find("MATCH LOAD[Translated to 308WIN.ET4: 12-20-2026/09:15:"),
+            std::string::npos);
+}
+
+TEST_F(TrajconvOnDemoData, EgaToCgaOnACgaMachine) {
+  EXPECT_EQ(Run("CGA", "2n"), 0);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(Dump(), "tests/e2e/trajconv/golden/cga.txt"));
+  const std::string written = File("3006SPR.CT4");
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 8 + 51 + 2);
+  // The first and last points as the source had them.
+  EXPECT_NE(written.find("\r\n   0.00   0 \r\n"), std::string::npos);
+  EXPECT_NE(written.find("\r\n 700.00   0 \r\n"), std::string::npos);
+}
+
+TEST_F(TrajconvOnDemoData, MonochromeMachineChangesNothing) {
+  const auto before = Trajectories();
+  EXPECT_EQ(Run("MDA", "x"), 0);
+  EXPECT_NE(Dump().find("No graphics adapter detected."), std::string::npos);
+  EXPECT_EQ(Trajectories(), before);
+}
+
+}  // namespace
