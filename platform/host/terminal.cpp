@@ -110,71 +110,71 @@ void BuildRestoreSequence() {
 }
 
 // Line drawing for terminals without UTF-8: the nearest character the terminal's own line-drawing
-// set has, or an ASCII stand-in.
+// set has (single lines only: few terminals have double ones there), or an ASCII stand-in.
 const cchar_t* FallbackLine(uint8_t code) {
   switch (code) {
     case 0xB3:
       return WACS_VLINE;
     case 0xBA:
-      return WACS_D_VLINE;
+      return WACS_VLINE;
     case 0xC4:
       return WACS_HLINE;
     case 0xCD:
-      return WACS_D_HLINE;
+      return WACS_HLINE;
     case 0xB4:
     case 0xB5:
     case 0xB6:
       return WACS_RTEE;
     case 0xB9:
-      return WACS_D_RTEE;
+      return WACS_RTEE;
     case 0xC3:
     case 0xC6:
     case 0xC7:
       return WACS_LTEE;
     case 0xCC:
-      return WACS_D_LTEE;
+      return WACS_LTEE;
     case 0xC1:
     case 0xCF:
     case 0xD0:
       return WACS_BTEE;
     case 0xCA:
-      return WACS_D_BTEE;
+      return WACS_BTEE;
     case 0xC2:
     case 0xD1:
     case 0xD2:
       return WACS_TTEE;
     case 0xCB:
-      return WACS_D_TTEE;
+      return WACS_TTEE;
     case 0xC5:
     case 0xD7:
     case 0xD8:
       return WACS_PLUS;
     case 0xCE:
-      return WACS_D_PLUS;
+      return WACS_PLUS;
     case 0xBF:
     case 0xB7:
     case 0xB8:
       return WACS_URCORNER;
     case 0xBB:
-      return WACS_D_URCORNER;
+      return WACS_URCORNER;
     case 0xD9:
     case 0xBD:
     case 0xBE:
       return WACS_LRCORNER;
     case 0xBC:
-      return WACS_D_LRCORNER;
+      return WACS_LRCORNER;
     case 0xDA:
     case 0xD5:
     case 0xD6:
       return WACS_ULCORNER;
     case 0xC9:
-      return WACS_D_ULCORNER;
+      return WACS_ULCORNER;
     case 0xC0:
     case 0xD3:
     case 0xD4:
       return WACS_LLCORNER;
     case 0xC8:
-      return WACS_D_LLCORNER;
+      return WACS_LLCORNER;
     case 0xB0:
     case 0xB1:
     case 0xB2:

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #define NCURSES_WIDECHAR 1
@@ -256,6 +257,38 @@ TEST_F(TerminalOnPty, TerminalsWithoutColoursAndNoColourGiveMonochromeMode) {
   ASSERT_TRUE(Open("xterm-256color"));
   EXPECT_EQ(backend_.NaturalVideoMode(), Video::kModeMono);
   unsetenv("NO_COLOR");
+}
+
+TEST_F(TerminalOnPty, SuspendGivesAChildProgramTheTerminalAsTheShellHadIt) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave_, &before), 0);
+  ASSERT_TRUE(Open("xterm-256color"));
+  termios modes{};
+  tcgetattr(fileno(in_), &modes);
+  EXPECT_FALSE(modes.c_lflag & (ICANON | ECHO)) << "keys one at a time, not echoed";
+  backend_.Suspend();
+  tcgetattr(fileno(in_), &modes);
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+  backend_.Resume();
+  tcgetattr(fileno(in_), &modes);
+  EXPECT_FALSE(modes.c_lflag & (ICANON | ECHO));
+  Type("k");
+  EXPECT_EQ(backend_.TakeKey(video_, 2000), key::Char('k'));
+}
+
+TEST_F(TerminalOnPty, WithoutUtf8LinesComeFromTheTerminalsLineDrawingSet) {
+  setenv("LC_ALL", "C", 1);
+  ASSERT_TRUE(Open("xterm-256color"));
+  video_.PutCell(0, 0, 0xC9, 0x07);  // a double corner, drawn as the terminal's corner
+  video_.PutCell(0, 1, 'A', 0x07);
+  backend_.Present(video_);
+  // The line-drawing set is switched on, its upper-left corner "l" drawn, and switched off.
+  EXPECT_TRUE(OutputHas("A"));
+  std::lock_guard lock(mutex_);
+  size_t on = output_.find("\x1b(0"), off = output_.find("\x1b(B", on);
+  ASSERT_NE(on, std::string::npos) << ::testing::PrintToString(output_);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_EQ(output_[off - 1], 'l') << ::testing::PrintToString(output_);
 }
 
 TEST_F(TerminalOnPty, TooSmallTerminalSaysSoAndTheProgramGoesOnWhenLargeEnough) {

@@ -5,6 +5,8 @@
                                              Esc twice the shell answers and the screen stays
     keycodes_tmux_test.py signals PATH       SIGTERM, SIGINT, SIGHUP and a crash give the terminal
                                              back as it was
+    keycodes_tmux_test.py small PATH         a terminal of 80 x 24 gets a message, and the program
+                                             goes on once it has 25 rows; a resize redraws
     keycodes_tmux_test.py not-a-terminal PATH  without a terminal: one line naming the two ways to
                                              run, and exit status 2
 """
@@ -108,6 +110,30 @@ def test_signals(binary):
             print("signals: %s: terminal restored, exit status %d" % (name, status))
 
 
+def test_small(binary):
+    """80 x 24: a clear message; once the pane has 25 rows the program shows its screen and goes
+    on; a resize while it runs draws the screen again."""
+    with Pane("small", height=24) as pane:
+        pane.run("%s; echo ended-with-$?" % binary)
+        text = pane.wait_for(lambda t: "80 columns and 25 rows" in t, "the message")
+        check("80 columns and 24 rows" in text.replace("this one has ", ""),
+              "the message does not say what the terminal has", text)
+        pane.keys("x")  # not for the program: its screen cannot be seen
+        pane._tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
+        text = pane.wait_for(lambda t: TITLE in t, "keycodes' screen after the resize")
+        check("80 columns" not in text, "the message stayed", text)
+        pane.keys("b")
+        text = pane.wait_for(lambda t: log_codes(t), "the key after the resize")
+        check(log_codes(text) == ["98"], "keys %s, wanted only b" % log_codes(text), text)
+        pane._tmux("resize-window", "-t", "main", "-x", "100", "-y", "30")
+        pane.keys("c")
+        text = pane.wait_for(lambda t: len(log_codes(t)) == 2, "the key after growing")
+        check(TITLE in text, "the screen is not drawn in the larger terminal", text)
+        pane.keys("Escape", "Escape")
+        pane.wait_for(lambda t: "ended-with-0" in t, "the end", history=60)
+        print("small: message at 80 x 24, the program went on at 80 x 25 and after growing")
+
+
 def test_not_a_terminal(binary):
     env = dict(os.environ)
     env.pop("DOS_KEYS", None)
@@ -122,5 +148,6 @@ def test_not_a_terminal(binary):
 
 
 if __name__ == "__main__":
-    tests = {"keys": test_keys, "signals": test_signals, "not-a-terminal": test_not_a_terminal}
+    tests = {"keys": test_keys, "signals": test_signals, "small": test_small,
+             "not-a-terminal": test_not_a_terminal}
     tests[sys.argv[1]](os.path.abspath(sys.argv[2]))
