@@ -663,7 +663,9 @@ int DosFs::Create(std::string_view path, int* handle) {
   if (int e = impl_->CanChange(p.drive)) return e;
   if (r.exists && !(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
-  int fd = open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A new name is made here and nowhere else: never through a dangling host link.
+  int fd = open(r.hostPath.c_str(),
+                O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (r.exists ? 0 : O_EXCL), 0666);
   if (fd < 0) return DosCodeFromErrno(errno);
   if (IsExecutableExtension(p.parts.back())) {
     struct stat st;

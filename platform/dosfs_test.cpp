@@ -242,6 +242,10 @@ TEST_F(DosFsTest, PathsNeverLeaveTheirDrive) {
   EXPECT_NE(access((parent + "/X.TXT").c_str(), F_OK), 0);
   EXPECT_NE(access((parent + "/ESCAPE").c_str(), F_OK), 0);
   EXPECT_EQ(Find(dos, "*.*", kAttrAll), (std::vector<std::string>{"ESCAPE", "X.TXT"}));
+  // A dangling host link in the drive does not lead a new file outside.
+  ASSERT_EQ(symlink(outside.At("MADE.TXT").c_str(), c.At("LINK.TXT").c_str()), 0);
+  EXPECT_EQ(dos.Create("LINK.TXT", &h), kDosAccessDenied);
+  EXPECT_FALSE(outside.Exists("MADE.TXT"));
 }
 
 TEST_F(DosFsTest, DeviceNamesAreDevicesEverywhereWithAnyExtension) {
