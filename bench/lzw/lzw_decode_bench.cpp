@@ -1,0 +1,88 @@
+// The decoder alone, in memory: a member's code stream through the buffered sink the installer
+// uses, its blocks going nowhere. The whole-process race against gzip is compare.py.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "install/archive/archive_buffers.h"
+#include "install/archive/lzw_decoder.h"
+#include "tools/lzw/lzw_encoder.h"
+
+namespace {
+
+std::vector<uint8_t> Text(std::size_t size) {
+  std::mt19937 random(3);
+  std::vector<std::string> words;
+  for (int i = 0; i < 3000; ++i) {
+    std::string word;
+    for (int n = 2 + static_cast<int>(random() % 9); n > 0; --n)
+      word += "etaoinshrdlcumwfgypb"[random() % 20];
+    words.push_back(word + " ");
+  }
+  std::vector<uint8_t> text;
+  while (text.size() < size) {
+    // Small ranks far more often than large ones.
+    const std::string& word = words[(random() % 3000) * (random() % 3000) / 3000];
+    text.insert(text.end(), word.begin(), word.end());
+    if (random() % 12 == 0) text.insert(text.end(), {'.', '\r', '\n'});
+  }
+  text.resize(size);
+  return text;
+}
+
+std::vector<uint8_t> Binary(std::size_t size) {
+  std::mt19937 random(4);
+  std::vector<uint8_t> bytes;
+  while (bytes.size() < size) {
+    const uint32_t value = 1000 + random() % 300;
+    for (uint8_t b : {uint8_t(value), uint8_t(value >> 8), uint8_t(random() % 4), uint8_t(0)}) {
+      bytes.push_back(b);
+    }
+    if (random() % 50 == 0) bytes.insert(bytes.end(), random() % 200, 0);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+void Decode(benchmark::State& state, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> stream;
+  lzwtools::AppendCodeStream(data, 14, stream);
+  archive::LzwDecoder& decoder = *new archive::LzwDecoder;
+  archive::DecoderInit(
+      decoder, [](std::size_t n) { return ::operator new(n); }, 14);
+  std::size_t written = 0;
+  archive::MemberWriter writer([&written](const uint8_t*, int size) {
+    written += static_cast<std::size_t>(size);
+    return 0;
+  });
+  for (auto _ : state) {
+    std::size_t at = 0;
+    const int result = archive::DecodeStream(
+        decoder, [&]() -> int { return at < stream.size() ? stream[at++] : -1; }, writer);
+    writer.Flush();
+    if (result != archive::kStreamEnded) state.SkipWithError("damaged");
+  }
+  if (written != data.size() * state.iterations()) state.SkipWithError("short");
+  state.SetBytesProcessed(static_cast<int64_t>(written));
+  archive::DecoderFree(decoder, [](void* block, std::size_t) {
+    ::operator delete(block);
+    return 0;
+  });
+  delete &decoder;
+}
+
+void BM_DecodeText(benchmark::State& state) {
+  static const std::vector<uint8_t> data = Text(10'000'000);
+  Decode(state, data);
+}
+void BM_DecodeBinary(benchmark::State& state) {
+  static const std::vector<uint8_t> data = Binary(10'000'000);
+  Decode(state, data);
+}
+BENCHMARK(BM_DecodeText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBinary)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
