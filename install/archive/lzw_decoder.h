@@ -27,8 +27,10 @@ inline constexpr int kBadCodeBits = -5;     // MaxCodeBits not 12, 13 or 14
 inline constexpr int kStreamDamaged = -6;   // the code stream breaks a rule; decoding stopped
 
 inline constexpr int kMinCodeBits = 9;
-inline constexpr int kStackSize = 4002;       // one expanded string, plus one byte
-inline constexpr int kMaxExpandSteps = 4000;  // a longer chain does not fit the stack
+// Strings are limited as if each were expanded onto a stack of 4002 bytes: a code may need at
+// most 4000 steps down its chain (4001 bytes), the entry being defined one byte more.
+inline constexpr int kStackSize = 4002;
+inline constexpr int kMaxExpandSteps = 4000;
 
 // Dictionary slots for a maximum code width, 0 for a width the decoder refuses.
 constexpr int DictionarySize(int maxCodeBits) {
@@ -56,6 +58,8 @@ inline constexpr std::size_t kHistoryKeep = 65536;  // bytes kept when the histo
 inline constexpr std::size_t kHistorySlide = 2 * kHistoryKeep;  // fill that makes it slide
 inline constexpr std::size_t kCopySlack = 16;                   // copies go in 16-byte pieces
 
+// About 240 KB: only the two tables come from AllocateFn, the rest lives here, so keep the decoder
+// static or on the heap rather than on a small stack.
 struct LzwDecoder {
   bool initialised = false;
   int maxCodeBits = 0;
