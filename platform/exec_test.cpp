@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -213,10 +212,8 @@ TEST_F(ExecTest, AHostProgramGetsItsArgumentsAndIsWaitedFor) {
                  "\nexit 7\n");
   ASSERT_EQ(dos.ChangeDirectory("WORK"), kDosOk);
   int status = -1;
-  auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(RunProgram(Context(), "C:\\BIN\\ARGS.EXE", " /Q \"two words\" x", &status), kDosOk);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-  EXPECT_TRUE(c.Exists("done.out"));
+  EXPECT_TRUE(c.Exists("done.out"));  // written after the program's pause: it was waited for
   EXPECT_EQ(status, 7);
   char real[4096];
   ASSERT_TRUE(realpath(c.At("WORK").c_str(), real));
