@@ -832,6 +832,7 @@ int RunProgram(const ExecContext& context, std::string_view program, std::string
 }
 
 int RunProgram(Machine& machine, std::string_view program, std::string_view tail, int* exitCode) {
+  if (machine.programRunner) return machine.programRunner(program, tail, exitCode);
   ExecContext context{machine.dos,
                       machine.env,
                       &machine.backend,

@@ -257,6 +257,14 @@ TEST(ExecMachine, TheInterpreterWritesOnTheScreen) {
   EXPECT_EQ(m.Row(1).substr(0, 6), "Hello ");
   ASSERT_EQ(RunProgram(m.machine, "C:\\COMMAND.COM", "/C echo printed > prn"), kDosOk);
   EXPECT_EQ(m.DeviceOutput(), "printed\r\n");
+  ASSERT_EQ(m.programRuns.size(), 2u);
+  EXPECT_EQ(m.programRuns[1].program, "C:\\COMMAND.COM");
+  EXPECT_EQ(m.programRuns[1].tail, "/C echo printed > prn");
+  // Runs faked: recorded, nothing started.
+  m.FakeProgramRuns(kDosNotEnoughMemory);
+  EXPECT_EQ(RunProgram(m.machine, "C:\\COMMAND.COM", "/C echo again > prn"), kDosNotEnoughMemory);
+  EXPECT_EQ(m.DeviceOutput(), "printed\r\n");
+  EXPECT_EQ(m.programRuns.size(), 3u);
 }
 
 TEST(Doscmd, ShowsTheNamesDosSees) {

@@ -2,6 +2,9 @@
 // backend. main builds it; tests build it over the fake backend.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/dosfs.h"
@@ -26,6 +29,9 @@ class Machine {
   Console console{video};
   Keyboard keyboard{backend, video};
   DosFs dos;
+  // Where RunProgram(Machine&, ...) sends program runs; unset: they run (the interpreter here,
+  // other programs on the host). Tests put a recorder in its place. Same results as RunProgram.
+  std::function<int(std::string_view program, std::string_view tail, int* exitCode)> programRunner;
 
   // A pause no key ends.
   void Delay(int ms) { backend.Sleep(video, ms); }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/exec.h"
 
 namespace platform::fake {
 namespace {
@@ -29,6 +30,19 @@ FakeMachine::FakeMachine(std::string_view keyScript, Environment env)
   for (DosDevice d :
        {DosDevice::kLpt1, DosDevice::kLpt2, DosDevice::kLpt3, DosDevice::kCom1, DosDevice::kCom2})
     machine.dos.devices().SetTarget(d, devicesDir_->At(DeviceName(d)));
+  machine.programRunner = [this](std::string_view program, std::string_view tail, int* exitCode) {
+    programRuns.push_back({std::string(program), std::string(tail)});
+    if (fakeRun_) {
+      if (exitCode && fakeError_ == 0) *exitCode = fakeExit_;
+      return fakeError_;
+    }
+    ExecContext context{machine.dos,
+                        machine.env,
+                        &backend,
+                        [this](std::string_view text) { machine.console.Write(text); },
+                        {}};
+    return RunProgram(context, program, tail, exitCode);
+  };
 }
 
 std::string FakeMachine::DeviceOutput(DosDevice device) const {

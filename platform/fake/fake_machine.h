@@ -36,12 +36,27 @@ class FakeMachine {
   // What the programs sent to a printer or serial port: each goes to a file of its own here.
   std::string DeviceOutput(DosDevice device = DosDevice::kLpt1) const;
 
+  // Every program run through RunProgram(machine, ...), in order. Runs take place as on the host
+  // (the interpreter, programs on the mapped drives) unless FakeProgramRuns says otherwise.
+  struct ProgramRun {
+    std::string program, tail;
+  };
+  std::vector<ProgramRun> programRuns;
+  // Runs no program from now on: each run gives dosError (0: it "ran", with exitCode).
+  void FakeProgramRuns(int dosError, int exitCode = 0) {
+    fakeRun_ = true;
+    fakeError_ = dosError;
+    fakeExit_ = exitCode;
+  }
+
   ScriptedBackend backend;
   Machine machine;
 
  private:
   std::vector<std::unique_ptr<TempDir>> tempDirs_;
   std::unique_ptr<TempDir> devicesDir_;
+  bool fakeRun_ = false;
+  int fakeError_ = 0, fakeExit_ = 0;
 };
 
 }  // namespace platform::fake
