@@ -1,0 +1,2 @@
+drops <- read.table("308WIN.R01")
+summary(drops)
