@@ -76,7 +76,8 @@ struct LzwDecoder {
 
 // Obtains both tables (2 bytes per slot for parent codes, then 1 byte per slot for last bytes).
 // Returns kDecodeOk, kBadCodeBits (nothing asked for) or kNoDictionary (a block already obtained
-// stays with the caller's allocator; the decoder is left uninitialised).
+// stays with the caller's allocator; the decoder is left uninitialised). A decoder set up before
+// is handed back with DecoderFree first: this call does not release its tables.
 int DecoderInit(LzwDecoder& decoder, const AllocateFn& allocate, int maxCodeBits);
 
 // Hands both tables back with their sizes and clears the decoder. Returns 0.
