@@ -682,7 +682,7 @@ int DosFs::Create(std::string_view path, int* handle) {
 int DosFs::Read(int handle, void* buffer, size_t count, size_t* done) {
   *done = 0;
   OpenFile* f = impl_->At(handle);
-  if (!f) return kDosInvalidHandle;
+  if (!f) return kDosFileNotOpen;
   if (f->access == DosAccess::kWrite) return kDosAccessDenied;
   if (f->device) return f->device->Read(static_cast<char*>(buffer), count, done);
   if (Drive* d = impl_->DriveAt(f->drive); d && d->faults.notReady) return kDosDriveNotReady;
@@ -701,7 +701,7 @@ int DosFs::Read(int handle, void* buffer, size_t count, size_t* done) {
 int DosFs::Write(int handle, const void* data, size_t count, size_t* done) {
   *done = 0;
   OpenFile* f = impl_->At(handle);
-  if (!f) return kDosInvalidHandle;
+  if (!f) return kDosFileNotOpen;
   if (f->access == DosAccess::kRead) return kDosAccessDenied;
   if (f->device) return f->device->Write(static_cast<const char*>(data), count, done);
   if (int e = impl_->CanChange(f->drive)) return e;
@@ -732,7 +732,7 @@ int DosFs::Write(int handle, const void* data, size_t count, size_t* done) {
 
 int DosFs::Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position) {
   OpenFile* f = impl_->At(handle);
-  if (!f) return kDosInvalidHandle;
+  if (!f) return kDosFileNotOpen;
   if (f->device) {
     if (position) *position = 0;
     return kDosOk;
@@ -748,7 +748,7 @@ int DosFs::Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position)
 
 int DosFs::Close(int handle) {
   OpenFile* f = impl_->At(handle);
-  if (!f) return kDosInvalidHandle;
+  if (!f) return kDosFileNotOpen;
   OpenFile file = std::move(*f);
   impl_->handles[handle].reset();
   if (file.device) return file.device->Close();
@@ -760,7 +760,7 @@ int DosFs::Close(int handle) {
 
 int DosFs::GetDateTime(int handle, uint32_t* packed) {
   OpenFile* f = impl_->At(handle);
-  if (!f) return kDosInvalidHandle;
+  if (!f) return kDosFileNotOpen;
   if (f->device) {
     *packed = PackedFromTime(time(nullptr));
     return kDosOk;
@@ -773,7 +773,7 @@ int DosFs::GetDateTime(int handle, uint32_t* packed) {
 
 int DosFs::SetDateTime(int handle, uint32_t packed) {
   OpenFile* f = impl_->At(handle);
-  if (!f) return kDosInvalidHandle;
+  if (!f) return kDosFileNotOpen;
   if (f->device) return kDosOk;
   if (int e = impl_->CanChange(f->drive)) return e;
   DateTime d = UnpackDosDateTime(packed);

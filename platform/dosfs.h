@@ -149,6 +149,7 @@ class DosFs {
   int64_t FreeSpace(int drive);
 
   // --- Files by handle ---
+  // A handle that is not open (closed, or never opened) gives 103, as the programs report it.
   // Opens an existing file or a device. 2 file not found, 3 path not found, 4 no free handle,
   // 5 a directory or no permission, 150 write access on a write-protected drive.
   int Open(std::string_view path, DosAccess access, int* handle);

@@ -318,7 +318,7 @@ TEST_F(DosFsTest, HandlesReadWriteSeekAndDates) {
   EXPECT_EQ(packed, PackDosDateTime(t));
   EXPECT_EQ(dos.Write(h, "x", 1, &done), kDosAccessDenied);  // opened read-only
   EXPECT_EQ(dos.Close(h), kDosOk);
-  EXPECT_EQ(dos.Close(h), kDosInvalidHandle);
+  EXPECT_EQ(dos.Close(h), kDosFileNotOpen);
 }
 
 TEST_F(DosFsTest, ReadOnlyOpenOfAReadOnlyFile) {
@@ -465,7 +465,7 @@ TEST_F(DosFsTest, FailingRenameAndClose) {
   EXPECT_EQ(dos.Close(h), kDosOk);  // nothing was written through it
   ASSERT_EQ(dos.Create("B.TXT", &h), kDosOk);
   EXPECT_EQ(dos.Close(h), kDosDiskWrite);
-  EXPECT_EQ(dos.Close(h), kDosInvalidHandle);  // released all the same
+  EXPECT_EQ(dos.Close(h), kDosFileNotOpen);  // released all the same
 }
 
 TEST(DosFsFloppy, LogicalDriveMapOfASharedDrive) {
