@@ -37,6 +37,10 @@ class Backend {
   virtual void Suspend() {}
   virtual void Resume() {}
 
+  // The console's break check: while on (as DOS starts), the break key (Ctrl-C) ends the program;
+  // while off it arrives as the key code 3.
+  virtual void SetBreakCheck(bool /*on*/) {}
+
   // The video mode this display suggests: 3, or 7 where it shows no colours.
   virtual uint8_t NaturalVideoMode() const { return Video::kModeColour; }
 };

@@ -368,6 +368,7 @@ bool TerminalBackend::Open(std::string* error, std::FILE* in, std::FILE* out,
   BuildRestoreSequence();
   gActive = 1;
   set_escdelay(kEscDelayMs);
+  breakCheck_ = true;
   cbreak();
   noecho();
   nonl();
@@ -580,6 +581,16 @@ void TerminalBackend::Tone(int hz) {
   // The terminal has only its bell: it rings when a tone starts.
   if (screen_ && hz > 0 && toneHz_ == 0) beep();
   toneHz_ = hz;
+}
+
+void TerminalBackend::SetBreakCheck(bool on) {
+  breakCheck_ = on;
+  if (!screen_) return;
+  // raw also gives Ctrl-Z, Ctrl-\ and Ctrl-S to the program as keys, as the PC keyboard does.
+  if (on)
+    cbreak();
+  else
+    raw();
 }
 
 void TerminalBackend::Suspend() {

@@ -64,6 +64,7 @@ class TerminalBackend : public Backend {
   void Tone(int hz) override;
   void Suspend() override;
   void Resume() override;
+  void SetBreakCheck(bool on) override;
   uint8_t NaturalVideoMode() const override {
     return depth_ == ColourDepth::kNone ? Video::kModeMono : Video::kModeColour;
   }
@@ -96,6 +97,7 @@ class TerminalBackend : public Backend {
   bool redrawAll_ = true;
   int cursorShown_ = -1;  // what the terminal was last told: -1 nothing yet, 0 hidden, 1 shown
   int toneHz_ = 0;
+  bool breakCheck_ = true;
   uint8_t shown_[Video::kBytes] = {};  // the cells as the terminal has them
   std::deque<KeyEvent> pending_;
   // Programs that poll the keyboard in a loop: after a run of empty polls close together, each

@@ -276,6 +276,19 @@ TEST_F(TerminalOnPty, SuspendGivesAChildProgramTheTerminalAsTheShellHadIt) {
   EXPECT_EQ(backend_.TakeKey(video_, 2000), key::Char('k'));
 }
 
+TEST_F(TerminalOnPty, BreakCheckOffMakesCtrlCAKey) {
+  ASSERT_TRUE(Open("xterm-256color"));
+  Type("\x03");
+  EXPECT_EQ(backend_.TakeKey(video_, 200), std::nullopt) << "the break key is the terminal's";
+  backend_.SetBreakCheck(false);
+  Type("\x03");
+  EXPECT_EQ(backend_.TakeKey(video_, 2000), key::Char(3));
+  backend_.Suspend();  // a child program in between keeps it so
+  backend_.Resume();
+  Type("\x03");
+  EXPECT_EQ(backend_.TakeKey(video_, 2000), key::Char(3));
+}
+
 TEST_F(TerminalOnPty, WithoutUtf8LinesComeFromTheTerminalsLineDrawingSet) {
   setenv("LC_ALL", "C", 1);
   ASSERT_TRUE(Open("xterm-256color"));

@@ -118,6 +118,8 @@ int RunKeycodes(Machine& machine, const std::vector<std::string>&) {
   Video& video = machine.video;
   Console& con = machine.console;
   const bool mono = video.mode == Video::kModeMono;
+  // Ctrl-C is a key to show like any other.
+  machine.backend.SetBreakCheck(false);
   con.attribute = 0x07;
   con.ClearScreen();
   std::string title = " keycodes: the DOS codes of each key you press. Esc twice ends.";

@@ -26,7 +26,7 @@ KEYS = [
     ("Enter", "13"), ("Up", "0 72"), ("Down", "0 80"), ("Left", "0 75"), ("Right", "0 77"),
     ("PageUp", "0 73"), ("PageDown", "0 81"), ("Home", "0 71"), ("End", "0 79"), ("IC", "0 82"),
     ("DC", "0 83"), ("F4", "0 62"), ("F8", "0 66"), ("BSpace", "8"), ("Tab", "9"), ("a", "97"),
-    ("Z", "90"), ("Escape", "27"), ("q", "113"),
+    ("Z", "90"), ("Escape", "27"), ("q", "113"), ("C-c", "3"),
 ]
 TITLE = "keycodes: the DOS codes of each key you press"
 
@@ -90,12 +90,10 @@ def test_signals(binary):
             pane.wait_for(lambda t: TITLE in t, "keycodes' screen")
             time.sleep(0.3)
             check(pane.flags()["alternate"], "keycodes did not take the whole screen")
-            if sig == signal.SIGINT:
-                pane.keys("C-c")  # through the terminal, as a user would
-            else:
-                pid = child_of(pane.flags()["pane_pid"])
-                check(pid is not None, "keycodes is not running")
-                os.kill(pid, sig)
+            # (Ctrl-C is a key for keycodes, so SIGINT comes from outside as well.)
+            pid = child_of(pane.flags()["pane_pid"])
+            check(pid is not None, "keycodes is not running")
+            os.kill(pid, sig)
             status = 128 + int(sig)
             # Whole lines, as the command line itself holds these words too.
             text = pane.wait_for(lambda t: re.search(r"^modes-(restored|differ)$", t, re.M),
