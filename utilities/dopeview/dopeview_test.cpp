@@ -185,6 +185,23 @@ TEST_F(DopeviewTest, AnsweringNoAfterFiftyStillAllowsTheRest) {
   EXPECT_EQ(run.screens[4].Row(25).substr(0, 8), "  [#55] ");
 }
 
+TEST_F(DopeviewTest, MoreThanNinetyNineTablesOfferOnlyTwoDigitNumbers) {
+  for (int i = 0; i < 101; ++i) dir.Write("N" + std::to_string(1000 + i) + ".R01", Table("N", 2));
+  Outcome run = RunWith("y00<Enter>");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.screens.size(), 5u);
+  EXPECT_TRUE(run.screens[0].Shows("   101 TIRAX-generated Range Tables found:"));
+  EXPECT_TRUE(run.screens[1].Shows("Enter <1> thru <99> to read table"));
+  EXPECT_TRUE(run.screens[1].Shows(".R99"));
+  int keptR01 = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.size(), 9u) << name;
+    keptR01 += name.ends_with(".R01");
+  }
+  EXPECT_EQ(keptR01, 3) << "the first, and the two past 99 that keep their name";
+}
+
 TEST_F(DopeviewTest, ColoursComeFromTiraxExe) {
   std::string exe(512 + 50, '\0');
   exe[0] = 'M';
