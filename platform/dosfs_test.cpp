@@ -504,6 +504,18 @@ TEST(DosFsHost, SettingsAndTheStartDirectory) {
   char real[4096];
   ASSERT_TRUE(realpath(elsewhere.path().c_str(), real));
   EXPECT_EQ(other.HostRoot('A'), real);
+  // A directory DOS cannot name (a long name on the way) is mapped as a drive of its own.
+  mkdir(d.At("Long Directory").c_str(), 0777);
+  DosFs unnamed = DosFs::FromHost(env, d.At("Long Directory"));
+  EXPECT_EQ(unnamed.CurrentPath(), "A:\\");
+  // The most closely fitting drive wins when roots nest.
+  env.Set("DOS_DRIVE_E", d.At("WORK"));
+  EXPECT_EQ(DosFs::FromHost(env, d.At("WORK")).CurrentPath(), "E:\\");
+  env.Unset("DOS_DRIVE_E");
+  // Without a setting and without lp on the PATH, the printer is a file beside the C: drive.
+  env.Set("PATH", "/nonexistent");
+  EXPECT_EQ(DosFs::FromHost(env, d.path()).devices().Target(DosDevice::kLpt1),
+            home.At("dos/lpt1.txt"));
   // Versions as DOS counts them.
   env.Set("DOS_VERSION", "5.0");
   EXPECT_EQ(DosFs::FromHost(env, d.path()).VersionMinor(), 0);
