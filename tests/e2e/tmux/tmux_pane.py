@@ -346,7 +346,11 @@ def compare_command(opts):
     with Pane(opts.name, cwd=opts.cwd) as pane:
         assignments = ["%s=%s" % kv for kv in sorted(pane_env.items())] + ["TERM=" + opts.term]
         pane.run("clear; env " + shell_quote(assignments + [binary] + list(opts.args)))
-        time.sleep(0.3)
+        # Started: the program has the terminal's full-screen mode, or is already gone.
+        deadline = time.time() + 15
+        while time.time() < deadline and not pane.flags()["alternate"] and (
+                pane.program_running() or time.time() < deadline - 14):
+            time.sleep(0.05)
         pane.wait_still(opts.settle)
         pane.type_script(opts.keys)
         pane.wait_still(opts.settle)
