@@ -106,7 +106,9 @@ class Dopeview {
       const std::string error = failure.targetExists ? std::string(utilities::kFileAlreadyExists)
                                                      : utilities::FileErrorText(failure.code);
       const std::string what = "Cannot rename " + failure.from + " to " + failure.to + ": " + error;
-      utilities::EndWithReport(screen_, {what, "Both files are left as they were."});
+      const std::string kept = failure.targetExists ? "Both files are left as they were."
+                                                    : failure.from + " keeps its name.";
+      utilities::EndWithReport(screen_, {what, kept});
     }
     return names;
   }

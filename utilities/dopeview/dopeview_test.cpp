@@ -161,6 +161,26 @@ TEST_F(DopeviewTest, RenameOntoAnExistingFileEndsWithAPlainReport) {
   EXPECT_EQ(dir.Read("T.R01"), "one");
 }
 
+TEST_F(DopeviewTest, RefusedRenameNamesTheError) {
+  dir.Write("A.R02", Table("A", 3));
+  platform::fake::FakeMachine fm("");
+  platform::DriveFaults faults;
+  faults.failRename = true;
+  fm.machine.dos.MapDrive('C', dir.path());
+  fm.machine.dos.SetCurrentPath("C:\\");
+  fm.machine.dos.InjectFaults('C', faults);
+  int status = -1;
+  try {
+    RunDopeview(fm.machine);
+  } catch (const platform::ProgramExit& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(fm.Row(1).substr(0, 48), "Cannot rename A.R02 to A.R01: Permission denied ");
+  EXPECT_EQ(fm.Row(2).substr(0, 22), "A.R02 keeps its name. ");
+  EXPECT_TRUE(dir.Exists("A.R02"));
+}
+
 TEST_F(DopeviewTest, ReadAnotherTableListsAgain) {
   dir.Write("A.R02", Table("A", 3));
   Outcome run = RunWith("1<Enter><Esc>y00<Enter>");

@@ -57,6 +57,7 @@ class DopeviewOnDemoData : public ::testing::Test {
 };
 
 TEST_F(DopeviewOnDemoData, ListingRenumbersAndTheViewerPages) {
+  const size_t before = Files().size();
   // Continue past 50, read table 02 (25 lines), every paging key, a refused key, Esc, no more.
   EXPECT_EQ(Run("y2<Enter><End><PgUp><Up><Home><PgDn><Down>Qx<Esc>n"), 0);
   EXPECT_TRUE(platform::fake::MatchesGoldenText(Dump(), "tests/e2e/dopeview/golden/viewer.txt"));
@@ -66,7 +67,7 @@ TEST_F(DopeviewOnDemoData, ListingRenumbersAndTheViewerPages) {
   EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "65CREED.R60"));
   EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "REPORT.RTF"));
   EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "ANALYSIS.R"));
-  EXPECT_EQ(files.size(), 68u) << "nothing lost";  // 63 and five trajectory files
+  EXPECT_EQ(files.size(), before) << "nothing lost";
   // A second run finds the numbers dense and renames nothing.
   EXPECT_EQ(Run("n00<Enter>"), 0);
   EXPECT_EQ(Files(), files);
