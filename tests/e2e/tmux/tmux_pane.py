@@ -18,7 +18,8 @@ As a command (what a CTest test of "program X runs in a real terminal" calls):
      they differ, 0 when they match. The pane is killed afterwards.
 
   With --ended the program must have ended after the keys, and the screen it left, which stays in
-  the terminal above the shell's next prompt, is what is compared (without the cursor).
+  the terminal above the shell's next prompt, is what is compared (without the cursor); the
+  terminal must be the shell's again (it answers a command; cursor shown, no full-screen mode).
 
   --term sets TERM for the program in the pane (default tmux-256color, which has 16 colours and
   more; screen has 8, so bright foregrounds come out bold). --mono runs the pane with NO_COLOR set
@@ -363,7 +364,15 @@ def compare_command(opts):
                 rows.pop()
             if len(rows) < HEIGHT + 1:
                 return fail(opts, ["the last screen is not in the terminal"])
-            return report(opts, compare_screens(rows[-1 - HEIGHT:-1], dump, opts.mono))
+            differences = compare_screens(rows[-1 - HEIGHT:-1], dump, opts.mono)
+            # And the terminal is the shell's again: it answers.
+            pane.run("echo the-shell-answers-$((6*7))")
+            pane.wait_for(lambda t: re.search(r"^the-shell-answers-42$", t, re.M),
+                          "the shell's answer")
+            flags = pane.flags()
+            if flags["alternate"] or not flags["cursor_shown"] or flags["keypad"]:
+                differences.append("the terminal is not restored: %s" % flags)
+            return report(opts, differences)
         if not pane.program_running():
             return fail(opts, ["the program has ended in the pane (use --ended if it should)"])
         differences = compare_screens(pane.cells(), dump, opts.mono)
