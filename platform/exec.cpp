@@ -172,12 +172,21 @@ int RunHost(const ExecContext& context, const std::string& hostPath, std::string
   return kDosOk;
 }
 
+constexpr int kMaxBatchDepth = 16;
+
 // A batch file without "#!" is run here, line by line, as the command interpreter runs it; %0 to
 // %9 are the file and its arguments. Lines are not echoed.
 int RunBatch(const ExecContext& context, const std::string& hostPath, const std::string& dosPath,
              std::string_view tail, int* exitCode) {
+  // A batch file that starts itself would go on until the stack ran out.
+  static thread_local int depth = 0;
+  if (depth >= kMaxBatchDepth) return kDosNotEnoughMemory;
   std::ifstream in(hostPath, std::ios::binary);
   if (!in) return kDosAccessDenied;
+  ++depth;
+  struct Leave {
+    ~Leave() { --depth; }
+  } leave;
   std::vector<std::string> args = SplitCommandTail(tail);
   args.insert(args.begin(), dosPath);
   std::string line;

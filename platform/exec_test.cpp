@@ -248,6 +248,10 @@ TEST_F(ExecTest, ABatchFileRunsInTheInterpreter) {
   c.Write("GO.BAT", "@echo off\r\nrem a comment\r\necho %1 and %2> out.txt\r\ntype out.txt\r\n");
   EXPECT_EQ(Shell("go first second"), 0);
   EXPECT_EQ(output, "first and second\r\n");
+  // One that starts itself ends with the memory message instead of running out of stack.
+  c.Write("AGAIN.BAT", "again\r\n");
+  EXPECT_EQ(Shell("again"), 1);
+  EXPECT_NE(errors.find("Insufficient memory"), std::string::npos);
 }
 
 TEST(ExecMachine, TheInterpreterWritesOnTheScreen) {
