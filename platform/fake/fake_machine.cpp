@@ -26,10 +26,6 @@ FakeMachine::FakeMachine(std::string_view keyScript, Environment env)
   // Tests never see the host's drives or working directory.
   machine.dos = DosFs();
   machine.dos.devices().SetConsole([this](std::string_view text) { machine.console.Write(text); });
-  devicesDir_ = std::make_unique<TempDir>("devices");
-  for (DosDevice d :
-       {DosDevice::kLpt1, DosDevice::kLpt2, DosDevice::kLpt3, DosDevice::kCom1, DosDevice::kCom2})
-    machine.dos.devices().SetTarget(d, devicesDir_->At(DeviceName(d)));
   machine.programRunner = [this](std::string_view program, std::string_view tail, int* exitCode) {
     programRuns.push_back({std::string(program), std::string(tail)});
     if (fakeRun_) {
@@ -46,10 +42,16 @@ FakeMachine::FakeMachine(std::string_view keyScript, Environment env)
 }
 
 std::string FakeMachine::DeviceOutput(DosDevice device) const {
-  return devicesDir_->Read(DeviceName(device));
+  return devicesDir_ ? devicesDir_->Read(DeviceName(device)) : std::string();
 }
 
 const std::string& FakeMachine::MapTempDrive(char letter) {
+  if (!devicesDir_) {
+    devicesDir_ = std::make_unique<TempDir>("devices");
+    for (DosDevice d :
+         {DosDevice::kLpt1, DosDevice::kLpt2, DosDevice::kLpt3, DosDevice::kCom1, DosDevice::kCom2})
+      machine.dos.devices().SetTarget(d, devicesDir_->At(DeviceName(d)));
+  }
   tempDirs_.push_back(std::make_unique<TempDir>(std::string("drive-") + letter));
   machine.dos.MapDrive(letter, tempDirs_.back()->path());
   return tempDirs_.back()->path();

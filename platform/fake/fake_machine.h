@@ -33,7 +33,8 @@ class FakeMachine {
 
   // Maps a new temporary directory (removed with the machine) as a drive; returns its host path.
   const std::string& MapTempDrive(char letter);
-  // What the programs sent to a printer or serial port: each goes to a file of its own here.
+  // What the programs sent to a printer or serial port: once a drive is mapped, each port writes
+  // to a file of its own (before that, the ports are not connected and give 160).
   std::string DeviceOutput(DosDevice device = DosDevice::kLpt1) const;
 
   // Every program run through RunProgram(machine, ...), in order. Runs take place as on the host
