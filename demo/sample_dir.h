@@ -25,6 +25,9 @@ void WriteTiraxExe(const SampleDir& dir);
 void WriteRangeTables(const SampleDir& dir);
 void WriteTrajectories(const SampleDir& dir);
 
+// The installation disk's own files (TIRAX.EXE, what the script copies, the two manual halves).
+void WriteInstallDisk(const SampleDir& dir);
+
 // Writes every sample into dir.
 void WriteAllSamples(const SampleDir& dir);
 

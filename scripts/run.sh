@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds, makes the demo disk and runs the installer on it.
+# Sets up, builds, makes the demo installation disk and runs the installer on it in this terminal.
+# The disk's directory becomes drive A: (the working directory is mapped to the first free letter);
+# C: is ~/dos/c unless DOS_DRIVE_C says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
-installer=build/install/engine/tirax-install
-if [ ! -x "$installer" ]; then
-  echo "run: the installer is not built yet" >&2
-  exit 1
-fi
-exec "$installer" "$@"
+cmake --build --preset default --target demo-disk
+cd build/demo-disk
+exec ./INSTALL.EXE "$@"
