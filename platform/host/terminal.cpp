@@ -88,11 +88,28 @@ void RemoveSignalHandlers() {
     sigaction(kRestoreSignals[i], &gPrevious[i], nullptr);
 }
 
+// Terminfo strings may ask for delays ("$<2>") that only ncurses' own output routines carry out;
+// written by us they must not reach the terminal as text. Emulators need no delays.
+std::string WithoutPadding(const char* s) {
+  std::string out;
+  for (const char* p = s; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
 // A terminfo string capability, or empty.
 std::string Capability(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  return s;
+  return WithoutPadding(s);
 }
 
 void BuildRestoreSequence() {
@@ -102,7 +119,7 @@ void BuildRestoreSequence() {
     s += rmcup;
   } else {
     std::string cup = Capability("cup");
-    if (!cup.empty()) s += tiparm(cup.c_str(), LINES > 0 ? LINES - 1 : 0, 0);
+    if (!cup.empty()) s += WithoutPadding(tiparm(cup.c_str(), LINES > 0 ? LINES - 1 : 0, 0));
     s += "\r\n";
   }
   gRestoreLength = std::min(s.size(), sizeof gRestore);
@@ -622,8 +639,8 @@ std::string TerminalBackend::AttributeSequence(uint8_t attr) const {
     short fg = 0, bg = 0;
     pair_content(look.pair, &fg, &bg);
     std::string setaf = Capability("setaf"), setab = Capability("setab");
-    if (!setaf.empty()) s += tiparm(setaf.c_str(), fg);
-    if (!setab.empty()) s += tiparm(setab.c_str(), bg);
+    if (!setaf.empty()) s += WithoutPadding(tiparm(setaf.c_str(), fg));
+    if (!setab.empty()) s += WithoutPadding(tiparm(setab.c_str(), bg));
   }
   return s;
 }

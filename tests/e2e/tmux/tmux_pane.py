@@ -5,7 +5,8 @@ with the headless dump of the same screen, glyph for glyph and colour for colour
 As a command (what a CTest test of "program X runs in a real terminal" calls):
 
     tmux_pane.py compare --name NAME --binary PATH [--keys 'KEY SCRIPT'] [--cwd DIR]
-                 [--env VAR=VALUE ...] [--term TERM] [--mono] [--ended] [--settle SECONDS]
+                 [--env VAR=VALUE ...] [--term TERM] [--mono [--term-has-no-colours]]
+                 [--ended] [--settle SECONDS]
                  [-- ARGS ...]
 
   1. runs PATH headless (DOS_KEYS = the key script, DOS_SCREEN = a temporary dump) with the same
@@ -23,7 +24,8 @@ As a command (what a CTest test of "program X runs in a real terminal" calls):
 
   --term sets TERM for the program in the pane (default tmux-256color, which has 16 colours and
   more; screen has 8, so bright foregrounds come out bold). --mono runs the pane with NO_COLOR set
-  and the headless run with DOS_VIDEO_MODE=7. --settle is how long the pane must stay unchanged
+  and the headless run with DOS_VIDEO_MODE=7; with --term-has-no-colours as well, NO_COLOR is left
+  out and the terminal type alone (say vt100) must make the program monochrome. --settle is how long the pane must stay unchanged
   to count as still (default 0.5 s). The key script uses the DOS_KEYS notation (<Enter>, <Esc>,
   <Up>, <F4> ...).
 
@@ -329,6 +331,10 @@ def compare_screens(pane_rows, dump_rows, mono=False, limit=20):
     return out[:limit] + (["... %d differences in all" % len(out)] if len(out) > limit else [])
 
 
+def can_hide_cursor(term):
+    return subprocess.run(["tput", "-T", term, "civis"], capture_output=True).returncode == 0
+
+
 def shell_quote(words):
     return " ".join("'" + w.replace("'", "'\\''") + "'" for w in words)
 
@@ -339,7 +345,8 @@ def compare_command(opts):
     pane_env = dict(env)
     if opts.mono:
         headless_env["DOS_VIDEO_MODE"] = "7"
-        pane_env["NO_COLOR"] = "1"
+        if not opts.term_has_no_colours:
+            pane_env["NO_COLOR"] = "1"
     binary = os.path.abspath(opts.binary)
     if opts.cwd:
         os.makedirs(opts.cwd, exist_ok=True)
@@ -378,6 +385,8 @@ def compare_command(opts):
         differences = compare_screens(pane.cells(), dump, opts.mono)
         flags = pane.flags()
         col, row, visible = dump_cursor
+        if not visible and not can_hide_cursor(opts.term):
+            visible = True  # this terminal type has no way to hide it
         if flags["cursor_shown"] != visible or (visible and flags["cursor"] != (col - 1, row - 1)):
             differences.append("cursor: pane at column %d row %d %s, dump at column %d row %d %s" % (
                 flags["cursor"][0] + 1, flags["cursor"][1] + 1,
@@ -413,6 +422,7 @@ def main(argv):
     c.add_argument("--term", default="tmux-256color")
     c.add_argument("--mono", action="store_true")
     c.add_argument("--ended", action="store_true")
+    c.add_argument("--term-has-no-colours", action="store_true")
     c.add_argument("--settle", type=float, default=0.5)
     c.add_argument("args", nargs="*")
     opts = parser.parse_args(argv)
