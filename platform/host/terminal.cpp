@@ -381,6 +381,16 @@ bool TerminalBackend::Open(std::string* error, std::FILE* in, std::FILE* out,
     return false;
   }
   set_term(screen_);
+  if (Capability("cup").empty()) {
+    // A terminal that cannot place its cursor cannot show a screen.
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    if (gHaveModes) tcsetattr(gInFd, TCSANOW, &gSavedModes);
+    RemoveSignalHandlers();
+    if (error) *error = std::string("the terminal type ") + type + " cannot place the cursor";
+    return false;
+  }
   out_ = out;
   BuildRestoreSequence();
   gActive = 1;

@@ -259,6 +259,19 @@ TEST_F(TerminalOnPty, TerminalsWithoutColoursAndNoColourGiveMonochromeMode) {
   unsetenv("NO_COLOR");
 }
 
+TEST_F(TerminalOnPty, TerminalsThatCannotShowAScreenAreRefused) {
+  in_ = fdopen(dup(slave_), "r");
+  out_ = fdopen(dup(slave_), "w");
+  close(slave_);
+  for (const char* type : {"dumb", "no-such-terminal"}) {
+    std::string error;
+    EXPECT_FALSE(backend_.Open(&error, in_, out_, type)) << type;
+    EXPECT_NE(error.find(type), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_TRUE(backend_.Open(&error, in_, out_, "xterm-256color")) << "and a good one after them";
+}
+
 TEST_F(TerminalOnPty, SuspendGivesAChildProgramTheTerminalAsTheShellHadIt) {
   termios before{};
   ASSERT_EQ(tcgetattr(slave_, &before), 0);
