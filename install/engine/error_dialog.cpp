@@ -1,0 +1,161 @@
+#include "install/engine/error_dialog.h"
+
+#include "install/console/screen.h"
+#include "install/console/windows.h"
+#include "platform/exit.h"
+#include "platform/keys.h"
+
+namespace engine {
+namespace {
+
+// Message lines of one error: the title (the explanation is the three lines after it) and the
+// prompt that names the keys.
+struct ErrorTexts {
+  int title;
+  int prompt;
+};
+
+constexpr int kPromptRetryQuit = 7;
+constexpr int kPromptQuit = 8;
+constexpr int kPromptOverwrite = 9;
+constexpr int kPromptAnyKey = 10;
+constexpr size_t kNameLimit = 70;
+constexpr int kTitleWidth = 75;
+
+ErrorTexts TextsOf(int error) {
+  switch (error) {
+    case 2:
+      return {11, kPromptRetryQuit};
+    case 3:
+      return {15, kPromptQuit};
+    case 4:
+      return {23, kPromptQuit};
+    case 5:
+    case 15:
+      return {19, kPromptQuit};
+    case 101:
+      return {27, kPromptQuit};
+    case 103:
+    case 152:
+      return {35, kPromptRetryQuit};
+    case 150:
+      return {31, kPromptRetryQuit};
+    case 154:
+    case 156:
+    case 157:
+    case 158:
+      return {39, kPromptRetryQuit};
+    case 160:
+      return {75, kPromptAnyKey};
+    case ErrorProgramNotFound:
+      return {43, kPromptRetryQuit};
+    case ErrorDiskSpace:
+      return {47, kPromptQuit};
+    case ErrorDiskLabel:
+      return {51, kPromptRetryQuit};
+    case ErrorCompressedFile:
+      return {55, kPromptQuit};
+    case ErrorOutOfMemory:
+      return {59, kPromptQuit};
+    case ErrorDosVersion:
+      return {67, kPromptQuit};
+    case ErrorFileExists:
+      return {71, kPromptOverwrite};
+    default:
+      return {63, kPromptQuit};  // unrecognized
+  }
+}
+
+bool NamesItsSubject(int error) {
+  return error == 2 || error == ErrorProgramNotFound || error == ErrorDiskLabel ||
+         error == ErrorFileExists;
+}
+
+std::string Centred(const std::string& text) {
+  const int pad = console::CentrePad(kTitleWidth, text);
+  if (pad <= 0) return text;
+  const std::string blanks(static_cast<size_t>(pad), ' ');
+  return blanks + text + blanks;
+}
+
+// The choice a key gives, or 0 when the prompt does not take it.
+int ChoiceFor(int error, int prompt, const platform::KeyEvent& k) {
+  using namespace platform::key;
+  if (error == 160) return k.ch == kEsc ? ChoiceQuit : ChoiceRetry;
+  if (k.Extended()) return 0;
+  if (k.ch == kEsc) return ChoiceQuit;
+  if (k.ch == kEnter && prompt == kPromptRetryQuit) return ChoiceRetry;
+  if (error == ErrorFileExists) {
+    if (k.ch == 'Y' || k.ch == 'y') return ChoiceYes;
+    if (k.ch == 'N' || k.ch == 'n') return ChoiceNo;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string MessageLine(const Engine& e, int index) {
+  std::string line;
+  if (!e.image.MessageAt(index, &line)) return "";
+  return line;
+}
+
+int ErrorDialog(Engine& e, int16_t errorNumber, std::string_view name) {
+  const std::string subject(name.substr(0, kNameLimit));
+  if (errorNumber == 0) return 0;
+  const ErrorTexts texts = TextsOf(errorNumber);
+
+  std::string title = MessageLine(e, texts.title);
+  if (NamesItsSubject(errorNumber)) {
+    title += ' ' + subject;
+    if (title.size() > static_cast<size_t>(kTitleWidth)) title = title.substr(0, 74) + "...";
+  }
+
+  auto& screen = e.machine.console;
+  const uint8_t attribute = screen.attribute;
+  const int cursorColumn = screen.WhereX(), cursorRow = screen.WhereY();
+
+  console::WindowRecord window;
+  window.column = 3;
+  window.row = 18;
+  window.width = 75;
+  window.height = 5;
+  window.fillColour = 7;
+  window.frameColour = 4;
+  window.framed = true;
+  window.shadow = false;
+  window.title = Centred(title);
+  window.footer = Centred(MessageLine(e, texts.prompt));
+  console::OpenWindow(e.console, window);
+
+  console::SetColour(e.console, 0, 7);
+  // Long numbers (a negative one, say) end on the last inner column: the frame and the cells
+  // beside the window, which the window does not save, stay untouched.
+  const std::string number = std::to_string(errorNumber);
+  const int numberColumn = std::min(74, 78 - static_cast<int>(number.size()));
+  console::WriteAt(e.console, numberColumn, 22, number);
+  for (int i = 0; i < 3; ++i)
+    console::WriteAt(e.console, 6, 19 + i, MessageLine(e, texts.title + 1 + i));
+  if (errorNumber == ErrorDiskSpace) {
+    console::SetColour(e.console, 15, 4);
+    console::WriteAt(e.console, 68, 17, std::to_string(e.state.requiredBytes));
+  }
+
+  int choice = 0;
+  while (choice == 0) choice = ChoiceFor(errorNumber, texts.prompt, e.machine.keyboard.ReadEvent());
+
+  console::CloseWindow(e.console, window);
+  screen.attribute = attribute;
+  screen.GotoXY(cursorColumn, cursorRow);
+  return choice;
+}
+
+void FatalExit(Engine& e) {
+  console::SetColour(e.console, 7, 0);
+  e.machine.console.SetTextWindow(1, platform::Video::kRows);
+  e.machine.console.ClearScreen();
+  console::ShowCursor(e.console);
+  throw platform::ProgramExit{0, ""};
+}
+
+}  // namespace engine
