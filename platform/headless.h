@@ -39,12 +39,14 @@ class ScriptedBackend : public Backend {
   DateTime Now() override;
   void Tone(int hz) override;
   uint8_t NaturalVideoMode() const override { return naturalMode_; }
+  void SetBreakCheck(bool on) override { breakCheck = on; }
 
   void SetNaturalVideoMode(uint8_t mode) { naturalMode_ = mode; }
 
   // What tests look at.
   std::vector<int> tones;  // every Tone call, 0 included
   int presents = 0;
+  bool breakCheck = true;
 
  private:
   std::vector<KeyEvent> keys_;

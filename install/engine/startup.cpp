@@ -53,6 +53,8 @@ int RunInstaller(platform::Machine& machine, const ScriptImage& image,
   console::HideCursor(engine.console);
   engine.state.callDepth = 0;
   engine.windows.windowCount = 0;
+  // The break key must not stop an installation half done: Ctrl-C arrives as a key instead.
+  machine.backend.SetBreakCheck(false);
   if (ApplyCommandLine(engine, args)) {
     PrintCredit(engine);
     return 0;

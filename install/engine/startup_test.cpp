@@ -74,6 +74,7 @@ TEST(RunInstaller, RunsTheScriptWithTheCursorHiddenAndShowsItAtTheEnd) {
       EXPECT_EQ(e.status, 3);
     }
     EXPECT_TRUE(fake.machine.video.CursorHidden());
+    EXPECT_FALSE(fake.backend.breakCheck) << "the break key does not stop the script";
     EXPECT_EQ(fake.AttrAt(1, 3), c.white);
     EXPECT_EQ(fake.AttrAt(1, 4), c.green);
 
