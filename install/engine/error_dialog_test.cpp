@@ -225,7 +225,7 @@ TEST(FatalExit, ClearsInLightGreyShowsTheCursorAndEndsWithZero) {
   console::PushWindow(d.engine.console, d.engine.windows, v);
   console::HideCursor(d.engine.console);
   d.fake.machine.console.SetTextWindow(3, 20);
-  d.engine.state.logOpen = true;
+  d.engine.log.logOpen = true;
   try {
     FatalExit(d.engine);
     ADD_FAILURE() << "FatalExit returned";
@@ -238,7 +238,7 @@ TEST(FatalExit, ClearsInLightGreyShowsTheCursorAndEndsWithZero) {
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(d.fake.AttrAt(column, row), 0x07);
   }
   EXPECT_EQ(d.fake.machine.video.CursorStart() & 0x20, 0);  // shown
-  EXPECT_TRUE(d.engine.state.logOpen);  // the log is left as far as it was written
+  EXPECT_TRUE(d.engine.log.logOpen);  // the log is left as far as it was written
 }
 
 TEST(MessageLine, LinesOfTheTableAndNothingOutsideIt) {

@@ -4,6 +4,7 @@
 #include "install/engine/opcodes.h"
 #include "install/engine/screen_instructions.h"
 #include "install/engine/texts.h"
+#include "install/fileops/install_log.h"
 #include "platform/exit.h"
 
 namespace engine {
@@ -201,7 +202,7 @@ void RunScript(Engine& e) {
   e.state.stop = false;
   while (StepScript(e)) {
   }
-  // The installation log is closed here once the log exists.
+  fileops::CloseLog(e.log);
 }
 
 void StopDamagedScript(Engine& e, const std::string& fault) {

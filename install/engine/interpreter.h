@@ -10,6 +10,7 @@
 #include "install/console/screen.h"
 #include "install/console/windows.h"
 #include "install/engine/script_image.h"
+#include "install/fileops/install_log.h"
 #include "platform/machine.h"
 
 namespace engine {
@@ -50,7 +51,6 @@ struct InterpreterState {
   uint8_t lastKey = 0;
   int32_t requiredBytes = 0;
   bool backdropShown = false;
-  bool logOpen = false;
   bool stop = false;
   ScriptVariables variables;
   EditField editField;
@@ -67,6 +67,7 @@ struct Engine {
   console::ConsoleState console;
   console::WindowStack windows;
   InterpreterState state;
+  fileops::InstallLog log{machine.dos};  // LogOpen is log.logOpen
 };
 
 // The last position an instruction may start at; control beyond it ends the run.
