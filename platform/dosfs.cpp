@@ -846,6 +846,28 @@ int DosFs::Rename(std::string_view from, std::string_view to) {
   return kDosOk;
 }
 
+int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
+  ParsedPath pf, pt;
+  if (int e = impl_->Parse(from, currentDrive_, false, &pf)) return e;
+  if (int e = impl_->Parse(to, currentDrive_, false, &pt))
+    return e == kDosFileNotFound ? kDosPathNotFound : e;
+  if (pf.drive != pt.drive) return kDosNotSameDevice;
+  Resolved rf, rt;
+  if (int e = impl_->Resolve(pf, &rf)) return e;
+  if (rf.device || rf.isRoot || rf.isDir) return kDosAccessDenied;
+  if (!rf.exists) return kDosFileNotFound;
+  if (int e = impl_->Resolve(pt, &rt)) return e;
+  if (rt.device || rt.isRoot || rt.isDir) return kDosAccessDenied;
+  if (rt.exists && !(rt.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  if (int e = impl_->CanChange(pf.drive)) return e;
+  if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
+  // The permissions go on the new content before it takes the name, so that the name never
+  // stands for a file without them (a batch file stays executable).
+  if (rt.exists) chmod(rf.hostPath.c_str(), rt.st.st_mode & 07777);
+  if (rename(rf.hostPath.c_str(), rt.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
+  return kDosOk;
+}
+
 int DosFs::GetAttributes(std::string_view path, uint8_t* attributes) {
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;

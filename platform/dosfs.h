@@ -175,6 +175,12 @@ class DosFs {
   // Renames a file or directory on one drive. Never replaces: an existing target (or a device
   // name) gives 5 and leaves both; another drive gives 17.
   int Rename(std::string_view from, std::string_view to);
+  // Puts the file from in the place of to (an existing file or a new name) on one drive, in one
+  // step: to holds either all of its old content or all of from's, never part of either, and
+  // from is gone. An existing to keeps its host permissions. 5 when to is read-only, a directory
+  // or a device (also under the failing-rename fault), 17 across drives. For edits of files that
+  // must never be left half-written.
+  int ReplaceFile(std::string_view from, std::string_view to);
   int GetAttributes(std::string_view path, uint8_t* attributes);
   // The full DOS form of a path ("C:\TIRAX\A.EXE"), resolved but not looked up; the last name
   // may hold wildcards.

@@ -292,6 +292,37 @@ TEST_F(DosFsTest, RenameNeverReplaces) {
   EXPECT_FALSE(c.Exists("A.TXT"));
 }
 
+TEST_F(DosFsTest, ReplaceFilePutsOneFileInTheOthersPlace) {
+  c.Write("NEW.TMP", "edited");
+  c.Write("config.sys", "old");
+  ASSERT_EQ(dos.ReplaceFile("NEW.TMP", "CONFIG.SYS"), kDosOk);
+  EXPECT_EQ(c.Read("config.sys"), "edited");  // the existing host name is kept
+  EXPECT_FALSE(c.Exists("NEW.TMP"));
+  c.Write("NEW.TMP", "fresh");
+  ASSERT_EQ(dos.ReplaceFile("NEW.TMP", "OTHER.SYS"), kDosOk);  // to need not exist
+  EXPECT_EQ(c.Read("OTHER.SYS"), "fresh");
+  c.Write("NEW.TMP", "x");
+  EXPECT_EQ(dos.ReplaceFile("MISSING.TMP", "CONFIG.SYS"), kDosFileNotFound);
+  EXPECT_EQ(dos.ReplaceFile("NEW.TMP", "PRN"), kDosAccessDenied);
+  TempDir d("d");
+  dos.MapDrive('D', d.path());
+  EXPECT_EQ(dos.ReplaceFile("NEW.TMP", "D:\\CONFIG.SYS"), kDosNotSameDevice);
+  chmod(c.At("config.sys").c_str(), 0444);
+  EXPECT_EQ(dos.ReplaceFile("NEW.TMP", "CONFIG.SYS"), kDosAccessDenied);
+  chmod(c.At("config.sys").c_str(), 0755);
+  DriveFaults f;
+  f.failRename = true;
+  dos.InjectFaults('C', f);
+  EXPECT_EQ(dos.ReplaceFile("NEW.TMP", "CONFIG.SYS"), kDosAccessDenied);
+  EXPECT_EQ(c.Read("config.sys"), "edited");
+  dos.InjectFaults('C', {});
+  ASSERT_EQ(dos.ReplaceFile("NEW.TMP", "CONFIG.SYS"), kDosOk);
+  struct stat st;
+  ASSERT_EQ(stat(c.At("config.sys").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);  // the old file's permissions
+  EXPECT_EQ(c.Read("config.sys"), "x");
+}
+
 TEST_F(DosFsTest, HandlesReadWriteSeekAndDates) {
   int h;
   ASSERT_EQ(dos.Create("FILE.DAT", &h), kDosOk);

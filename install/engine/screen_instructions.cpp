@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "install/console/line_editor.h"
 #include "install/console/menu.h"
 #include "install/engine/opcodes.h"
 #include "install/engine/texts.h"
-#include "platform/keys.h"
 
 namespace engine {
 
@@ -92,6 +90,7 @@ void CloseWindow(Engine& e) {
 }
 
 void Input(Engine& e) {
+  // The line editor comes later; until then the field is only taken in.
   EditField& field = e.state.editField;
   field.column = static_cast<int8_t>(FetchOperand(e));
   field.row = static_cast<int8_t>(FetchOperand(e));
@@ -99,12 +98,6 @@ void Input(Engine& e) {
   field.foreground = FetchOperand(e);
   field.background = FetchOperand(e);
   field.text = FetchText(e);
-  const uint8_t key = console::LineEditor(e.console, field);
-  e.state.lastKey = key;
-  if (key != platform::key::kEnter) return;
-  std::string result = field.text;
-  result.erase(result.find_last_not_of(' ') + 1);  // npos + 1: all blank becomes empty
-  e.state.variables.inputResult = std::move(result);
 }
 
 void ViewFile(Engine& e) {

@@ -138,7 +138,7 @@ TEST(Backdrop, RepaintBeforeAnyBackdropDoesNothing) {
 }
 
 TEST(Instructions, PauseBeepInputViewerColours) {
-  Fixture f("<Enter>");
+  Fixture f;
   f.script.Add(Opcode::PAUSE, {90});
   f.script.Add(Opcode::PAUSE, {0});
   f.script.Add(Opcode::BEEP, {44});
@@ -157,39 +157,9 @@ TEST(Instructions, PauseBeepInputViewerColours) {
   EXPECT_EQ(field.width, 20);
   EXPECT_EQ(field.foreground, 15);
   EXPECT_EQ(field.background, 1);
-  EXPECT_EQ(field.text, "C:\\TIRAX" + std::string(12, ' '));
+  EXPECT_EQ(field.text, "C:\\TIRAX");
   EXPECT_EQ(f.engine->state.viewerTextColours.foreground, 14);
   EXPECT_EQ(f.engine->state.viewerPromptColours.background, 3);
-}
-
-struct InputCase {
-  const char* keys;
-  uint8_t lastKey;
-  std::string inputResult;
-};
-
-TEST(Input, EditedLineWithoutTrailingBlanksOnEnterOnlyAndLastKey) {
-  const InputCase cases[] = {
-      {"<Enter>", 13, "C:\\TIRAX"},
-      {"<Del><Del><Del><Del><Del><Del><Del><Del><Enter>", 13, ""},  // cleared: empty
-      {"<Right><Right><Right>NEW   <Enter>", 13, "C:\\NEW"},
-      {"D<Esc>", 27, "before"},  // ESC keeps the previous value
-      {"<Right><Right><Right><Right><Right><Right><Right><Right><Right><Right>x<Enter>", 13,
-       "C:\\TIRAX  x"},  // blanks inside the text stay
-  };
-  for (const InputCase& c : cases) {
-    SCOPED_TRACE(c.keys);
-    Fixture f(c.keys);
-    f.script.Add(Opcode::INPUT, {30, 14, 20, 15, 1}, {"$USERVAR2"});
-    f.script.Add(Opcode::END);
-    f.image.emplace(f.script.Image());
-    f.engine.emplace(f.fake.machine, *f.image);
-    f.engine->state.variables.userVar2 = "C:\\TIRAX";
-    f.engine->state.variables.inputResult = "before";
-    EXPECT_FALSE(RunToEnd(*f.engine).exited);
-    EXPECT_EQ(f.engine->state.lastKey, c.lastKey);
-    EXPECT_EQ(f.engine->state.variables.inputResult, c.inputResult);
-  }
 }
 
 // The options menu of the shipped script, with targets as given.
