@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace platform {
@@ -39,6 +40,21 @@ DateTime DateTimeFromEpochMs(int64_t ms) {
 int64_t EpochMsFromDateTime(const DateTime& t) {
   return DaysFromCivil(t.year, t.month, t.day) * 86400000 + t.hour * 3600000LL +
          t.minute * 60000LL + t.second * 1000LL + t.hundredths * 10LL;
+}
+
+DateTime LocalDateTime(int64_t epochSeconds) {
+  const std::time_t t = static_cast<std::time_t>(epochSeconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  DateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  d.weekday = tm.tm_wday;
+  return d;
 }
 
 std::optional<DateTime> ParseDateTime(std::string_view text) {

@@ -17,6 +17,9 @@ struct DateTime {
 // Parses "YYYY-MM-DD HH:MM:SS" (or with a T between); nullopt when malformed.
 std::optional<DateTime> ParseDateTime(std::string_view text);
 
+// A host time (seconds since the epoch) as the local date and time.
+DateTime LocalDateTime(int64_t epochSeconds);
+
 // Days since 1 Jan 1970 and back, for virtual clocks that advance a start time.
 int64_t DaysFromCivil(int year, int month, int day);
 DateTime DateTimeFromEpochMs(int64_t ms);

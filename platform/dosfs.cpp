@@ -137,18 +137,7 @@ int MakeDirs(const std::string& path) {
   return 0;
 }
 
-uint32_t PackedFromTime(time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DateTime d;
-  d.year = tm.tm_year + 1900;
-  d.month = tm.tm_mon + 1;
-  d.day = tm.tm_mday;
-  d.hour = tm.tm_hour;
-  d.minute = tm.tm_min;
-  d.second = tm.tm_sec;
-  return PackDosDateTime(d);
-}
+uint32_t PackedFromTime(time_t t) { return PackDosDateTime(LocalDateTime(t)); }
 
 // A stream for reading a device: nothing comes in.
 class EmptyStream : public DeviceStream {

@@ -100,20 +100,7 @@ int RunInTerminal(const std::string& name, Environment env, const std::vector<st
 
 }  // namespace
 
-DateTime HostNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DateTime d;
-  d.year = tm.tm_year + 1900;
-  d.month = tm.tm_mon + 1;
-  d.day = tm.tm_mday;
-  d.hour = tm.tm_hour;
-  d.minute = tm.tm_min;
-  d.second = tm.tm_sec;
-  d.weekday = tm.tm_wday;
-  return d;
-}
+DateTime HostNow() { return LocalDateTime(std::time(nullptr)); }
 
 int RunOnHost(int argc, char** argv, const DosProgram& program) {
   const std::string name = ProgramName(argv);
