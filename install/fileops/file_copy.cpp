@@ -1,0 +1,159 @@
+#include "install/fileops/file_copy.h"
+
+#include <array>
+
+#include "install/engine/error_dialog.h"
+
+namespace fileops {
+namespace {
+
+using platform::DosAccess;
+using platform::DosFs;
+
+// The floppy letter checks made before each read and each write of the copy loop.
+void SelectFloppyFor(DosFs& dos, const std::string& path) {
+  if (path.find("A:\\") != std::string::npos) SelectFloppyLetter(dos, 1);
+  if (path.find("B:\\") != std::string::npos) SelectFloppyLetter(dos, 2);
+}
+
+bool Exists(DosFs& dos, const std::string& path) {
+  int handle = -1;
+  if (dos.Open(path, DosAccess::kRead, &handle) != platform::kDosOk) return false;
+  dos.Close(handle);
+  return true;
+}
+
+bool IsDevice(DosFs& dos, const std::string& path) {
+  int handle = -1;
+  if (dos.Open(path, DosAccess::kRead, &handle) != platform::kDosOk) return false;
+  const bool device = dos.IsDevice(handle);
+  dos.Close(handle);
+  return device;
+}
+
+// Copies what is left of the open source into the open output; 0 or the failing code.
+int CopyBytes(DosFs& dos, int from, int to, const std::string& source,
+              const std::string& destination) {
+  std::array<uint8_t, kCopyBlockSize> buffer;
+  for (;;) {
+    SelectFloppyFor(dos, source);
+    size_t got = 0;
+    if (int e = dos.Read(from, buffer.data(), buffer.size(), &got)) return e;
+    if (got == 0) return platform::kDosOk;
+    SelectFloppyFor(dos, destination);
+    size_t put = 0;
+    if (int e = dos.Write(to, buffer.data(), got, &put)) return e;
+    if (put != got) return platform::kDosDiskWrite;
+  }
+}
+
+// Puts the finished work file in the destination's place. An existing destination is first
+// renamed aside, so that it comes back if the work file cannot take its name.
+int PutInPlace(DosFs& dos, const std::string& work, const std::string& destination,
+               const std::string& old) {
+  const bool replacing = Exists(dos, destination);
+  if (replacing) {
+    dos.Delete(old);  // a leftover of an earlier run
+    if (int e = dos.Rename(destination, old)) return e;
+  }
+  if (int e = dos.Rename(work, destination)) {
+    if (replacing) dos.Rename(old, destination);
+    return e;
+  }
+  if (replacing) dos.Delete(old);
+  return platform::kDosOk;
+}
+
+// One attempt at writing the copy: 0, or the code of the step that failed, with the destination
+// as it was. The source is open; it is closed by the caller.
+int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string& destination) {
+  if (IsDevice(dos, destination)) {
+    // A device takes the bytes as they come; there is no file to replace.
+    int to = -1;
+    if (int e = dos.Create(destination, &to)) return e;
+    const int e = CopyBytes(dos, from, to, source, destination);
+    dos.Close(to);
+    return e;
+  }
+  uint8_t attributes = 0;
+  if (dos.GetAttributes(destination, &attributes) == platform::kDosOk &&
+      (attributes & (platform::kAttrReadOnly | platform::kAttrDirectory)))
+    return platform::kDosAccessDenied;  // as creating over it would
+  const std::string directory = DirectoryPart(destination);
+  const std::string work = directory + std::string(kCopyWorkName);
+  int to = -1;
+  if (int e = dos.Create(work, &to)) return e;
+  int e = CopyBytes(dos, from, to, source, destination);
+  if (e == platform::kDosOk) {
+    uint32_t dateTime = 0;
+    if (dos.GetDateTime(from, &dateTime) == platform::kDosOk) dos.SetDateTime(to, dateTime);
+  }
+  // A close that fails may have lost what the last writes held.
+  if (int closed = dos.Close(to); e == platform::kDosOk) e = closed;
+  if (e == platform::kDosOk)
+    e = PutInPlace(dos, work, destination, directory + std::string(kCopyOldName));
+  if (e != platform::kDosOk) dos.Delete(work);
+  return e;
+}
+
+}  // namespace
+
+std::string ReduceBackslashes(std::string_view path) {
+  std::string reduced;
+  reduced.reserve(path.size());
+  for (char c : path) {
+    if (c == '\\' && !reduced.empty() && reduced.back() == '\\') continue;
+    reduced.push_back(c);
+  }
+  return reduced;
+}
+
+std::string DirectoryPart(std::string_view path) {
+  const size_t cut = path.find_last_of("\\:");
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+bool CopyFile(engine::Engine& e, std::string_view sourcePath, std::string_view destinationPath,
+              bool askBeforeOverwrite) {
+  DosFs& dos = e.machine.dos;
+  const std::string source = ReduceBackslashes(sourcePath.substr(0, kPathLimit));
+  const std::string destination = ReduceBackslashes(destinationPath.substr(0, kPathLimit));
+  bool asked = false;  // a retry after a failed write does not ask again
+  for (;;) {
+    int from = -1;
+    // Error 2 whatever DOS said: a drive that is not ready cannot locate the file either.
+    while (dos.Open(source, DosAccess::kRead, &from) != platform::kDosOk) {
+      if (engine::ErrorDialog(e, platform::kDosFileNotFound, source) != engine::ChoiceRetry)
+        engine::FatalExit(e);
+    }
+    if (askBeforeOverwrite && !asked && Exists(dos, destination)) {
+      asked = true;
+      const int choice = engine::ErrorDialog(e, engine::ErrorFileExists, destination);
+      if (choice == engine::ChoiceNo) {
+        dos.Close(from);
+        return false;
+      }
+      if (choice != engine::ChoiceYes) engine::FatalExit(e);
+    }
+    const int result = WriteCopy(dos, from, source, destination);
+    dos.Close(from);
+    if (result == platform::kDosOk) return true;
+    if (engine::ErrorDialog(e, static_cast<int16_t>(result), destination) != engine::ChoiceRetry)
+      engine::FatalExit(e);
+  }
+}
+
+void SelectFloppyLetter(DosFs& dos, int letter) {
+  if (dos.GetLogicalDriveMap(1) == 0) return;
+  dos.SetLogicalDriveMap(letter);
+}
+
+void ShowStatusField(console::ConsoleState& console, uint8_t column, uint8_t row,
+                     uint8_t foreground, uint8_t background, std::string_view text) {
+  if (column == 0 || row == 0) return;
+  console::SetColour(console, foreground, background);
+  console::WriteAt(console, column, row, std::string(kStatusFieldWidth, ' '));
+  console::WriteAt(console, column, row, text.substr(0, kStatusFieldWidth));
+}
+
+}  // namespace fileops

@@ -1,0 +1,51 @@
+// Copying one file, the installer's single way of doing it, and the 12-character status field
+// that shows which file the copy block or the extraction is working on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "install/console/screen.h"
+#include "install/engine/interpreter.h"
+#include "platform/dosfs.h"
+
+namespace fileops {
+
+inline constexpr int kCopyBlockSize = 2048;
+inline constexpr size_t kPathLimit = 80;
+inline constexpr size_t kStatusFieldWidth = 12;
+
+// Where a copy is written before it takes the destination's place, and where the file it replaces
+// waits until then; both in the destination's directory.
+inline constexpr std::string_view kCopyWorkName = "INSTCOPY.$$$";
+inline constexpr std::string_view kCopyOldName = "INSTOLD.$$$";
+
+// Every run of backslashes reduced to one: C:\TIRAX\\A.EXE is C:\TIRAX\A.EXE.
+std::string ReduceBackslashes(std::string_view path);
+// The directory part of a path, up to and with its last backslash or drive colon ("" for none).
+std::string DirectoryPart(std::string_view path);
+
+// Copies source to destination (each cut to 80 characters, doubled backslashes reduced) in
+// blocks of 2048 bytes, opening the source read-only, and gives the copy the source's date and
+// time. A source that cannot be opened is error 2 (retry opens it again, anything else ends the
+// installation). With askBeforeOverwrite an existing destination is error 226: yes replaces it,
+// no keeps it. The copy is written under a work name beside the destination and put in place only
+// when it is complete, so a failure never leaves a part of a file where a good one stood; such a
+// failure (disk full, write-protected, not ready, no access, no such directory) is reported with
+// its code, and retry starts the copy again. Quit ends the installation through FatalExit.
+// True when the destination now holds the copy; false when the user kept the existing file.
+bool CopyFile(engine::Engine& engine, std::string_view source, std::string_view destination,
+              bool askBeforeOverwrite);
+
+// On a machine whose one floppy drive serves as A: and B:, makes letter (1 A:, 2 B:) the one that
+// reaches it, so that DOS does not ask for the other diskette. Nothing happens otherwise.
+void SelectFloppyLetter(platform::DosFs& dos, int letter);
+
+// Writes 12 blanks at (column, row) in the colours, then the text (its first 12 characters) from
+// the same place. A column or row of 0 switches the field off. Colours and the cursor stay as the
+// writing leaves them.
+void ShowStatusField(console::ConsoleState& console, uint8_t column, uint8_t row,
+                     uint8_t foreground, uint8_t background, std::string_view text);
+
+}  // namespace fileops
