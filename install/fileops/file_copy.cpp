@@ -47,23 +47,6 @@ int CopyBytes(DosFs& dos, int from, int to, const std::string& source,
   }
 }
 
-// Puts the finished work file in the destination's place. An existing destination is first
-// renamed aside, so that it comes back if the work file cannot take its name.
-int PutInPlace(DosFs& dos, const std::string& work, const std::string& destination,
-               const std::string& old) {
-  const bool replacing = Exists(dos, destination);
-  if (replacing) {
-    dos.Delete(old);  // a leftover of an earlier run
-    if (int e = dos.Rename(destination, old)) return e;
-  }
-  if (int e = dos.Rename(work, destination)) {
-    if (replacing) dos.Rename(old, destination);
-    return e;
-  }
-  if (replacing) dos.Delete(old);
-  return platform::kDosOk;
-}
-
 // One attempt at writing the copy: 0, or the code of the step that failed, with the destination
 // as it was. The source is open; it is closed by the caller.
 int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string& destination) {
@@ -75,12 +58,7 @@ int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string
     dos.Close(to);
     return e;
   }
-  uint8_t attributes = 0;
-  if (dos.GetAttributes(destination, &attributes) == platform::kDosOk &&
-      (attributes & (platform::kAttrReadOnly | platform::kAttrDirectory)))
-    return platform::kDosAccessDenied;  // as creating over it would
-  const std::string directory = DirectoryPart(destination);
-  const std::string work = directory + std::string(kCopyWorkName);
+  const std::string work = WorkPath(destination);
   int to = -1;
   if (int e = dos.Create(work, &to)) return e;
   int e = CopyBytes(dos, from, to, source, destination);
@@ -90,13 +68,22 @@ int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string
   }
   // A close that fails may have lost what the last writes held.
   if (int closed = dos.Close(to); e == platform::kDosOk) e = closed;
-  if (e == platform::kDosOk)
-    e = PutInPlace(dos, work, destination, directory + std::string(kCopyOldName));
+  // The finished copy takes the destination's name in one step: a good file there is replaced
+  // whole or not at all.
+  if (e == platform::kDosOk) e = dos.ReplaceFile(work, destination);
   if (e != platform::kDosOk) dos.Delete(work);
   return e;
 }
 
 }  // namespace
+
+std::string WorkPath(std::string_view destination) {
+  const std::string directory = DirectoryPart(destination);
+  const std::string_view name = std::string_view(destination).substr(directory.size());
+  const size_t dot = name.find('.');
+  return directory + std::string(kWorkName) +
+         (dot == std::string_view::npos ? std::string() : std::string(name.substr(dot)));
+}
 
 std::string ReduceBackslashes(std::string_view path) {
   std::string reduced;

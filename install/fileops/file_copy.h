@@ -16,11 +16,13 @@ inline constexpr int kCopyBlockSize = 2048;
 inline constexpr size_t kPathLimit = 80;
 inline constexpr size_t kStatusFieldWidth = 12;
 
-// Where a copy is written before it takes the destination's place, and where the file it replaces
-// waits until then; both in the destination's directory.
-inline constexpr std::string_view kCopyWorkName = "INSTCOPY.$$$";
-inline constexpr std::string_view kCopyOldName = "INSTOLD.$$$";
+// A copy is written under this name, with the destination's extension, in the destination's
+// directory, and takes the destination's name once it is complete. The extension makes it what
+// the destination is from the start (an EXE is executable on the host).
+inline constexpr std::string_view kWorkName = "INSTCOP$";
 
+// The work file for destination: C:\TIRAX\TIRAX.EXE is written as C:\TIRAX\INSTCOP$.EXE.
+std::string WorkPath(std::string_view destination);
 // Every run of backslashes reduced to one: C:\TIRAX\\A.EXE is C:\TIRAX\A.EXE.
 std::string ReduceBackslashes(std::string_view path);
 // The directory part of a path, up to and with its last backslash or drive colon ("" for none).

@@ -52,6 +52,27 @@ TEST_F(CopyFileTest, CopiesEveryByteAndTheDateWhateverTheSize) {
   EXPECT_TRUE(Dialogs().empty());
 }
 
+TEST_F(CopyFileTest, ProgramsCopiedStayProgramsOnTheHost) {
+  Source("TXREADME.BAT", "@type readme");
+  Source("TIRAX.EXE", "program");
+  Target("TIRAX.EXE", "older program");
+  std::filesystem::permissions(c + "/TIRAX.EXE", std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(Run("",
+                [&] {
+                  CopyFile(engine, "A:\\TXREADME.BAT", "C:\\TXREADME.BAT", false);
+                  CopyFile(engine, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false);
+                }),
+            std::nullopt);
+  for (const char* name : {"TXREADME.BAT", "TIRAX.EXE"}) {
+    SCOPED_TRACE(name);
+    const auto perms = std::filesystem::status(c + "/" + name).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+  }
+  EXPECT_EQ(WorkPath("C:\\TIRAX\\TIRAX.EXE"), "C:\\TIRAX\\INSTCOP$.EXE");
+  EXPECT_EQ(WorkPath("README"), "INSTCOP$");
+}
+
 TEST_F(CopyFileTest, DoubledBackslashesAndLowerCaseNameTheSameFiles) {
   Source("TIRAX.EXE", "program");
   std::filesystem::create_directory(c + "/TIRAX");

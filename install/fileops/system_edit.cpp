@@ -63,8 +63,8 @@ std::vector<std::string> EditLines(const EditSettings& s, const std::vector<std:
       line = Cut(s.disablePrefix + " " + line);
     }
     if (!s.pathAddition.empty() && (StartsWith(key, "SETPATH") || StartsWith(key, "PATH"))) {
-      line += (!line.empty() && line.back() == ';') ? s.pathAddition + ";"
-                                                    : ";" + s.pathAddition + ";";
+      line +=
+          (!line.empty() && line.back() == ';') ? s.pathAddition + ";" : ";" + s.pathAddition + ";";
       line = Cut(std::move(line));
     }
     out.push_back(std::move(line));

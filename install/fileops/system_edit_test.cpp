@@ -31,7 +31,10 @@ TEST(SplitTextLines, LineEndsCutsAndTheEndOfFileCharacter) {
       {"lone LF of a host file", "A\nB\n", {"A", "B"}},
       {"LF CR is two ends", "A\n\rB", {"A", "", "B"}},
       {"empty lines kept", "\r\n\r\nC\r\n", {"", "", "C"}},
-      {"end-of-file character ends the text", "A\r\nB\x1A" "C\r\nD\r\n", {"A", "B"}},
+      {"end-of-file character ends the text",
+       "A\r\nB\x1A"
+       "C\r\nD\r\n",
+       {"A", "B"}},
       {"end-of-file character after a line end", "A\r\n\x1A", {"A"}},
       {"a long line keeps 255 characters", long300 + "\r\nB", {std::string(255, 'x'), "B"}},
   };
@@ -107,7 +110,9 @@ TEST(EditLines, TopBottomDisableAndPath) {
        {"device=emm386.exe"},
        {"REM REM device=emm386.exe"},
        {{"Disable line: ", "device=emm386.exe"}, {"Disable line: ", "REM device=emm386.exe"}}},
-      {"a prefixed line is cut at 255", Disable({"P"}, std::string(10, 'R')), {line250},
+      {"a prefixed line is cut at 255",
+       Disable({"P"}, std::string(10, 'R')),
+       {line250},
        {(std::string(10, 'R') + " " + line250).substr(0, 255)},
        {{"Disable line: ", line250}}},
       {"PATH line gets ;addition;",
@@ -131,7 +136,9 @@ TEST(EditLines, TopBottomDisableAndPath) {
        {"PATH C:\\DOS", "ECHO"},
        {"REM PATH C:\\DOS;C:\\TIRAX;", "ECHO"},
        {{"Disable line: ", "PATH C:\\DOS"}}},
-      {"a path line is cut at 255", Path("C:\\TIRAX"), {"PATH " + line250},
+      {"a path line is cut at 255",
+       Path("C:\\TIRAX"),
+       {"PATH " + line250},
        {("PATH " + line250 + ";C:\\TIRAX;").substr(0, 255)},
        {}},
   };
