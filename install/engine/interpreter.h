@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "install/console/line_editor.h"
 #include "install/console/screen.h"
 #include "install/console/windows.h"
 #include "install/engine/script_image.h"
@@ -24,15 +25,8 @@ struct ScriptVariables {
   std::string userVar3;      // $USERVAR3
 };
 
-// Where INPUT puts its field and default text for the line editor.
-struct EditField {
-  int8_t column = 10;
-  int8_t row = 10;
-  int8_t width = 5;
-  uint8_t foreground = 7;
-  uint8_t background = 0;
-  std::string text;
-};
+// Where INPUT and the viewer's search put their field and default text for the line editor.
+using EditField = console::EditField;
 
 struct ColourPair {
   uint8_t foreground = 0;

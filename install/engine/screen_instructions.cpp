@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "install/console/line_editor.h"
 #include "install/console/menu.h"
+#include "install/console/text_viewer.h"
+#include "install/engine/error_dialog.h"
 #include "install/engine/opcodes.h"
 #include "install/engine/texts.h"
+#include "platform/keys.h"
 
 namespace engine {
 
@@ -90,7 +94,6 @@ void CloseWindow(Engine& e) {
 }
 
 void Input(Engine& e) {
-  // The line editor comes later; until then the field is only taken in.
   EditField& field = e.state.editField;
   field.column = static_cast<int8_t>(FetchOperand(e));
   field.row = static_cast<int8_t>(FetchOperand(e));
@@ -98,11 +101,29 @@ void Input(Engine& e) {
   field.foreground = FetchOperand(e);
   field.background = FetchOperand(e);
   field.text = FetchText(e);
+  const uint8_t key = console::LineEditor(e.console, field);
+  e.state.lastKey = key;
+  if (key != platform::key::kEnter) return;
+  std::string result = field.text;
+  result.erase(result.find_last_not_of(' ') + 1);  // npos + 1: all blank becomes empty
+  e.state.variables.inputResult = std::move(result);
 }
 
 void ViewFile(Engine& e) {
-  // The text viewer comes later; until then the file name is only taken in.
-  FetchText(e);
+  const std::string name = FetchText(e);
+  console::ViewerContext viewer{
+      e.console,
+      {e.state.viewerTextColours.foreground, e.state.viewerTextColours.background,
+       e.state.viewerPromptColours.foreground, e.state.viewerPromptColours.background},
+      e.state.editField,
+      [&e](int index) { return MessageLine(e, index); },
+      [&e](int16_t error, std::string_view subject) {
+        return ErrorDialog(e, error, subject) == ChoiceRetry;
+      },
+      [&e](uint8_t key) { e.state.lastKey = key; },
+  };
+  console::TextViewer(viewer, name);
+  console::CloseAllWindows(e.console, e.windows);
 }
 
 void Beep(Engine& e) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "install/engine/test_script.h"
 #include "platform/fake/fake_machine.h"
 
@@ -138,7 +140,7 @@ TEST(Backdrop, RepaintBeforeAnyBackdropDoesNothing) {
 }
 
 TEST(Instructions, PauseBeepInputViewerColours) {
-  Fixture f;
+  Fixture f("<Enter><Esc>");  // ENTER ends the input, ESC gives up the missing file
   f.script.Add(Opcode::PAUSE, {90});
   f.script.Add(Opcode::PAUSE, {0});
   f.script.Add(Opcode::BEEP, {44});
@@ -157,9 +159,85 @@ TEST(Instructions, PauseBeepInputViewerColours) {
   EXPECT_EQ(field.width, 20);
   EXPECT_EQ(field.foreground, 15);
   EXPECT_EQ(field.background, 1);
-  EXPECT_EQ(field.text, "C:\\TIRAX");
+  EXPECT_EQ(field.text, "C:\\TIRAX" + std::string(12, ' '));
   EXPECT_EQ(f.engine->state.viewerTextColours.foreground, 14);
   EXPECT_EQ(f.engine->state.viewerPromptColours.background, 3);
+}
+
+struct InputCase {
+  const char* keys;
+  uint8_t lastKey;
+  std::string inputResult;
+};
+
+TEST(Input, EditedLineWithoutTrailingBlanksOnEnterOnlyAndLastKey) {
+  const InputCase cases[] = {
+      {"<Enter>", 13, "C:\\TIRAX"},
+      {"<Del><Del><Del><Del><Del><Del><Del><Del><Enter>", 13, ""},  // cleared: empty
+      {"<Right><Right><Right>NEW   <Enter>", 13, "C:\\NEW"},
+      {"D<Esc>", 27, "before"},  // ESC keeps the previous value
+      {"<Right><Right><Right><Right><Right><Right><Right><Right><Right><Right>x<Enter>", 13,
+       "C:\\TIRAX  x"},  // blanks inside the text stay
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Fixture f(c.keys);
+    f.script.Add(Opcode::INPUT, {30, 14, 20, 15, 1}, {"$USERVAR2"});
+    f.script.Add(Opcode::END);
+    f.image.emplace(f.script.Image());
+    f.engine.emplace(f.fake.machine, *f.image);
+    f.engine->state.variables.userVar2 = "C:\\TIRAX";
+    f.engine->state.variables.inputResult = "before";
+    EXPECT_FALSE(RunToEnd(*f.engine).exited);
+    EXPECT_EQ(f.engine->state.lastKey, c.lastKey);
+    EXPECT_EQ(f.engine->state.variables.inputResult, c.inputResult);
+  }
+}
+
+TEST(ViewFile, ShowsTheFileThenClosesTheScriptWindows) {
+  Fixture f("<PgDn><Esc>");
+  std::ofstream(f.fake.MapTempDrive('C') + "/README.TXT", std::ios::binary)
+      << std::string(30, 'a') + "\r\n" + std::string(23, '\n') + "second page\r\n";
+  f.script.Add(Opcode::VIEWTEXTCOLORS, {14, 1});
+  f.script.Add(Opcode::VIEWPROMPTCOLORS, {15, 4});
+  f.script.Add(Opcode::WINDOW, {60, 20, 10, 3, 2, 0, 0, 0}, {"", ""});
+  f.script.Add(Opcode::VIEWFILE, {}, {"C:\\\\README.TXT"});
+  f.script.Add(Opcode::END);
+  EXPECT_FALSE(f.RunIt().exited);
+  EXPECT_EQ(f.engine->windows.windowCount, 0);
+  EXPECT_EQ(f.fake.Row(1).substr(0, 12), "second page ");  // the last page stays
+  EXPECT_EQ(f.fake.AttrAt(1, 1), 0x1E);
+  EXPECT_EQ(f.fake.AttrAt(1, 25), 0x4F);
+  // What the window covered before it opened is back.
+  EXPECT_EQ(f.fake.CharAt(60, 20), ' ');
+  EXPECT_EQ(f.fake.AttrAt(60, 20), 0x07);
+}
+
+TEST(ViewFile, MissingFileIsReportedAndRetriedWhileTheUserAsks) {
+  Fixture f("<Enter><Esc>");
+  f.fake.MapTempDrive('C');
+  f.script.Add(Opcode::VIEWFILE, {}, {"C:\\DOCS\\NONE.TXT"});
+  f.script.Add(Opcode::SETVAR1, {}, {"went on"});
+  f.script.Add(Opcode::END);
+  const std::string before = f.fake.Screen();
+  EXPECT_FALSE(f.RunIt().exited);
+  EXPECT_EQ(f.engine->state.variables.userVar1, "went on");
+  EXPECT_FALSE(f.fake.machine.keyboard.KeyPressed());  // ENTER retried, ESC gave up
+  EXPECT_EQ(f.fake.Screen(), before);                  // nothing shown, the dialog gone
+}
+
+TEST(ViewFile, TheSearchEntryEndsWithTheLastKeyTheScriptTests) {
+  Fixture f("<F4><Esc><Esc>");
+  std::ofstream(f.fake.MapTempDrive('C') + "/README.TXT") << "text\r\n";
+  f.script.Add(Opcode::VIEWFILE, {}, {"README.TXT"});    // 0
+  f.script.Add(Opcode::IFKEY, {27, High(16), Low(16)});  // 4
+  f.script.Add(Opcode::END);                             // 8
+  f.script.Add(Opcode::END);                             // 12
+  f.script.Add(Opcode::SETVAR1, {}, {"escaped"});        // 16
+  f.script.Add(Opcode::END);
+  EXPECT_FALSE(f.RunIt().exited);
+  EXPECT_EQ(f.engine->state.lastKey, 27);
+  EXPECT_EQ(f.engine->state.variables.userVar1, "escaped");
 }
 
 // The options menu of the shipped script, with targets as given.
