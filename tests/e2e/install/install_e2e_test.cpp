@@ -150,4 +150,52 @@ TEST_F(Installer, CreditSwitchPrintsTheCreditAndRunsNoScript) {
   EXPECT_EQ(Start("", {"\xC2\xB1\xC2\xB1"}).Last(), Start("").Last());
 }
 
+const std::string kBlock = "\xE2\x96\x88";  // the window's fill, beside the field
+
+// Row (1..25) of a screen dump, as UTF-8.
+std::string DumpRow(const std::string& screen, int row) {
+  std::istringstream in(screen);
+  std::string line;
+  for (int i = 0; i <= row && std::getline(in, line);) ++i;
+  return line;
+}
+
+TEST_F(Installer, CopyAsksForTheDestinationWithTheDefaultInTheLineEditor) {
+  const Outcome run = Start("<Enter><Enter>");
+  EXPECT_EQ(run.status, 3);  // the editor waits for its keys
+  ASSERT_EQ(run.screens.size(), 3u);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.Last(),
+                                                "tests/e2e/install/golden/copy-destination.txt"));
+  EXPECT_NE(DumpRow(run.Last(), 14).find(kBlock + "C:\\TIRAX            " + kBlock),
+            std::string::npos);
+  EXPECT_NE(run.Last().find("cursor 30 14 visible"), std::string::npos);
+}
+
+TEST_F(Installer, CopyDestinationEditedAndTakenOnEnter) {
+  // TIRAX overwritten with GAMES, then a 2 inserted after it.
+  const std::string edit = "<Enter><Enter><Right><Right><Right>GAMES<Ins>2";
+  const Outcome editing = Start(edit);
+  EXPECT_EQ(editing.status, 3);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(
+      editing.Last(), "tests/e2e/install/golden/copy-destination-edited.txt"));
+  EXPECT_NE(DumpRow(editing.Last(), 14).find(kBlock + "C:\\GAMES2           " + kBlock),
+            std::string::npos);
+  EXPECT_NE(editing.Last().find("cursor 39 14 visible"), std::string::npos);
+
+  // ENTER: the copy screens name the edited destination without its trailing blanks.
+  const Outcome taken = Start(edit + "<Enter>");
+  ASSERT_GE(taken.screens.size(), 8u);
+  const std::string row10 = DumpRow(taken.Last(), 10);
+  EXPECT_TRUE(row10.find("files to C:\\GAMES2:") != std::string::npos ||
+              row10.find("installation to C:\\GAMES2 completed.") != std::string::npos)
+      << row10;
+}
+
+TEST_F(Installer, EscInTheDestinationFieldReturnsToTheOptionsMenu) {
+  const Outcome run = Start("<Enter><Enter>D<Esc>");
+  EXPECT_EQ(run.status, 3);  // the menu waits again
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/options-menu.txt"));
+}
+
 }  // namespace
