@@ -3,8 +3,10 @@
 #include "install/console/screen.h"
 #include "install/engine/opcodes.h"
 #include "install/engine/screen_instructions.h"
+#include "install/engine/system_instructions.h"
 #include "install/engine/texts.h"
 #include "install/fileops/install_log.h"
+#include "install/fileops/run_programs.h"
 #include "platform/exit.h"
 
 namespace engine {
@@ -150,6 +152,26 @@ void Execute(Engine& e, uint8_t opcode) {
       return ViewTextColors(e);
     case Opcode::VIEWPROMPTCOLORS:
       return ViewPromptColors(e);
+    case Opcode::OPENLOG:
+      return OpenLogFile(e);
+    case Opcode::NEEDSPACE:
+      return NeedSpace(e);
+    case Opcode::CHECKSPACE:
+      return CheckSpace(e);
+    case Opcode::NEEDDOS:
+      return NeedDos(e);
+    case Opcode::CHDIR:
+      return ChangeDir(e);
+    case Opcode::WRITEFILE:
+      return WriteFile(e);
+    case Opcode::COLDBOOT:
+      return Restart(e, true);
+    case Opcode::WARMBOOT:
+      return Restart(e, false);
+    case Opcode::RUN:
+      return fileops::Run(e);
+    case Opcode::SHELL:
+      return fileops::Shell(e);
     case Opcode::END:
       return;  // the stop flag is already set
     case Opcode::COPYBLOCK:

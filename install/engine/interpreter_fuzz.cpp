@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   platform::ScriptedBackend backend(keys, *platform::ParseDateTime("2026-12-20 14:30:00"));
   platform::Machine machine(backend, platform::Environment{});
+  // Scripts can write, edit and run files: here they find no drive and start no program.
+  machine.dos = platform::DosFs();
+  machine.programRunner = [](std::string_view, std::string_view, int*) { return 0; };
   const ScriptImage image(std::span<const uint8_t, ScriptImage::kSize>(bytes.data(), bytes.size()));
   engine::Engine e(machine, image);
   console::HideCursor(e.console);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "install/engine/test_script.h"
 #include "platform/fake/fake_machine.h"
 
@@ -181,11 +183,13 @@ TEST(Blocks, OpenersGoOnAfterTheirEndInstruction) {
   EXPECT_EQ(fake.Row(1).substr(0, 3), " ab");
 }
 
-TEST(LaterInstructions, FetchTheirOperandsAndGoOn) {
+TEST(SystemInstructions, FetchTheirOperandsInOrderAndGoOn) {
   Trace t;
-  t.script.Add(Opcode::RUN, {}, {"SETUP.EXE"});
+  t.script.Add(Opcode::RUN, {}, {"SETUP.EXE /Q"});
   t.script.Add(Opcode::OPENLOG, {}, {"INSTALL.LOG"});
   t.script.Add(Opcode::NEEDSPACE, {0, 0, 0, 0, 0, 1, 0, 0});
+  t.script.Add(Opcode::CHECKSPACE, {}, {"C:"});
+  t.script.Add(Opcode::NEEDSPACE, {0, 0, 0, 0, 0, 0, 0, 0});
   t.script.Add(Opcode::CHECKSPACE);  // nothing required: its text is not fetched
   t.script.Add(Opcode::CHDIR, {}, {"C:\\TIRAX"});
   t.script.Add(Opcode::NEEDDOS, {3, 30});
@@ -194,10 +198,19 @@ TEST(LaterInstructions, FetchTheirOperandsAndGoOn) {
   t.Mark('a');
   t.script.Add(Opcode::END);
   FakeMachine fake;
+  const std::string& c = fake.MapTempDrive('C');
+  std::filesystem::create_directory(c + "/TIRAX");
+  fake.FakeProgramRuns(0);
   const ScriptImage image = t.script.Image();
   Engine engine(fake.machine, image);
   EXPECT_FALSE(RunToEnd(engine).exited);
   EXPECT_EQ(Ran(fake), "a");
+  ASSERT_EQ(fake.programRuns.size(), 2u);
+  EXPECT_EQ(fake.programRuns[0].program, "SETUP.EXE");
+  EXPECT_EQ(fake.programRuns[1].tail, "/C copy a prn");
+  EXPECT_EQ(fake.machine.dos.CurrentPath(), "C:\\TIRAX");
+  EXPECT_TRUE(std::filesystem::exists(c + "/INSTALL.LOG"));
+  EXPECT_TRUE(std::filesystem::exists(c + "/TIRAX/A.BAT"));
 }
 
 // A damaged image ends the run with a message; nothing is read outside the four areas (the test

@@ -60,12 +60,16 @@ std::string ExpandVariables(std::string text, const ScriptVariables& v,
 }
 
 std::string FetchText(Engine& engine) {
+  return FetchText(engine, engine.state.variables);
+}
+
+std::string FetchText(Engine& engine, const ScriptVariables& values) {
   std::string text;
   const int index = engine.state.textCursor;
   if (!engine.image.TextAt(index, &text))
     StopDamagedScript(engine, "text index " + std::to_string(index) + " is past the text table");
   ++engine.state.textCursor;
-  return ExpandVariables(std::move(text), engine.state.variables,
+  return ExpandVariables(std::move(text), values,
                          [&engine] { return engine.machine.dos.CurrentPath(); });
 }
 

@@ -12,6 +12,9 @@ namespace engine {
 
 // The next text of the current instruction, variables expanded; the text cursor moves on by one.
 std::string FetchText(Engine& engine);
+// The same with values in place of the engine's stored variables (a command line gets them with
+// the characters that would redirect or pipe taken out).
+std::string FetchText(Engine& engine, const ScriptVariables& values);
 
 // Replaces the variables in text, one name after the other in their fixed order, and reduces
 // doubled backslashes in a text that holds a colon. currentPath gives the current drive and

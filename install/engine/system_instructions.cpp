@@ -1,0 +1,143 @@
+#include "install/engine/system_instructions.h"
+
+#include <string>
+
+#include "install/console/screen.h"
+#include "install/engine/error_dialog.h"
+#include "install/engine/texts.h"
+#include "install/fileops/install_log.h"
+#include "platform/exit.h"
+
+namespace engine {
+namespace {
+
+std::string WithoutBlanks(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
+
+// Creates the file and writes the instruction's lines into it: the line count, then one text per
+// line, each ended by CR LF. The first failure's code, 0 when the file is complete; an incomplete
+// file is removed.
+int WriteLines(Engine& e, const std::string& name) {
+  platform::DosFs& dos = e.machine.dos;
+  int handle = -1;
+  if (int code = dos.Create(name, &handle)) return code;
+  int failure = 0;
+  const uint8_t count = FetchOperand(e);
+  for (int n = 0; n < count; ++n) {
+    const std::string line = FetchText(e) + "\r\n";
+    size_t done = 0;
+    if (failure == 0) failure = dos.Write(handle, line.data(), line.size(), &done);
+    if (failure == 0 && done != line.size()) failure = platform::kDosDiskWrite;
+  }
+  const int closed = dos.Close(handle);
+  if (failure == 0) failure = closed;
+  // A file that could not be written whole is not left behind as if it were complete.
+  if (failure) dos.Delete(name);
+  return failure;
+}
+
+}  // namespace
+
+int32_t RequiredBytesFrom(const std::array<uint8_t, 8>& digits) {
+  // Unsigned arithmetic wraps as the 32-bit sum does, without overflowing a signed type.
+  uint32_t sum = 0, scale = 1;
+  for (uint8_t d : digits) {
+    sum += d * scale;
+    scale *= 10;
+  }
+  return static_cast<int32_t>(sum);
+}
+
+int DriveNamedIn(std::string_view upperText) {
+  int drive = 3;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (upperText.find(std::string{letter, ':'}) != std::string_view::npos)
+      drive = letter - 'A' + 1;
+  return drive;
+}
+
+bool DosOlderThan(int major, int minor, int demandedMajor, int demandedMinor) {
+  return major < demandedMajor || (major == demandedMajor && minor < demandedMinor);
+}
+
+std::string_view RestartMessage(bool cold) {
+  return cold ? "a restart of the computer with a memory test was requested; this host is not "
+                "restarted"
+              : "a restart of the computer without a memory test was requested; this host is "
+                "not restarted";
+}
+
+void OpenLogFile(Engine& e) {
+  // The name as expanded: case and blanks kept.
+  fileops::OpenLog(e.log, FetchText(e));
+}
+
+void NeedSpace(Engine& e) {
+  std::array<uint8_t, 8> digits{};
+  for (uint8_t& d : digits) d = FetchOperand(e);
+  e.state.requiredBytes = RequiredBytesFrom(digits);
+}
+
+void CheckSpace(Engine& e) {
+  if (e.state.requiredBytes <= 0) return;  // and the text is not fetched
+  const int drive = DriveNamedIn(console::UpperCase(FetchText(e)));
+  const int64_t free = e.machine.dos.FreeSpace(drive);
+  if (free >= e.state.requiredBytes) return;
+  ErrorDialog(e, free == -1 ? platform::kDosAccessDenied : ErrorDiskSpace, "");
+  FatalExit(e);  // whatever closed the dialog
+}
+
+void NeedDos(Engine& e) {
+  const int major = FetchOperand(e);
+  const int minor = FetchOperand(e);
+  const platform::DosFs& dos = e.machine.dos;
+  if (!DosOlderThan(dos.VersionMajor(), dos.VersionMinor(), major, minor)) return;
+  ErrorDialog(e, ErrorDosVersion, "");
+  FatalExit(e);
+}
+
+void ChangeDir(Engine& e) {
+  // Failures are silent: the installation goes on in the old directory.
+  const std::string dir = WithoutBlanks(console::UpperCase(FetchText(e)));
+  if (dir.empty()) return;
+  platform::DosFs& dos = e.machine.dos;
+  if (dir.size() >= 2 && dir[0] >= 'A' && dir[0] <= 'Z' && dir[1] == ':') {
+    if (dos.SelectDrive(dir[0] - 'A' + 1) != platform::kDosOk) return;
+    if (dir.size() > 2) dos.ChangeDirectory(dir);
+    return;
+  }
+  dos.ChangeDirectory(dir);
+}
+
+void WriteFile(Engine& e) {
+  const std::string name = WithoutBlanks(FetchText(e));
+  platform::DosFs& dos = e.machine.dos;
+  int handle = -1;
+  if (dos.Open(name, platform::DosAccess::kRead, &handle) == platform::kDosOk) {
+    dos.Close(handle);
+    const int choice = ErrorDialog(e, ErrorFileExists, name);
+    if (choice == ChoiceNo) return;  // the file keeps its content
+    if (choice == ChoiceQuit) FatalExit(e);
+  }
+  const int operandStart = e.state.operandCursor;
+  const int textStart = e.state.textCursor;
+  for (;;) {
+    e.state.operandCursor = operandStart;
+    e.state.textCursor = textStart;
+    const int code = WriteLines(e, name);
+    if (code == platform::kDosOk) return;
+    // A failed write is told as a failed create is, and a retry writes the file again.
+    if (ErrorDialog(e, static_cast<int16_t>(code), "") == ChoiceQuit) FatalExit(e);
+  }
+}
+
+void Restart(Engine& e, bool cold) {
+  (void)e;  // the screen stays as it is and no file is closed, as a real restart leaves them
+  throw platform::ProgramExit{0, std::string(RestartMessage(cold))};
+}
+
+}  // namespace engine
