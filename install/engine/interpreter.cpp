@@ -5,6 +5,7 @@
 #include "install/engine/screen_instructions.h"
 #include "install/engine/system_instructions.h"
 #include "install/engine/texts.h"
+#include "install/fileops/copy_block.h"
 #include "install/fileops/install_log.h"
 #include "install/fileops/run_programs.h"
 #include "platform/exit.h"
@@ -60,20 +61,10 @@ void Return(Engine& e) {
   --e.state.callDepth;
 }
 
-// Until the copy and edit blocks are carried out, their openers pass over the inner instructions
-// to their end instruction, where the block's own handler will leave the position.
+// Until the edit block is carried out, its opener passes over the inner instructions to its end
+// instruction, where the block's own handler will leave the position.
 void SkipBlock(Engine& e, Opcode end) {
-  const int opener = e.state.instructionPosition;
-  for (int p = opener + 4; p <= kLastInstruction; p += 4) {
-    if (e.image.InstructionAt(p).opcode == Op(end)) {
-      EnterInstruction(e, p);
-      return;
-    }
-  }
-  const OpcodeInfo* openerInfo = FindOpcode(e.image.InstructionAt(opener).opcode);
-  StopDamagedScript(e, "the " + std::string(openerInfo->name) + " block at " +
-                           std::to_string(opener) + " has no " +
-                           std::string(FindOpcode(Op(end))->name));
+  EnterInstruction(e, FindBlockEnd(e, end));
 }
 
 // Instructions whose work comes with later parts of the installer take their operands, so that
@@ -175,7 +166,7 @@ void Execute(Engine& e, uint8_t opcode) {
     case Opcode::END:
       return;  // the stop flag is already set
     case Opcode::COPYBLOCK:
-      return SkipBlock(e, Opcode::COPYEND);
+      return fileops::CopyBlock(e);
     case Opcode::EDITFILE:
       return SkipBlock(e, Opcode::EDITEND);
     default:
@@ -184,6 +175,17 @@ void Execute(Engine& e, uint8_t opcode) {
 }
 
 }  // namespace
+
+int FindBlockEnd(Engine& e, Opcode end) {
+  const int opener = e.state.instructionPosition;
+  for (int p = opener + 4; p <= kLastInstruction; p += 4) {
+    if (e.image.InstructionAt(p).opcode == Op(end)) return p;
+  }
+  const OpcodeInfo* openerInfo = FindOpcode(e.image.InstructionAt(opener).opcode);
+  StopDamagedScript(e, "the " + std::string(openerInfo->name) + " block at " +
+                           std::to_string(opener) + " has no " +
+                           std::string(FindOpcode(Op(end))->name));
+}
 
 uint8_t FetchOperand(Engine& e) {
   uint8_t value = 0;

@@ -10,6 +10,7 @@
 #include "install/console/line_editor.h"
 #include "install/console/screen.h"
 #include "install/console/windows.h"
+#include "install/engine/opcodes.h"
 #include "install/engine/script_image.h"
 #include "install/fileops/install_log.h"
 #include "platform/machine.h"
@@ -77,6 +78,10 @@ bool StepScript(Engine& engine);
 uint8_t FetchOperand(Engine& engine);
 // A jump or call target from two operand bytes, high then low, base 250.
 int FetchTarget(Engine& engine);
+
+// The position of the first end instruction after the block opener at the instruction position.
+// A block without one is a damaged script (StopDamagedScript).
+int FindBlockEnd(Engine& engine, Opcode end);
 
 // Moves to the instruction at position p: its operand and text cursors become current.
 ScriptInstruction EnterInstruction(Engine& engine, int position);

@@ -143,4 +143,9 @@ void ShowStatusField(console::ConsoleState& console, uint8_t column, uint8_t row
   console::WriteAt(console, column, row, text.substr(0, kStatusFieldWidth));
 }
 
+void ShowStatusField(console::ConsoleState& console, const StatusField& field,
+                     std::string_view text) {
+  ShowStatusField(console, field.column, field.row, field.foreground, field.background, text);
+}
+
 }  // namespace fileops

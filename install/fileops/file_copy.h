@@ -44,10 +44,21 @@ bool CopyFile(engine::Engine& engine, std::string_view source, std::string_view 
 // reaches it, so that DOS does not ask for the other diskette. Nothing happens otherwise.
 void SelectFloppyLetter(platform::DosFs& dos, int letter);
 
+// Where and in which colours the name of the file being worked on is shown; column or row 0 is
+// the field switched off.
+struct StatusField {
+  uint8_t column = 0;
+  uint8_t row = 0;
+  uint8_t foreground = 7;
+  uint8_t background = 1;
+};
+
 // Writes 12 blanks at (column, row) in the colours, then the text (its first 12 characters) from
 // the same place. A column or row of 0 switches the field off. Colours and the cursor stay as the
 // writing leaves them.
 void ShowStatusField(console::ConsoleState& console, uint8_t column, uint8_t row,
                      uint8_t foreground, uint8_t background, std::string_view text);
+void ShowStatusField(console::ConsoleState& console, const StatusField& field,
+                     std::string_view text);
 
 }  // namespace fileops

@@ -1,0 +1,183 @@
+#include "install/archive/extract.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "install/archive/archive_buffers.h"
+#include "install/archive/archive_layout.h"
+#include "install/archive/lzw_decoder.h"
+#include "install/engine/error_dialog.h"
+#include "install/fileops/install_log.h"
+
+namespace archive {
+namespace {
+
+using platform::DosAccess;
+using platform::DosFs;
+
+// Blocks of the installer's heap, at most `limit` bytes in all.
+class Heap {
+ public:
+  explicit Heap(std::size_t limit) : limit_(limit) {}
+
+  void* Allocate(std::size_t size) {
+    if (size > limit_ - used_) return nullptr;
+    blocks_.push_back(std::make_unique<uint8_t[]>(size));
+    used_ += size;
+    return blocks_.back().get();
+  }
+  int Release(void* block, std::size_t size) {
+    std::erase_if(blocks_, [block](const auto& b) { return b.get() == block; });
+    used_ -= size;
+    return 0;
+  }
+
+ private:
+  std::size_t limit_;
+  std::size_t used_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;  // what is not given back is freed with the heap
+};
+
+// The member's file while it is written: a work file beside it that takes its name only when the
+// member is complete. The first failing write is kept; nothing is written after it.
+struct MemberFile {
+  explicit MemberFile(DosFs& d) : dos(d) {}
+  DosFs& dos;
+  int handle = -1;
+  std::string path;  // the member's file
+  std::string work;  // where it is written
+  int error = platform::kDosOk;
+
+  int WriteBlock(const uint8_t* bytes, int size) {
+    if (error != platform::kDosOk) return error;
+    size_t done = 0;
+    error = dos.Write(handle, bytes, static_cast<size_t>(size), &done);
+    if (error == platform::kDosOk && done != static_cast<size_t>(size))
+      error = platform::kDosDiskWrite;
+    return error;
+  }
+};
+
+struct MemberBlockWriter {
+  MemberFile* file;
+  int operator()(const uint8_t* bytes, int size) const { return file->WriteBlock(bytes, size); }
+};
+
+bool Exists(DosFs& dos, const std::string& path) {
+  int handle = -1;
+  if (dos.Open(path, DosAccess::kRead, &handle) != platform::kDosOk) return false;
+  dos.Close(handle);
+  return true;
+}
+
+// 0 with the work file open, 226 when the file exists and the question is to be asked, or the
+// DOS code of a file that cannot be made.
+int OpenMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer, bool ask) {
+  writer.Empty();
+  file.error = platform::kDosOk;
+  if (Exists(file.dos, file.path) && ask) return engine::ErrorFileExists;
+  uint8_t attributes = 0;
+  if (file.dos.GetAttributes(file.path, &attributes) == platform::kDosOk &&
+      (attributes & (platform::kAttrReadOnly | platform::kAttrDirectory)))
+    return platform::kDosAccessDenied;  // as creating over it would be refused
+  return file.dos.Create(file.work, &file.handle);
+}
+
+// Writes what is left, closes the work file and puts it in place when the member is whole;
+// otherwise the work file goes and the member's file stays as it was. 0 or the failing code.
+int CloseMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer, bool whole) {
+  writer.Flush();
+  const int closed = file.dos.Close(file.handle);
+  file.handle = -1;
+  int e = file.error != platform::kDosOk ? file.error : closed;
+  if (whole && e == platform::kDosOk) e = file.dos.ReplaceFile(file.work, file.path);
+  if (!whole || e != platform::kDosOk) file.dos.Delete(file.work);
+  return e;
+}
+
+}  // namespace
+
+int ExtractArchive(engine::Engine& e, std::string_view archivePath, std::string_view destinationDir,
+                   const fileops::StatusField& status, std::size_t heapBytes) {
+  DosFs& dos = e.machine.dos;
+  const std::string archiveName = fileops::ReduceBackslashes(archivePath.substr(0, 80));
+  std::string destination = fileops::ReduceBackslashes(destinationDir.substr(0, 80));
+  if (destination.empty() || destination.back() != '\\') destination += '\\';
+
+  int archiveHandle = -1;
+  if (int opened = dos.Open(archiveName, DosAccess::kRead, &archiveHandle)) return opened;
+  int readError = platform::kDosOk;
+  ArchiveReader reader([&](uint8_t* buffer, int size) {
+    size_t got = 0;
+    if (int failed = dos.Read(archiveHandle, buffer, static_cast<size_t>(size), &got)) {
+      readError = failed;
+      return -1;
+    }
+    return static_cast<int>(got);
+  });
+  reader.Empty();
+
+  Heap heap(heapBytes);
+  auto decoder = std::make_unique<LzwDecoder>();
+  const int init = DecoderInit(
+      *decoder, [&heap](std::size_t size) { return heap.Allocate(size); }, kArchiveCodeBits);
+  if (init != kDecodeOk) {
+    dos.Close(archiveHandle);
+    return init;
+  }
+
+  MemberFile file(dos);
+  MemberWriter writer(MemberBlockWriter{&file});
+  int result = platform::kDosOk;
+  std::string name;
+  while (ReadMemberName(reader, name)) {
+    const std::string fileName = MemberFileName(name);
+    if (fileName.empty()) {
+      result = engine::ErrorCompressedFile;
+      break;
+    }
+    fileops::ShowStatusField(e.console, status, fileName);
+    file.path = destination + fileName;
+    file.work = fileops::WorkPath(file.path);
+    bool ask = true;
+    bool skip = false;
+    for (;;) {
+      const int opened = OpenMemberOutput(file, writer, ask);
+      const int choice = engine::ErrorDialog(e, static_cast<int16_t>(opened), fileName);
+      if (choice == 0) break;
+      if (choice == engine::ChoiceNo) {
+        skip = true;
+        break;
+      }
+      if (choice == engine::ChoiceYes) ask = false;
+      if (choice == engine::ChoiceQuit) {
+        dos.Close(archiveHandle);
+        engine::FatalExit(e);
+      }
+    }
+    writer.SetSkipMember(skip);
+    const int decoded = DecodeStream(*decoder, reader, writer);
+    const bool whole = decoded == kStreamEnded;
+    if (!skip) {
+      if (int closed = CloseMemberOutput(file, writer, whole)) {
+        result = closed;
+        break;
+      }
+      // Logged once the file is in place: a member that failed changed nothing.
+      if (whole) fileops::WriteLogEntry(e.log, fileops::kLogExtractedFile, file.path);
+    }
+    if (!whole) {
+      // A stream cut short by a failing read is that read's failure; otherwise the data is bad.
+      result = readError != platform::kDosOk ? readError : engine::ErrorCompressedFile;
+      break;
+    }
+  }
+  if (result == platform::kDosOk && readError != platform::kDosOk) result = readError;
+  dos.Close(archiveHandle);
+  DecoderFree(*decoder,
+              [&heap](void* block, std::size_t size) { return heap.Release(block, size); });
+  return result;
+}
+
+}  // namespace archive

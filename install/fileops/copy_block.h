@@ -1,0 +1,50 @@
+// The copy block: the part of a script that puts files on the target disk. It reads its own
+// instructions after COPYBLOCK up to COPYEND: the destination directory (created), the label the
+// source disk must carry, where the current file's name is shown, the files to copy (a name or a
+// wildcard pattern) and the archives to unpack.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "install/engine/interpreter.h"
+#include "install/fileops/file_copy.h"
+#include "platform/dosfs.h"
+
+namespace fileops {
+
+// The state of one block; every COPYBLOCK starts afresh.
+struct CopyBlockState {
+  std::string destinationDir;  // DestinationDir
+  std::string requiredLabel;   // RequiredLabel: empty for no check
+  bool labelChecked = false;   // LabelChecked
+  StatusField statusField;
+};
+
+// A file specification split as DOS splits it: the directory part up to and with the last
+// backslash or drive colon, the name (at most 8 characters) and the extension with its dot (at
+// most 4).
+struct FileSpec {
+  std::string directory;
+  std::string name;
+  std::string extension;
+  std::string FileName() const { return name + extension; }
+};
+FileSpec SplitFileSpec(std::string_view spec);
+
+// Upper case (a to z only) with every blank removed, cut to 80 characters: how a block takes its
+// directory, label and file texts.
+std::string BlockText(std::string_view text);
+
+// Called with the instruction position on COPYBLOCK; returns with it on COPYEND.
+void CopyBlock(engine::Engine& engine);
+
+// The label of the drive whose root is driveRoot ("A:\"), at most 12 characters, as DOS reports
+// it split into name and extension with the dot taken out again; empty when the drive has none.
+std::string VolumeLabel(platform::DosFs& dos, std::string_view driveRoot);
+
+// 0 when the source drive of spec carries the required label; otherwise error 222 with the label,
+// and 1 when the user asked to check again. Quit ends the installation.
+int CheckDiskLabel(engine::Engine& engine, const CopyBlockState& block, std::string_view spec);
+
+}  // namespace fileops
