@@ -66,7 +66,13 @@ class Installer : public ::testing::Test {
 
     Outcome run;
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!startDir_.empty()) posix_spawn_file_actions_addchdir_np(&actions, startDir_.c_str());
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
       ADD_FAILURE() << "cannot start " << program;
       return run;
     }
@@ -88,6 +94,9 @@ class Installer : public ::testing::Test {
   }
 
   fs::path dir_;
+  // Host directory the installer starts in (the drive whose root holds it is the current one);
+  // empty: the test's own.
+  fs::path startDir_;
 };
 
 constexpr const char* kOpening = "tests/e2e/install/golden/opening.txt";
@@ -134,6 +143,48 @@ TEST_F(Installer, MonochromeFromTheSwitchesAndTheDisplay) {
   EXPECT_EQ(Start("", {}, {{"DOS_VIDEO_MODE", "7"}}).Last(), bw.Last());
   // Any other argument is ignored.
   EXPECT_EQ(Start("", {"xyz", "bw"}).Last(), Start("").Last());
+}
+
+TEST_F(Installer, PrintOddThenEvenSendsBothHalvesToThePrinter) {
+  // The manual's halves in the start directory; the printer port is a file.
+  const std::string odd = "TIRAX users' manual: odd pages 1, 3, 5\r\n\f";
+  const std::string even = "TIRAX users' manual: even pages 2, 4, 6\r\n\f";
+  std::ofstream(dir_ / "c" / "TIRAXODD.DOC", std::ios::binary) << odd;
+  std::ofstream(dir_ / "c" / "TIRAXEVN.DOC", std::ios::binary) << even;
+  const fs::path printer = dir_ / "printer.out";
+  startDir_ = dir_ / "c";
+  // PRINT, ODD, then ENTER three times: start the odd pass, confirm its end, start the even pass.
+  const Outcome run = Start("<Enter><Down><Enter><Enter><Enter><Enter><Enter>", {},
+                            {{"DOS_LPT1", printer.string()}, {"COMSPEC", "C:\\COMMAND.COM"}});
+  EXPECT_EQ(run.status, 3);  // the options menu waits for its keys
+  ASSERT_EQ(run.screens.size(), 8u);
+  const std::string golden = "tests/e2e/install/golden/";
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[3], golden + "print-menu.txt"));
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[4], golden + "print-odd.txt"));
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[5], golden + "print-odd-done.txt"));
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[6], golden + "print-even.txt"));
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.Last(), golden + "options-menu.txt"));
+  std::ifstream in(printer, std::ios::binary);
+  std::stringstream printed;
+  printed << in.rdbuf();
+  EXPECT_EQ(printed.str(), odd + even);
+}
+
+TEST_F(Installer, AMissingManualHalfPrintsNothingAndGoesOn) {
+  // The command interpreter's message about the missing file stands on the installer's screen
+  // (redirection takes the output, not the messages), and the installer does not look at its
+  // result: the script goes on.
+  const fs::path printer = dir_ / "printer.out";
+  startDir_ = dir_ / "c";
+  const Outcome run = Start("<Enter><Down><Enter><Enter><Enter><Enter><Enter>", {},
+                            {{"DOS_LPT1", printer.string()}});
+  EXPECT_EQ(run.status, 3);
+  ASSERT_EQ(run.screens.size(), 8u);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(
+      run.screens[5], "tests/e2e/install/golden/print-odd-missing.txt"));
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/options-menu.txt"));
+  EXPECT_FALSE(fs::exists(printer) && fs::file_size(printer) > 0);
 }
 
 TEST_F(Installer, CreditSwitchPrintsTheCreditAndRunsNoScript) {
