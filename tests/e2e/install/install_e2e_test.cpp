@@ -180,8 +180,8 @@ TEST_F(Installer, AMissingManualHalfPrintsNothingAndGoesOn) {
                             {{"DOS_LPT1", printer.string()}});
   EXPECT_EQ(run.status, 3);
   ASSERT_EQ(run.screens.size(), 8u);
-  EXPECT_TRUE(platform::fake::MatchesGoldenText(
-      run.screens[5], "tests/e2e/install/golden/print-odd-missing.txt"));
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[5],
+                                                "tests/e2e/install/golden/print-odd-missing.txt"));
   EXPECT_TRUE(
       platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/options-menu.txt"));
   EXPECT_FALSE(fs::exists(printer) && fs::file_size(printer) > 0);
@@ -247,6 +247,28 @@ TEST_F(Installer, EscInTheDestinationFieldReturnsToTheOptionsMenu) {
   EXPECT_EQ(run.status, 3);  // the menu waits again
   EXPECT_TRUE(
       platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/options-menu.txt"));
+}
+
+TEST_F(Installer, MissingSourceIsReportedAndEscEndsThroughTheFatalExit) {
+  // The installation disk is the test's folder, which holds none of the files to copy.
+  const Outcome shown = Start("<Enter><Enter><Enter>");
+  EXPECT_EQ(shown.status, 3);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(
+      shown.Last(), "tests/e2e/install/golden/copy-missing-source.txt"));
+
+  // ENTER retries and shows the same dialog again; ESC quits: cleared, cursor shown, status 0.
+  const Outcome quit = Start("<Enter><Enter><Enter><Enter><Esc>");
+  EXPECT_EQ(quit.status, 0);
+  ASSERT_EQ(quit.screens.size(), 6u);
+  EXPECT_EQ(quit.screens[4], shown.Last());
+  std::string cleared = "--- screen\n";
+  for (int row = 0; row < 25; ++row) cleared += std::string(80, ' ') + "\n";
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) cleared += "07";
+    cleared += "\n";
+  }
+  cleared += "cursor 1 1 visible\n";
+  EXPECT_EQ(quit.Last(), cleared);
 }
 
 }  // namespace
