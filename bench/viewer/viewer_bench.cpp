@@ -1,0 +1,122 @@
+// The text viewer never holds the file: every page rewinds it and skips the lines before it, so
+// paging from the first page to the last reads the file about pages / 2 times over. These runs
+// show what that costs on long files, next to one pass of a search and of a print.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "install/console/text_viewer.h"
+#include "platform/exit.h"
+#include "platform/fake/fake_machine.h"
+
+namespace {
+
+const char* const kPrompts[] = {
+    " Press: ESC - return, F8 - print file, F4 - search for text.",
+    " Press: PgDn - next page, ESC - return, F4 - search, F8 - print",
+    " Press: PgUp - previous page, ESC - return, F4 - search, F8 - print",
+    " Press: PgUp/PgDn - previous/next page, ESC - return, F8 - print",
+    " Please select a printer port:  A=LPT1  B=LPT2  C=LPT3  D=COM1  E=COM2",
+    " Enter text to search for: ------------------------------",
+    " Press a key to continue display of search results, ESC to stop",
+};
+
+// Lines of 60 characters or so, as a manual has them.
+std::string FileOfLines(int lines) {
+  std::string text;
+  for (int i = 1; i <= lines; ++i)
+    text += "Line " + std::to_string(i) + " of the manual, with words enough to fill a row.\r\n";
+  return text;
+}
+
+struct Run {
+  explicit Run(const std::string& keys, int lines) : fake(keys) {
+    const std::string& drive = fake.MapTempDrive('C');
+    content = FileOfLines(lines);
+    FILE* f = fopen((drive + "/MANUAL.TXT").c_str(), "wb");
+    fwrite(content.data(), 1, content.size(), f);
+    fclose(f);
+  }
+  // True when the viewer returned by ESC, as the keys ask.
+  bool View() {
+    console::ConsoleState state(fake.machine);
+    console::EditField field;
+    console::ViewerContext context{state,
+                                   {},
+                                   field,
+                                   [](int i) { return std::string(kPrompts[i]); },
+                                   [](int16_t, std::string_view) { return false; },
+                                   nullptr};
+    try {
+      console::TextViewer(context, "C:\\MANUAL.TXT");
+      return true;
+    } catch (const platform::ProgramExit&) {
+      return false;
+    }
+  }
+  platform::fake::FakeMachine fake;
+  std::string content;
+};
+
+std::string Repeat(const std::string& key, int n) {
+  std::string keys;
+  for (int i = 0; i < n; ++i) keys += key;
+  return keys;
+}
+
+void BM_PageToTheLastPage(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  const int pages = (lines + 23) / 24;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Run run(Repeat("<PgDn>", pages - 1) + "<Esc>", lines);
+    state.ResumeTiming();
+    if (!run.View()) state.SkipWithError("the viewer did not take every key");
+    state.PauseTiming();
+    if (run.fake.Row(1).find("Line " + std::to_string((pages - 1) * 24 + 1) + " ") != 0)
+      state.SkipWithError("not on the last page");
+    state.ResumeTiming();
+  }
+  state.counters["pages"] = pages;
+  state.counters["timePerPage"] =
+      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PageToTheLastPage)->Arg(3048)->Arg(24000)->Unit(benchmark::kMillisecond);
+
+void BM_SearchWithoutHits(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Run run("<F4>absent<Enter><Esc>", lines);
+    bytes += static_cast<int64_t>(run.content.size());
+    state.ResumeTiming();
+    if (!run.View()) state.SkipWithError("the viewer did not take every key");
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_SearchWithoutHits)->Arg(3048)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_PrintToAPort(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Run run("<F8>a<Esc>", lines);
+    bytes += static_cast<int64_t>(run.content.size());
+    state.ResumeTiming();
+    if (!run.View()) state.SkipWithError("the viewer did not take every key");
+    state.PauseTiming();
+    if (run.fake.DeviceOutput().size() != run.content.size() + 3)
+      state.SkipWithError("the printer did not get the whole file");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_PrintToAPort)->Arg(3048)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
