@@ -1,10 +1,13 @@
 // The installer as a user starts it: the built program, headless, with a key script and a screen
 // dump file, on a C: drive of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +272,107 @@ TEST_F(Installer, MissingSourceIsReportedAndEscEndsThroughTheFatalExit) {
   }
   cleared += "cursor 1 1 visible\n";
   EXPECT_EQ(quit.Last(), cleared);
+}
+
+// ---- The COPY choice on an installation disk --------------------------------------------------
+
+// The nine files the shipped script copies, as an installation disk in a directory of its own
+// (drive A:), each with a date of its own.
+const std::vector<std::string> kNineFiles = {"TXREADME.BAT", "TIRAX.EXE",    "EGA_SAV1.ET1",
+                                             "CGA_SAV1.CT1", "AMMO.DAT",     "M.NDX",
+                                             "D.NDX",        "TRAJCONV.EXE", "DOPEVIEW.EXE"};
+
+class CopyChoice : public Installer {
+ protected:
+  void SetUp() override {
+    Installer::SetUp();
+    disk_ = dir_ / "disk";
+    fs::create_directories(disk_);
+    for (size_t i = 0; i < kNineFiles.size(); ++i) {
+      const fs::path file = disk_ / kNineFiles[i];
+      std::ofstream(file, std::ios::binary)
+          << "contents of " << kNineFiles[i] << std::string(i * 1000, 'x');
+      // Even seconds: DOS keeps the time in two-second steps.
+      const struct timespec times[2] = {{kDiskTime + static_cast<time_t>(i) * 86402, 0},
+                                        {kDiskTime + static_cast<time_t>(i) * 86402, 0}};
+      utimensat(AT_FDCWD, file.c_str(), times, 0);
+    }
+  }
+
+  Outcome Install(const std::string& keys) {
+    startDir_ = disk_;
+    return Start(keys, {},
+                 {{"DOS_DRIVE_A", disk_.string()}, {"DOS_DRIVE_D", (dir_ / "d").string()}});
+  }
+  static time_t ModTime(const fs::path& file) {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 ? st.st_mtime : -1;
+  }
+  static std::string Content(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void ExpectNineFilesIn(const fs::path& target) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target))
+      names.push_back(entry.path().filename());
+    std::vector<std::string> expected = kNineFiles;
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);  // nothing else: no log, no work file
+    for (const std::string& name : kNineFiles) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(Content(target / name), Content(disk_ / name));
+      EXPECT_EQ(ModTime(target / name), ModTime(disk_ / name));
+    }
+  }
+
+  static constexpr time_t kDiskTime = 1136000000;  // January 2006
+  fs::path disk_;
+};
+
+TEST_F(CopyChoice, CopiesTheNineFilesWithTheirDatesAndEndsInTheDestination) {
+  // Opening screen, COPY in the options menu, the default C:\TIRAX, ESC after the copy.
+  const Outcome run = Install("<Enter><Enter><Enter><Esc>");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.screens.size(), 5u);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[2],
+                                                "tests/e2e/install/golden/copy-destination.txt"));
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(run.screens[3], "tests/e2e/install/golden/copy-done.txt"));
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/copy-closing.txt"));
+  ExpectNineFilesIn(dir_ / "c" / "TIRAX");
+}
+
+TEST_F(CopyChoice, AnEditedDestinationIsCreatedAndNamedOnTheClosingScreen) {
+  fs::create_directories(dir_ / "d");
+  // D:\TX over the first characters of the default, the rest deleted.
+  const Outcome run = Install("<Enter><Enter>D:\\TX<Del><Del><Del><Enter><Esc>");
+  EXPECT_EQ(run.status, 0);
+  ExpectNineFilesIn(dir_ / "d" / "TX");
+  ASSERT_GE(run.screens.size(), 2u);
+  // The completion window, where the last key was taken.
+  EXPECT_NE(run.screens[run.screens.size() - 2].find("TIRAX installation to D:\\TX completed."),
+            std::string::npos);
+  EXPECT_NE(run.Last().find("D:\\TX"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "c" / "TIRAX"));
+}
+
+TEST_F(CopyChoice, ACopyOverAnEarlierOneAsksForEachFile) {
+  ASSERT_EQ(Install("<Enter><Enter><Enter><Esc>").status, 0);
+  // Keep TXREADME.BAT, replace the other eight; then ENTER for the menu and EXIT.
+  std::ofstream(dir_ / "c" / "TIRAX" / "TXREADME.BAT", std::ios::binary) << "the user's own";
+  const Outcome run = Install("<Enter><Enter><Enter>nyyyyyyyy<Enter><Down><Down><Enter>");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "TXREADME.BAT"), "the user's own");
+  // The question names the file, in the dialog near the bottom of the screen.
+  ASSERT_GT(run.screens.size(), 4u);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[3],
+                                                "tests/e2e/install/golden/copy-file-exists.txt"));
+  EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "TIRAX.EXE"), Content(disk_ / "TIRAX.EXE"));
 }
 
 }  // namespace
