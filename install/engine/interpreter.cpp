@@ -8,6 +8,7 @@
 #include "install/fileops/copy_block.h"
 #include "install/fileops/install_log.h"
 #include "install/fileops/run_programs.h"
+#include "install/fileops/system_edit.h"
 #include "platform/exit.h"
 
 namespace engine {
@@ -59,33 +60,6 @@ void Return(Engine& e) {
   if (e.state.callDepth <= 0) return;
   e.state.instructionPosition = e.state.callStack[static_cast<size_t>(e.state.callDepth)];
   --e.state.callDepth;
-}
-
-// Until the edit block is carried out, its opener passes over the inner instructions to its end
-// instruction, where the block's own handler will leave the position.
-void SkipBlock(Engine& e, Opcode end) {
-  EnterInstruction(e, FindBlockEnd(e, end));
-}
-
-// Instructions whose work comes with later parts of the installer take their operands, so that
-// the operand and text positions they would use are checked all the same, and do nothing else.
-void FetchOperandsOnly(Engine& e, const OpcodeInfo& info) {
-  const auto& sig = info.operands;
-  if (info.opcode == Opcode::CHECKSPACE) {
-    if (e.state.requiredBytes > 0) FetchText(e);
-    return;
-  }
-  for (size_t i = 0; i < sig.size(); ++i) {
-    if (sig[i] == 't') {
-      FetchText(e);
-    } else if (sig[i] == 'b') {
-      const uint8_t count = FetchOperand(e);
-      if (i + 1 < sig.size() && sig[i + 1] == '*') {
-        for (int n = 0; n < count; ++n) FetchText(e);
-        ++i;
-      }
-    }
-  }
 }
 
 void SetVariable(Engine& e, std::string& variable) {
@@ -168,9 +142,9 @@ void Execute(Engine& e, uint8_t opcode) {
     case Opcode::COPYBLOCK:
       return fileops::CopyBlock(e);
     case Opcode::EDITFILE:
-      return SkipBlock(e, Opcode::EDITEND);
+      return fileops::EditBlock(e);
     default:
-      return FetchOperandsOnly(e, *info);
+      return;
   }
 }
 

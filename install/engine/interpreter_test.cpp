@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "install/engine/test_script.h"
 #include "platform/fake/fake_machine.h"
@@ -172,15 +173,17 @@ TEST(Blocks, OpenersGoOnAfterTheirEndInstruction) {
   t.script.Add(Opcode::COPYEND);
   t.Mark('a');
   t.script.Add(Opcode::EDITFILE);
-  t.script.Add(Opcode::EDITTOP, {}, {"REM"});
+  t.script.Add(Opcode::EDITTARGET, {}, {"C:\\CONFIG.SYS"});
+  t.Mark('y');  // inside the block: not run as an instruction of its own
   t.script.Add(Opcode::EDITEND);
   t.Mark('b');
   t.script.Add(Opcode::END);
   FakeMachine fake;
+  std::ofstream(fake.MapTempDrive('C') + "/CONFIG.SYS") << "FILES=30\r\n";
   const ScriptImage image = t.script.Image();
   Engine engine(fake.machine, image);
   EXPECT_FALSE(RunToEnd(engine).exited);
-  EXPECT_EQ(fake.Row(1).substr(0, 3), " ab");
+  EXPECT_EQ(fake.Row(1).substr(0, 4), " a b");  // x and y were not run
 }
 
 TEST(SystemInstructions, FetchTheirOperandsInOrderAndGoOn) {
