@@ -77,9 +77,10 @@ TEST(CheckSpace, DriveFromTheLastLetterWithAColon) {
     const char* text;
     int drive;
   } cases[] = {
-      {"D:\\APPS", 4}, {"", 3}, {"\\TIRAX", 3}, {"A: THEN D:", 4},
-      {"D: THEN A:", 4},  // alphabetical order decides, not the order in the text
-      {"Z:", 26},      {"D", 3},
+      {"D:\\APPS", 4},   {"", 3},           {"\\TIRAX", 3},
+      {"A: THEN D:", 4}, {"D: THEN A:", 4},  // alphabetical order decides, not the order in the
+                                             // text
+      {"Z:", 26},        {"D", 3},
   };
   for (const auto& c : cases) EXPECT_EQ(DriveNamedIn(c.text), c.drive) << c.text;
 }
@@ -109,7 +110,7 @@ TEST(CheckSpace, TooLittleSpaceOrNoDriveEndsTheInstallation) {
       {50'000, "$INPUTRESULT", true, ""},  // exactly enough
       {49'999, "$INPUTRESULT", false, "221"},
       {-1, "$INPUTRESULT", false, "5"},  // "Access denied"
-      {10, "\\TIRAX", true, ""},  // no drive named: C: is checked
+      {10, "\\TIRAX", true, ""},         // no drive named: C: is checked
   };
   for (const auto& r : runs) {
     // ENTER does not answer these dialogs; ESC does, and the installation ends.
@@ -184,14 +185,10 @@ TEST(ChangeDir, DriveAndDirectoryFailuresAreSilent) {
     const char* path;  // the current path afterwards
   } cases[] = {
       {"d:", "D:\\SUB"},  // D: becomes current and keeps its directory
-      {"c:\\ tirax", "C:\\TIRAX"},
-      {"tirax", "C:\\TIRAX"},
-      {"D:\\", "D:\\"},
+      {"c:\\ tirax", "C:\\TIRAX"}, {"tirax", "C:\\TIRAX"}, {"D:\\", "D:\\"},
       {"d:\\missing", "D:\\SUB"},  // the drive changes, the directory does not
       {"q:\\tirax", "C:\\"},       // no such drive: nothing changes
-      {"\\nowhere", "C:\\"},
-      {"", "C:\\"},
-      {"   ", "C:\\"},
+      {"\\nowhere", "C:\\"},       {"", "C:\\"},           {"   ", "C:\\"},
   };
   for (const auto& c : cases) {
     Fixture f;

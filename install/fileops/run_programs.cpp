@@ -55,8 +55,8 @@ void RunProgram(engine::Engine& e, std::string_view command, bool throughInterpr
 
 engine::ScriptVariables CommandLineValues(const engine::ScriptVariables& v) {
   engine::ScriptVariables safe = v;
-  for (std::string* value : {&safe.choiceResult, &safe.inputResult, &safe.bootDrive,
-                             &safe.userVar1, &safe.userVar2, &safe.userVar3})
+  for (std::string* value : {&safe.choiceResult, &safe.inputResult, &safe.bootDrive, &safe.userVar1,
+                             &safe.userVar2, &safe.userVar3})
     *value = WithoutRedirection(std::move(*value));
   return safe;
 }

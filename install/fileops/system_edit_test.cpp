@@ -233,7 +233,8 @@ TEST_F(EditBlockTest, ATopLineGoesFirstAndIsLogged) {
 TEST_F(EditBlockTest, EveryKindOfChangeWithABackupInTheLogsOrder) {
   const std::string original =
       "device = c:\\dos\\ansi.sys\r\nDEVICE=ANSI.SYS /X\r\nPATH C:\\DOS\r\n"
-      "set path=c:\\dos;\r\nREM PATH=C:\\DOS\r\nemm386\x1A" "after the end\r\n";
+      "set path=c:\\dos;\r\nREM PATH=C:\\DOS\r\nemm386\x1A"
+      "after the end\r\n";
   Write(c, "DOS/AUTOEXEC.BAT", original);
   EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, " c:\\dos\\ autoexec.bat"},
                       {Opcode::EDITBACKUP, "AUTOEXEC.OLD"},
@@ -324,8 +325,7 @@ TEST_F(EditBlockTest, NoTemporaryFileIsAccessDenied) {
   platform::DriveFaults faults;
   faults.writeProtected = true;
   fake.machine.dos.InjectFaults('C', faults);
-  EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, "C:\\CONFIG.SYS"}, {Opcode::EDITTOP, "X"}}, "<Esc>"),
-            0);
+  EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, "C:\\CONFIG.SYS"}, {Opcode::EDITTOP, "X"}}, "<Esc>"), 0);
   ASSERT_EQ(Dialogs().size(), 1u);
   EXPECT_EQ(Dialogs()[0].number, 5);
   EXPECT_EQ(Read(c, "CONFIG.SYS"), "old\r\n");
