@@ -1,5 +1,6 @@
 #include "install/fileops/file_copy.h"
 
+#include <algorithm>
 #include <array>
 
 #include "install/engine/error_dialog.h"
@@ -81,7 +82,9 @@ std::string WorkPath(std::string_view destination) {
   const std::string directory = DirectoryPart(destination);
   const std::string_view name = std::string_view(destination).substr(directory.size());
   const size_t dot = name.find('.');
-  return directory + std::string(kWorkName) +
+  // A destination that bears the work name itself is written under the other one.
+  const bool workName = console::UpperCase(name.substr(0, std::min<size_t>(dot, 8))) == kWorkName;
+  return directory + std::string(workName ? kOtherWorkName : kWorkName) +
          (dot == std::string_view::npos ? std::string() : std::string(name.substr(dot)));
 }
 

@@ -20,6 +20,7 @@ inline constexpr size_t kStatusFieldWidth = 12;
 // directory, and takes the destination's name once it is complete. The extension makes it what
 // the destination is from the start (an EXE is executable on the host).
 inline constexpr std::string_view kWorkName = "INSTCOP$";
+inline constexpr std::string_view kOtherWorkName = "INSTCOP#";
 
 // The work file for destination: C:\TIRAX\TIRAX.EXE is written as C:\TIRAX\INSTCOP$.EXE.
 std::string WorkPath(std::string_view destination);

@@ -71,6 +71,9 @@ TEST_F(CopyFileTest, ProgramsCopiedStayProgramsOnTheHost) {
   }
   EXPECT_EQ(WorkPath("C:\\TIRAX\\TIRAX.EXE"), "C:\\TIRAX\\INSTCOP$.EXE");
   EXPECT_EQ(WorkPath("README"), "INSTCOP$");
+  // A file that has the work name itself is never written over in place.
+  EXPECT_EQ(WorkPath("C:\\instcop$.exe"), "C:\\INSTCOP#.exe");
+  EXPECT_EQ(WorkPath("C:\\INSTCOP$1"), "C:\\INSTCOP#");
 }
 
 TEST_F(CopyFileTest, DoubledBackslashesAndLowerCaseNameTheSameFiles) {
@@ -204,6 +207,19 @@ TEST_F(CopyFileTest, AFailedCopyLeavesTheTargetAsItWasAndSaysWhy) {
       }
     }
   }
+}
+
+TEST_F(CopyFileTest, AFileWithTheWorkNameItselfSurvivesAFailedCopy) {
+  Source("INSTCOP$.EXE", Bytes(5000));
+  Target("INSTCOP$.EXE", "a good copy");
+  platform::DriveFaults full;
+  full.fullAfterBytes = 3000;
+  fake.machine.dos.InjectFaults('C', full);
+  EXPECT_EQ(Run("<Esc>", [&] { CopyFile(engine, "A:\\INSTCOP$.EXE", "C:\\INSTCOP$.EXE", false); }),
+            0);
+  fake.machine.dos.InjectFaults('C', {});
+  ExpectTargetUntouched("INSTCOP$.EXE", "a good copy");
+  EXPECT_EQ(Names(c), std::vector<std::string>{"INSTCOP$.EXE"});
 }
 
 TEST_F(CopyFileTest, RetryAfterAFailedWriteStartsTheCopyAgainWithoutAskingTwice) {
