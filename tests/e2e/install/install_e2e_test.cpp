@@ -173,6 +173,25 @@ TEST_F(Installer, PrintOddThenEvenSendsBothHalvesToThePrinter) {
   EXPECT_EQ(printed.str(), odd + even);
 }
 
+TEST_F(Installer, PrintThroughAPipedPrinterCommand) {
+  // A port set to "|command" gives each pass's output to a command of its own, as a spooler
+  // takes print jobs; here the command appends to a file.
+  const std::string odd = "odd pages\r\n\f", even = "even pages\r\n\f";
+  std::ofstream(dir_ / "c" / "TIRAXODD.DOC", std::ios::binary) << odd;
+  std::ofstream(dir_ / "c" / "TIRAXEVN.DOC", std::ios::binary) << even;
+  const fs::path spooled = dir_ / "spooled.out";
+  startDir_ = dir_ / "c";
+  const Outcome run = Start("<Enter><Down><Enter><Enter><Enter><Enter><Enter>", {},
+                            {{"DOS_LPT1", "|cat >> '" + spooled.string() + "'"}});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/options-menu.txt"));
+  std::ifstream in(spooled, std::ios::binary);
+  std::stringstream printed;
+  printed << in.rdbuf();
+  EXPECT_EQ(printed.str(), odd + even);
+}
+
 TEST_F(Installer, AMissingManualHalfPrintsNothingAndGoesOn) {
   // The command interpreter's message about the missing file stands on the installer's screen
   // (redirection takes the output, not the messages), and the installer does not look at its
