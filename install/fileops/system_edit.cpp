@@ -124,7 +124,7 @@ int WriteEditedTemp(engine::Engine& e, const EditSettings& s, const EditPaths& p
 std::vector<std::string> SplitTextLines(std::string_view content) {
   std::vector<std::string> lines;
   std::string line;
-  bool open = false;  // characters (or an empty line's start) since the last line end
+  bool open = false;  // characters since the last line end
   for (size_t i = 0; i < content.size(); ++i) {
     const char c = content[i];
     if (c == '\x1A') break;
