@@ -64,19 +64,12 @@ struct MemberBlockWriter {
   int operator()(const uint8_t* bytes, int size) const { return file->WriteBlock(bytes, size); }
 };
 
-bool Exists(DosFs& dos, const std::string& path) {
-  int handle = -1;
-  if (dos.Open(path, DosAccess::kRead, &handle) != platform::kDosOk) return false;
-  dos.Close(handle);
-  return true;
-}
-
 // 0 with the work file open, 226 when the file exists and the question is to be asked, or the
 // DOS code of a file that cannot be made.
 int OpenMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer, bool ask) {
   writer.Empty();
   file.error = platform::kDosOk;
-  if (Exists(file.dos, file.path) && ask) return engine::ErrorFileExists;
+  if (ask && fileops::FileExists(file.dos, file.path)) return engine::ErrorFileExists;
   uint8_t attributes = 0;
   if (file.dos.GetAttributes(file.path, &attributes) == platform::kDosOk &&
       (attributes & (platform::kAttrReadOnly | platform::kAttrDirectory)))

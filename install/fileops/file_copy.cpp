@@ -17,13 +17,6 @@ void SelectFloppyFor(DosFs& dos, const std::string& path) {
   if (path.find("B:\\") != std::string::npos) SelectFloppyLetter(dos, 2);
 }
 
-bool Exists(DosFs& dos, const std::string& path) {
-  int handle = -1;
-  if (dos.Open(path, DosAccess::kRead, &handle) != platform::kDosOk) return false;
-  dos.Close(handle);
-  return true;
-}
-
 bool IsDevice(DosFs& dos, const std::string& path) {
   int handle = -1;
   if (dos.Open(path, DosAccess::kRead, &handle) != platform::kDosOk) return false;
@@ -78,6 +71,13 @@ int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string
 
 }  // namespace
 
+bool FileExists(DosFs& dos, std::string_view path) {
+  int handle = -1;
+  if (dos.Open(path, DosAccess::kRead, &handle) != platform::kDosOk) return false;
+  dos.Close(handle);
+  return true;
+}
+
 std::string WorkPath(std::string_view destination) {
   const std::string directory = DirectoryPart(destination);
   const std::string_view name = std::string_view(destination).substr(directory.size());
@@ -116,7 +116,7 @@ bool CopyFile(engine::Engine& e, std::string_view sourcePath, std::string_view d
       if (engine::ErrorDialog(e, platform::kDosFileNotFound, source) != engine::ChoiceRetry)
         engine::FatalExit(e);
     }
-    if (askBeforeOverwrite && !asked && Exists(dos, destination)) {
+    if (askBeforeOverwrite && !asked && FileExists(dos, destination)) {
       asked = true;
       const int choice = engine::ErrorDialog(e, engine::ErrorFileExists, destination);
       if (choice == engine::ChoiceNo) {

@@ -22,6 +22,8 @@ inline constexpr size_t kStatusFieldWidth = 12;
 inline constexpr std::string_view kWorkName = "INSTCOP$";
 inline constexpr std::string_view kOtherWorkName = "INSTCOP#";
 
+// Whether a file (or device) opens for reading under path: the test for an existing destination.
+bool FileExists(platform::DosFs& dos, std::string_view path);
 // The work file for destination: C:\TIRAX\TIRAX.EXE is written as C:\TIRAX\INSTCOP$.EXE.
 std::string WorkPath(std::string_view destination);
 // Every run of backslashes reduced to one: C:\TIRAX\\A.EXE is C:\TIRAX\A.EXE.
