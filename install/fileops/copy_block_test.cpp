@@ -317,6 +317,27 @@ TEST_F(CopyBlockTest, AnArchiveThatFailsIsReportedWithItsName) {
   }
 }
 
+TEST_F(CopyBlockTest, AnArchiveIsSkippedWhenTheDestinationAndItsNameExceedEightyCharacters) {
+  // The archive is missing: an extraction that is tried reports it, a skipped one says nothing.
+  for (size_t length : {76u, 77u}) {
+    SCOPED_TRACE(length);
+    std::filesystem::remove(dump);
+    NewScript();
+    script.Add(Opcode::COPYBLOCK);
+    script.Add(Opcode::DESTDIR, {}, {"C:\\" + std::string(length - 3, 'X')});
+    script.Add(Opcode::EXTRACT, {}, {"DOCS.ARC"});  // its name part, DOCS, counts
+    script.Add(Opcode::COPYEND);
+    const Outcome outcome = RunScript("<Esc>");
+    if (length + 4 <= 80) {
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{"Cannot locate file: DOCS.ARC", 2}}));
+    } else {
+      EXPECT_FALSE(outcome.exited);
+      EXPECT_TRUE(Dialogs().empty());
+    }
+  }
+}
+
 TEST(FileSpec, SplitsAsDosDoes) {
   struct Case {
     const char* spec;
