@@ -160,9 +160,9 @@ class TerminalOnPty : public ::testing::Test {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  // Waits until the output holds text (the screen was drawn).
+  // Waits until the output holds text (the screen was drawn); generous, for busy machines.
   bool OutputHas(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 500; ++i) {
       {
         std::lock_guard lock(mutex_);
         if (output_.find(text) != std::string::npos) return true;

@@ -117,6 +117,7 @@ def test_small(binary):
         check("80 columns and 24 rows" in text.replace("this one has ", ""),
               "the message does not say what the terminal has", text)
         pane.keys("x")  # not for the program: its screen cannot be seen
+        time.sleep(1.0)  # the program must have read it before the pane grows, also on a busy machine
         pane._tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
         text = pane.wait_for(lambda t: TITLE in t, "keycodes' screen after the resize")
         check("80 columns" not in text, "the message stayed", text)

@@ -382,16 +382,29 @@ def compare_command(opts):
             return report(opts, differences)
         if not pane.program_running():
             return fail(opts, ["the program has ended in the pane (use --ended if it should)"])
-        differences = compare_screens(pane.cells(), dump, opts.mono)
-        flags = pane.flags()
         col, row, visible = dump_cursor
         if not visible and not can_hide_cursor(opts.term):
             visible = True  # this terminal type has no way to hide it
-        if flags["cursor_shown"] != visible or (visible and flags["cursor"] != (col - 1, row - 1)):
-            differences.append("cursor: pane at column %d row %d %s, dump at column %d row %d %s" % (
-                flags["cursor"][0] + 1, flags["cursor"][1] + 1,
-                "visible" if flags["cursor_shown"] else "hidden", col, row,
-                "visible" if visible else "hidden"))
+
+        def differences_now():
+            differences = compare_screens(pane.cells(), dump, opts.mono)
+            flags = pane.flags()
+            if flags["cursor_shown"] != visible or (
+                    visible and flags["cursor"] != (col - 1, row - 1)):
+                differences.append(
+                    "cursor: pane at column %d row %d %s, dump at column %d row %d %s" % (
+                        flags["cursor"][0] + 1, flags["cursor"][1] + 1,
+                        "visible" if flags["cursor_shown"] else "hidden", col, row,
+                        "visible" if visible else "hidden"))
+            return differences
+
+        # A still pane may only mean that a busy machine has not run the program yet: look again
+        # for a while before calling a difference one.
+        deadline = time.time() + 10
+        differences = differences_now()
+        while differences and time.time() < deadline:
+            time.sleep(0.2)
+            differences = differences_now()
     return report(opts, differences)
 
 
