@@ -24,6 +24,6 @@ struct RangeTableSpec {
 };
 
 // The text of one table, lines ending in CR LF.
-std::string RangeTableText(const RangeTableSpec& spec);
+std::string RangeTableText(const RangeTableSpec& shape);
 
 }  // namespace demo

@@ -61,8 +61,8 @@ void ColumnHeadings(std::string& out) {
 
 }  // namespace
 
-std::string RangeTableText(const RangeTableSpec& spec) {
-  const Load& load = spec.load;
+std::string RangeTableText(const RangeTableSpec& shape) {
+  const Load& load = shape.load;
   std::string out;
   // Sixteen header lines; TIRAX's own header lines all carry a marker, so none is paged.
   out += "======================================================================\r\n";
@@ -75,10 +75,10 @@ std::string RangeTableText(const RangeTableSpec& spec) {
   out += Format("  Muzzle velocity   = %d ft/s      Sight height     = %.2f in\r\n",
                 load.muzzleVelocity, kSightHeightIn);
   out +=
-      Format("  Zero              = %d yd         Cross wind       = 10 mph\r\n", spec.zeroYards);
+      Format("  Zero              = %d yd         Cross wind       = 10 mph\r\n", shape.zeroYards);
   out += "  Temperature       = 59 F           Altitude         = 0 ft\r\n";
   out += "  Units             = yd, ft/s, ft-lb, in, in, s\r\n";
-  out += Format("  Step              = %g yd\r\n", spec.stepYards);
+  out += Format("  Step              = %g yd\r\n", shape.stepYards);
   out += "\r\n";
   out += ">>> Lines marked [ ] are the zero and the end of the point-blank range.\r\n";
   out += "\r\n";
@@ -86,17 +86,17 @@ std::string RangeTableText(const RangeTableSpec& spec) {
 
   // The point-blank range ends where the path first falls 3 inches below the line of sight.
   bool pastPointBlank = false;
-  const bool wholeYards = spec.stepYards == std::floor(spec.stepYards);
-  for (int i = 0; i < spec.dataLines; ++i) {
-    if (i > 0 && spec.linesPerPage > 0 && i % spec.linesPerPage == 0) {
+  const bool wholeYards = shape.stepYards == std::floor(shape.stepYards);
+  for (int i = 0; i < shape.dataLines; ++i) {
+    if (i > 0 && shape.linesPerPage > 0 && i % shape.linesPerPage == 0) {
       out += "\f\r\n";
       ColumnHeadings(out);
     }
-    const Point p = At(load, i * spec.stepYards, spec.zeroYards);
+    const Point p = At(load, i * shape.stepYards, shape.zeroYards);
     std::string range = wholeYards ? Format("%8.0f", p.yards) : Format("%8.2f", p.yards);
     std::string line = range + Format("%10.0f%10.0f%10.2f%10.2f%10.3f", p.velocity, p.energy,
                                       p.pathInches, p.windInches, p.seconds);
-    if (std::fabs(p.yards - spec.zeroYards) < spec.stepYards / 2) line += "  [zero]";
+    if (std::fabs(p.yards - shape.zeroYards) < shape.stepYards / 2) line += "  [zero]";
     if (!pastPointBlank && p.pathInches < -3.0) {
       pastPointBlank = true;
       line += "  [point-blank]";
@@ -133,19 +133,19 @@ void WriteRangeTables(const SampleDir& dir) {
     if (n % 5 != 0) numbers.push_back(n);
   for (int number : numbers) {
     // Neighbouring numbers never share a base name, so closing the gaps renames onto no file.
-    RangeTableSpec spec{kLoads[static_cast<size_t>(number % 6)]};
+    RangeTableSpec shape{kLoads[static_cast<size_t>(number % 6)]};
     if (number == 1) {
-      spec.dataLines = 25;
+      shape.dataLines = 25;
     } else if (number == 3) {
-      spec.dataLines = 6001;  // longer than the 5000 lines an index starts with
-      spec.stepYards = 0.25;
+      shape.dataLines = 6001;  // longer than the 5000 lines an index starts with
+      shape.stepYards = 0.25;
     } else {
-      spec.dataLines = 30 + (number * 37) % 91;
-      spec.stepYards = number % 2 ? 25 : 10;
+      shape.dataLines = 30 + (number * 37) % 91;
+      shape.stepYards = number % 2 ? 25 : 10;
     }
     char ext[8];
     std::snprintf(ext, sizeof ext, ".R%02d", number);
-    dir.Write(std::string(spec.load.name) + ext, RangeTableText(spec));
+    dir.Write(std::string(shape.load.name) + ext, RangeTableText(shape));
   }
 
   // Files of the user's own that the search for tables also finds.

@@ -18,11 +18,11 @@ constexpr int kDataLines = 100000;
 class BigTable {
  public:
   BigTable() {
-    demo::RangeTableSpec spec{
+    demo::RangeTableSpec shape{
         {"BIG", ".308 Winchester, 168 gr HPBT Match", 168, 0.462, 2650, 0.00060}};
-    spec.dataLines = kDataLines;
-    spec.stepYards = 0.01;
-    text = demo::RangeTableText(spec);
+    shape.dataLines = kDataLines;
+    shape.stepYards = 0.01;
+    text = demo::RangeTableText(shape);
     dir.Write("BIG.R01", text);
     fm.machine.dos.MapDrive('C', dir.path());
     fm.machine.dos.SetCurrentPath("C:\\");

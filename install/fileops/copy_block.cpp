@@ -19,13 +19,13 @@ using engine::Opcode;
 constexpr uint8_t kPatternMask = platform::kAttrReadOnly | platform::kAttrHidden |
                                  platform::kAttrSystem | platform::kAttrArchive;
 
-bool IsPattern(std::string_view spec) {
-  return spec.find("*.") != std::string_view::npos || spec.find(".*") != std::string_view::npos;
+bool IsPattern(std::string_view fileSpec) {
+  return fileSpec.find("*.") != std::string_view::npos || fileSpec.find(".*") != std::string_view::npos;
 }
 
-void CheckLabelOnce(Engine& e, CopyBlockState& block, std::string_view spec) {
+void CheckLabelOnce(Engine& e, CopyBlockState& block, std::string_view fileSpec) {
   if (block.requiredLabel.empty() || block.labelChecked) return;
-  while (CheckDiskLabel(e, block, spec) != 0) {
+  while (CheckDiskLabel(e, block, fileSpec) != 0) {
   }
   block.labelChecked = true;
 }
@@ -36,40 +36,40 @@ void DestDir(Engine& e, CopyBlockState& block) {
   WriteLogEntry(e.log, created ? kLogCreatedDirectory : kLogDirectoryExists, block.destinationDir);
 }
 
-void CopyOne(Engine& e, const CopyBlockState& block, const FileSpec& spec,
+void CopyOne(Engine& e, const CopyBlockState& block, const FileSpec& fileSpec,
              const std::string& fileName) {
   const std::string destination = block.destinationDir + "\\" + fileName;
   if (destination.size() > kPathLimit) return;  // too long: skipped without a word
   ShowStatusField(e.console, block.statusField, fileName);
-  CopyFile(e, spec.directory + fileName, destination, true);
+  CopyFile(e, fileSpec.directory + fileName, destination, true);
   // Written whatever the copy's outcome, also when the user kept an existing file.
   WriteLogEntry(e.log, kLogCopiedFile, destination);
 }
 
 void CopyFiles(Engine& e, CopyBlockState& block) {
   const std::string text = BlockText(engine::FetchText(e));
-  const FileSpec spec = SplitFileSpec(text);
+  const FileSpec fileSpec = SplitFileSpec(text);
   CheckLabelOnce(e, block, text);
-  if (!IsPattern(text)) return CopyOne(e, block, spec, spec.FileName());
+  if (!IsPattern(text)) return CopyOne(e, block, fileSpec, fileSpec.FileName());
   platform::DosSearch search;
   platform::DosDirEntry entry;
   // A pattern that matches nothing is copied as a name, so that the copy names it as missing.
   if (e.machine.dos.FindFirst(text, kPatternMask, &search, &entry) != platform::kDosOk)
-    return CopyOne(e, block, spec, spec.FileName());
+    return CopyOne(e, block, fileSpec, fileSpec.FileName());
   do {
-    CopyOne(e, block, spec, entry.name);
+    CopyOne(e, block, fileSpec, entry.name);
   } while (e.machine.dos.FindNext(&search, &entry) == platform::kDosOk);
 }
 
 void Extract(Engine& e, CopyBlockState& block) {
   const std::string text = BlockText(engine::FetchText(e));
-  const FileSpec spec = SplitFileSpec(text);
+  const FileSpec fileSpec = SplitFileSpec(text);
   CheckLabelOnce(e, block, text);
-  if (block.destinationDir.size() + spec.name.size() > kPathLimit) return;
+  if (block.destinationDir.size() + fileSpec.name.size() > kPathLimit) return;
   for (;;) {
-    ShowStatusField(e.console, block.statusField, spec.FileName());
+    ShowStatusField(e.console, block.statusField, fileSpec.FileName());
     const int result = archive::ExtractArchive(e, text, block.destinationDir, block.statusField);
-    const int choice = engine::ErrorDialog(e, static_cast<int16_t>(result), spec.FileName());
+    const int choice = engine::ErrorDialog(e, static_cast<int16_t>(result), fileSpec.FileName());
     if (choice == engine::ChoiceQuit) engine::FatalExit(e);
     if (choice != engine::ChoiceRetry) return;
   }
@@ -84,16 +84,16 @@ void StatusAt(Engine& e, CopyBlockState& block) {
 
 }  // namespace
 
-FileSpec SplitFileSpec(std::string_view spec) {
+FileSpec SplitFileSpec(std::string_view fileSpec) {
   FileSpec parts;
-  const size_t cut = spec.find_last_of("\\:");
+  const size_t cut = fileSpec.find_last_of("\\:");
   if (cut != std::string_view::npos) {
-    parts.directory = std::string(spec.substr(0, cut + 1));
-    spec.remove_prefix(cut + 1);
+    parts.directory = std::string(fileSpec.substr(0, cut + 1));
+    fileSpec.remove_prefix(cut + 1);
   }
-  const size_t dot = spec.find_last_of('.');
-  parts.name = std::string(spec.substr(0, std::min<size_t>(dot, 8)));
-  if (dot != std::string_view::npos) parts.extension = std::string(spec.substr(dot, 4));
+  const size_t dot = fileSpec.find_last_of('.');
+  parts.name = std::string(fileSpec.substr(0, std::min<size_t>(dot, 8)));
+  if (dot != std::string_view::npos) parts.extension = std::string(fileSpec.substr(dot, 4));
   return parts;
 }
 
@@ -143,9 +143,9 @@ std::string VolumeLabel(platform::DosFs& dos, std::string_view driveRoot) {
   return label;
 }
 
-int CheckDiskLabel(Engine& e, const CopyBlockState& block, std::string_view spec) {
-  const std::string root = spec.find(":\\") != std::string_view::npos
-                               ? std::string(spec.substr(0, 3))
+int CheckDiskLabel(Engine& e, const CopyBlockState& block, std::string_view fileSpec) {
+  const std::string root = fileSpec.find(":\\") != std::string_view::npos
+                               ? std::string(fileSpec.substr(0, 3))
                                : e.machine.dos.CurrentPath().substr(0, 3);
   std::string label;
   for (char c : VolumeLabel(e.machine.dos, root))
