@@ -21,7 +21,7 @@ struct CopyBlockState {
   StatusField statusField;
 };
 
-// A file specification split as DOS splits it: the directory part up to and with the last
+// A file pattern split as DOS splits it: the directory part up to and with the last
 // backslash or drive colon, the name (at most 8 characters) and the extension with its dot (at
 // most 4).
 struct FileSpec {
@@ -30,7 +30,7 @@ struct FileSpec {
   std::string extension;
   std::string FileName() const { return name + extension; }
 };
-FileSpec SplitFileSpec(std::string_view spec);
+FileSpec SplitFileSpec(std::string_view fileSpec);
 
 // Upper case (a to z only) with every blank removed, cut to 80 characters: how a block takes its
 // directory, label and file texts.
@@ -43,8 +43,8 @@ void CopyBlock(engine::Engine& engine);
 // it split into name and extension with the dot taken out again; empty when the drive has none.
 std::string VolumeLabel(platform::DosFs& dos, std::string_view driveRoot);
 
-// 0 when the source drive of spec carries the required label; otherwise error 222 with the label,
+// 0 when the source drive of fileSpec carries the required label; otherwise error 222 with the label,
 // and 1 when the user asked to check again. Quit ends the installation.
-int CheckDiskLabel(engine::Engine& engine, const CopyBlockState& block, std::string_view spec);
+int CheckDiskLabel(engine::Engine& engine, const CopyBlockState& block, std::string_view fileSpec);
 
 }  // namespace fileops

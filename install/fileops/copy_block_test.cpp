@@ -102,7 +102,7 @@ TEST_F(CopyBlockTest, ADirectoryBelowAMissingParentIsNotMadeAndTheCopySaysSo) {
 
 TEST_F(CopyBlockTest, PatternsCopyTheFilesTheyMatch) {
   struct Case {
-    const char* spec;
+    const char* fileSpec;
     std::vector<std::string> copied;
   };
   Write(a, "A.DAT", "a");
@@ -115,13 +115,13 @@ TEST_F(CopyBlockTest, PatternsCopyTheFilesTheyMatch) {
   for (const Case& k : {Case{"*.DAT", {"A.DAT", "B.DAT"}}, Case{"*.*", {"A.DAT", "B.DAT", "C.EXE"}},
                         Case{"a:\\data\\*.*", {"D.DAT", "E.TXT"}}, Case{"DATA\\*.DAT", {"D.DAT"}},
                         Case{"A.*", {"A.DAT"}}}) {
-    SCOPED_TRACE(k.spec);
+    SCOPED_TRACE(k.fileSpec);
     std::filesystem::remove_all(c + "/TIRAX");
     std::filesystem::remove(dump);
     NewScript();
     script.Add(Opcode::COPYBLOCK);
     script.Add(Opcode::DESTDIR, {}, {"C:\\TIRAX"});
-    script.Add(Opcode::COPYFILES, {}, {k.spec});
+    script.Add(Opcode::COPYFILES, {}, {k.fileSpec});
     script.Add(Opcode::COPYEND);
     EXPECT_FALSE(RunScript().exited);
     EXPECT_EQ(Names(c + "/TIRAX"), k.copied);
@@ -132,7 +132,7 @@ TEST_F(CopyBlockTest, PatternsCopyTheFilesTheyMatch) {
 
 TEST_F(CopyBlockTest, WhatIsNoPatternIsCopiedAsANameAndAMissingOneIsErrorTwo) {
   struct Case {
-    const char* spec;
+    const char* fileSpec;
     const char* title;
   };
   Write(a, "FILE1.DAT", "1");
@@ -141,12 +141,12 @@ TEST_F(CopyBlockTest, WhatIsNoPatternIsCopiedAsANameAndAMissingOneIsErrorTwo) {
        {Case{"FILE?.DAT", "Cannot locate file: FILE?.DAT"}, Case{"*", "Cannot locate file: *"},
         Case{"*.XYZ", "Cannot locate file: *.XYZ"},
         Case{"a:\\ nothing.dat", "Cannot locate file: A:\\NOTHING.DAT"}}) {
-    SCOPED_TRACE(k.spec);
+    SCOPED_TRACE(k.fileSpec);
     std::filesystem::remove(dump);
     NewScript();
     script.Add(Opcode::COPYBLOCK);
     script.Add(Opcode::DESTDIR, {}, {"C:\\"});
-    script.Add(Opcode::COPYFILES, {}, {k.spec});
+    script.Add(Opcode::COPYFILES, {}, {k.fileSpec});
     script.Add(Opcode::COPYEND);
     EXPECT_EQ(RunScript("<Esc>").status, 0);
     EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{k.title, 2}}));
@@ -340,7 +340,7 @@ TEST_F(CopyBlockTest, AnArchiveIsSkippedWhenTheDestinationAndItsNameExceedEighty
 
 TEST(FileSpec, SplitsAsDosDoes) {
   struct Case {
-    const char* spec;
+    const char* fileSpec;
     const char* directory;
     const char* name;
     const char* extension;
@@ -350,11 +350,11 @@ TEST(FileSpec, SplitsAsDosDoes) {
         Case{"B:TIRAX.EXE", "B:", "TIRAX", ".EXE"}, Case{"M.NDX", "", "M", ".NDX"},
         Case{"README", "", "README", ""}, Case{"LONGFILENAME.TEXT", "", "LONGFILE", ".TEX"},
         Case{"*.*", "", "*", ".*"}}) {
-    SCOPED_TRACE(k.spec);
-    const FileSpec spec = SplitFileSpec(k.spec);
-    EXPECT_EQ(spec.directory, k.directory);
-    EXPECT_EQ(spec.name, k.name);
-    EXPECT_EQ(spec.extension, k.extension);
+    SCOPED_TRACE(k.fileSpec);
+    const FileSpec fileSpec = SplitFileSpec(k.fileSpec);
+    EXPECT_EQ(fileSpec.directory, k.directory);
+    EXPECT_EQ(fileSpec.name, k.name);
+    EXPECT_EQ(fileSpec.extension, k.extension);
   }
   EXPECT_EQ(BlockText("c:\\ my  dir\\ a.b "), "C:\\MYDIR\\A.B");
 }
