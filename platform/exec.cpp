@@ -302,9 +302,9 @@ struct Shell {
     return d + std::string(name);
   }
 
-  // The matching ordinary files of a file specification: the directory part and the names.
-  bool Expand(std::string_view spec, std::string* dir, std::vector<std::string>* names) {
-    std::string s(spec);
+  // The matching ordinary files of a file pattern: the directory part and the names.
+  bool Expand(std::string_view pattern, std::string* dir, std::vector<std::string>* names) {
+    std::string s(pattern);
     if (!HasWildcards(s) && IsDirectory(s)) s = Join(s, "*.*");
     std::string_view d, n;
     SplitDir(s, &d, &n);
@@ -463,19 +463,19 @@ struct Shell {
     bool bare = false;
     for (const std::string& s : switches)
       if (s == "/B") bare = true;
-    std::string spec = words.empty() ? "*.*" : words[0];
-    if (!HasWildcards(spec) && IsDirectory(spec)) {
-      spec = Join(spec, "*.*");
+    std::string pattern = words.empty() ? "*.*" : words[0];
+    if (!HasWildcards(pattern) && IsDirectory(pattern)) {
+      pattern = Join(pattern, "*.*");
     } else {
       std::string_view d, n;
-      SplitDir(spec, &d, &n);
-      if (n.empty()) spec += "*.*";
+      SplitDir(pattern, &d, &n);
+      if (n.empty()) pattern += "*.*";
       // A name without an extension lists every extension of that name.
       else if (!HasExtension(n))
-        spec += ".*";
+        pattern += ".*";
     }
     std::string full;
-    if (dos.FullPath(spec, &full) != kDosOk) {
+    if (dos.FullPath(pattern, &full) != kDosOk) {
       Complain("Invalid drive specification");
       return 1;
     }
@@ -486,7 +486,7 @@ struct Shell {
     char letter = full[0];
     DosSearch search;
     DosDirEntry e;
-    int r = dos.FindFirst(spec, kAttrDirectory, &search, &e);
+    int r = dos.FindFirst(pattern, kAttrDirectory, &search, &e);
     if (!bare) {
       std::string label = dos.Label(letter);
       out("\r\n");
