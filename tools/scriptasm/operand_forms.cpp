@@ -13,7 +13,7 @@ struct Entry {
   Opcode opcode;
   // "name:kind ..." with kind b byte, k key, f flag, w target, m menu target, d digits, t text,
   // l lines.
-  std::string_view spec;
+  std::string_view forms;
 };
 
 constexpr Entry kEntries[] = {
@@ -99,7 +99,7 @@ struct Forms {
     for (const Entry& entry : kEntries) {
       auto form = std::make_unique<InstructionForm>();
       form->info = engine::FindOpcode(static_cast<uint8_t>(entry.opcode));
-      std::string_view rest = entry.spec;
+      std::string_view rest = entry.forms;
       while (!rest.empty()) {
         size_t end = rest.find(' ');
         std::string_view word = rest.substr(0, end);
