@@ -801,17 +801,25 @@ int DosFs::Delete(std::string_view path) {
   return kDosOk;
 }
 
+// Both names of a rename or a replace: one drive, and a source that exists and is neither a
+// device nor a root.
+static int ResolveMove(DosFs::Impl& impl, int currentDrive, std::string_view from,
+                       std::string_view to, ParsedPath* pf, ParsedPath* pt, Resolved* rf,
+                       Resolved* rt) {
+  if (int e = impl.Parse(from, currentDrive, false, pf)) return e;
+  if (int e = impl.Parse(to, currentDrive, false, pt))
+    return e == kDosFileNotFound ? kDosPathNotFound : e;
+  if (pf->drive != pt->drive) return kDosNotSameDevice;
+  if (int e = impl.Resolve(*pf, rf)) return e;
+  if (rf->device || rf->isRoot) return kDosAccessDenied;
+  if (!rf->exists) return kDosFileNotFound;
+  return impl.Resolve(*pt, rt);
+}
+
 int DosFs::Rename(std::string_view from, std::string_view to) {
   ParsedPath pf, pt;
-  if (int e = impl_->Parse(from, currentDrive_, false, &pf)) return e;
-  if (int e = impl_->Parse(to, currentDrive_, false, &pt))
-    return e == kDosFileNotFound ? kDosPathNotFound : e;
-  if (pf.drive != pt.drive) return kDosNotSameDevice;
   Resolved rf, rt;
-  if (int e = impl_->Resolve(pf, &rf)) return e;
-  if (rf.device || rf.isRoot) return kDosAccessDenied;
-  if (!rf.exists) return kDosFileNotFound;
-  if (int e = impl_->Resolve(pt, &rt)) return e;
+  if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt)) return e;
   if (rt.exists || rt.isRoot) return kDosAccessDenied;  // never replace, never a device
   if (int e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
@@ -837,15 +845,9 @@ int DosFs::Rename(std::string_view from, std::string_view to) {
 
 int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
   ParsedPath pf, pt;
-  if (int e = impl_->Parse(from, currentDrive_, false, &pf)) return e;
-  if (int e = impl_->Parse(to, currentDrive_, false, &pt))
-    return e == kDosFileNotFound ? kDosPathNotFound : e;
-  if (pf.drive != pt.drive) return kDosNotSameDevice;
   Resolved rf, rt;
-  if (int e = impl_->Resolve(pf, &rf)) return e;
-  if (rf.device || rf.isRoot || rf.isDir) return kDosAccessDenied;
-  if (!rf.exists) return kDosFileNotFound;
-  if (int e = impl_->Resolve(pt, &rt)) return e;
+  if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt)) return e;
+  if (rf.isDir) return kDosAccessDenied;
   if (rt.device || rt.isRoot || rt.isDir) return kDosAccessDenied;
   if (rt.exists && !(rt.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   if (int e = impl_->CanChange(pf.drive)) return e;
