@@ -19,10 +19,9 @@ std::string DosLines(std::initializer_list<const char*> lines) {
 std::string ManualPage(int page) {
   std::string out = "TIRAX Users' Manual                                              page " +
                     std::to_string(page) + "\r\n\r\n";
-  static const char* kChapters[] = {"Title page",         "Getting started",
-                                    "Entering a load",    "Drag functions",
-                                    "Range tables",       "Trajectory graphics",
-                                    "DOPEVIEW and TRAJCONV", "Index"};
+  static const char* kChapters[] = {
+      "Title page",   "Getting started",     "Entering a load",       "Drag functions",
+      "Range tables", "Trajectory graphics", "DOPEVIEW and TRAJCONV", "Index"};
   out += std::string("  ") + kChapters[(page - 1) % 8] + "\r\n\r\n";
   for (int line = 1; line <= 20; ++line)
     out += "  Text of page " + std::to_string(page) + ", line " + std::to_string(line) + ".\r\n";
@@ -40,14 +39,15 @@ std::string ManualHalf(int firstPage) {
 
 void WriteInstallDisk(const SampleDir& dir) {
   WriteTiraxExe(dir);
-  dir.Write("TXREADME.BAT", DosLines({"@ECHO OFF", "ECHO TIRAX Small Arms Exterior Ballistics v2.40",
-                                      "ECHO.", "ECHO Type TIRAX to start the program.",
-                                      "ECHO DOPEVIEW pages the range tables TIRAX writes,",
-                                      "ECHO TRAJCONV converts trajectory files between CGA and EGA."}));
-  dir.Write("AMMO.DAT", DosLines({"\".308 WIN 168 GR HPBT\",.462,2680,168",
-                                  "\".223 REM 55 GR SP\",.235,3240,55",
-                                  "\".270 WIN 130 GR SP\",.416,3060,130",
-                                  "\".30-06 SPRG 150 GR\",.409,2910,150"}));
+  dir.Write("TXREADME.BAT",
+            DosLines({"@ECHO OFF", "ECHO TIRAX Small Arms Exterior Ballistics v2.40", "ECHO.",
+                      "ECHO Type TIRAX to start the program.",
+                      "ECHO DOPEVIEW pages the range tables TIRAX writes,",
+                      "ECHO TRAJCONV converts trajectory files between CGA and EGA."}));
+  dir.Write(
+      "AMMO.DAT",
+      DosLines({"\".308 WIN 168 GR HPBT\",.462,2680,168", "\".223 REM 55 GR SP\",.235,3240,55",
+                "\".270 WIN 130 GR SP\",.416,3060,130", "\".30-06 SPRG 150 GR\",.409,2910,150"}));
   dir.Write("M.NDX", DosLines({"4", "1", "2", "3", "4"}));
   dir.Write("D.NDX", DosLines({"4", "4", "3", "2", "1"}));
   using trajconv::TrajectoryForm;

@@ -64,8 +64,8 @@ std::optional<DateTime> ParseDateTime(std::string_view text) {
   int n = std::sscanf(s.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &se);
   if (n != 3 && n != 7) return std::nullopt;
   if (n == 7 && sep != ' ' && sep != 'T') return std::nullopt;
-  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59 ||
-      h < 0 || mi < 0 || se < 0)
+  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
+      se > 59 || h < 0 || mi < 0 || se < 0)
     return std::nullopt;
   DateTime t;
   t.year = y;

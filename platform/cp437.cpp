@@ -7,6 +7,8 @@
 namespace platform {
 namespace {
 
+// Eight codes a line, so that a code's row and column can be read off.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -41,6 +43,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Code points of the glyphs 01h-1Fh, 7Fh and 80h-FFh, sorted, for the way back from UTF-8.
 struct ReverseTable {
@@ -67,7 +70,9 @@ const ReverseTable& Reverse() {
 
 }  // namespace
 
-char32_t Cp437Glyph(uint8_t code) { return kGlyphs[code]; }
+char32_t Cp437Glyph(uint8_t code) {
+  return kGlyphs[code];
+}
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

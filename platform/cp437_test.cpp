@@ -30,7 +30,10 @@ TEST(Cp437, HostTextConversion) {
   EXPECT_EQ(Utf8ToCp437("caf\u00E9 \u00A7"), "caf\x82 \x15");
   EXPECT_EQ(Utf8ToCp437("tab\there"), "tab\there") << "ASCII controls stay ASCII";
   EXPECT_EQ(Utf8ToCp437("\u4E2D"), "?") << "no CP437 code";
-  EXPECT_EQ(Utf8ToCp437("\xFF" "a\xC3"), "?a?") << "broken UTF-8";
+  EXPECT_EQ(Utf8ToCp437("\xFF"
+                        "a\xC3"),
+            "?a?")
+      << "broken UTF-8";
   EXPECT_EQ(Cp437TextToUtf8("A\x82\x01"), "A\u00E9\x01");
 }
 

@@ -137,7 +137,9 @@ int MakeDirs(const std::string& path) {
   return 0;
 }
 
-uint32_t PackedFromTime(time_t t) { return PackDosDateTime(LocalDateTime(t)); }
+uint32_t PackedFromTime(time_t t) {
+  return PackDosDateTime(LocalDateTime(t));
+}
 
 // A stream for reading a device: nothing comes in.
 class EmptyStream : public DeviceStream {

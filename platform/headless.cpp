@@ -59,13 +59,14 @@ std::optional<std::vector<KeyEvent>> ParseKeyScript(std::string_view text, std::
       continue;
     }
     size_t close = text.find('>', i);
-    std::string_view name = close == std::string_view::npos ? text.substr(i + 1)
-                                                            : text.substr(i + 1, close - i - 1);
+    std::string_view name =
+        close == std::string_view::npos ? text.substr(i + 1) : text.substr(i + 1, close - i - 1);
     const NamedKey* found = nullptr;
     for (const auto& k : kNamedKeys)
       if (close != std::string_view::npos && k.name == name) found = &k;
     if (!found) {
-      if (error) *error = "unknown key name <" + std::string(name.substr(0, 20)) + "> (write << for a <)";
+      if (error)
+        *error = "unknown key name <" + std::string(name.substr(0, 20)) + "> (write << for a <)";
       return std::nullopt;
     }
     flushPlain();
@@ -92,7 +93,8 @@ std::string FormatScreen(const Video& video) {
     out += '\n';
   }
   out += "cursor " + std::to_string(video.CursorCol() + 1) + " " +
-         std::to_string(video.CursorRow() + 1) + (video.CursorHidden() ? " hidden\n" : " visible\n");
+         std::to_string(video.CursorRow() + 1) +
+         (video.CursorHidden() ? " hidden\n" : " visible\n");
   return out;
 }
 
@@ -108,7 +110,9 @@ bool ScriptedBackend::DumpScreen(const Video& video) {
   return std::fclose(f) == 0 && ok;
 }
 
-void ScriptedBackend::Present(const Video&) { ++presents; }
+void ScriptedBackend::Present(const Video&) {
+  ++presents;
+}
 
 std::optional<KeyEvent> ScriptedBackend::TakeKey(const Video& video, int timeoutMs) {
   ++presents;
@@ -127,8 +131,12 @@ void ScriptedBackend::Sleep(const Video&, int ms) {
   if (ms > 0) nowMs_ += ms;
 }
 
-DateTime ScriptedBackend::Now() { return DateTimeFromEpochMs(startEpochMs_ + nowMs_); }
+DateTime ScriptedBackend::Now() {
+  return DateTimeFromEpochMs(startEpochMs_ + nowMs_);
+}
 
-void ScriptedBackend::Tone(int hz) { tones.push_back(hz); }
+void ScriptedBackend::Tone(int hz) {
+  tones.push_back(hz);
+}
 
 }  // namespace platform

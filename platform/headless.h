@@ -29,7 +29,9 @@ class ScriptedBackend : public Backend {
   // Appends the screen to the dump file, if there is one; false when it cannot be written.
   bool DumpScreen(const Video& video);
 
-  void AddKeys(const std::vector<KeyEvent>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+  void AddKeys(const std::vector<KeyEvent>& keys) {
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+  }
   size_t KeysLeft() const { return keys_.size() - next_; }
 
   void Present(const Video& video) override;

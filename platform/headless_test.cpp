@@ -11,7 +11,8 @@ namespace {
 
 TEST(KeyScript, NamesCharactersAndEscapedAngle) {
   std::string error;
-  auto keys = ParseKeyScript("<Enter>C:\\TIRAXX<Bksp><Enter>\n<Down><Down><F4>a<<b<Esc>\r\n", &error);
+  auto keys =
+      ParseKeyScript("<Enter>C:\\TIRAXX<Bksp><Enter>\n<Down><Down><F4>a<<b<Esc>\r\n", &error);
   ASSERT_TRUE(keys) << error;
   std::vector<KeyEvent> expected = {key::Char(13)};
   for (char c : std::string("C:\\TIRAXX")) expected.push_back(key::Char(c));
@@ -28,13 +29,13 @@ TEST(KeyScript, NamesCharactersAndEscapedAngle) {
 }
 
 TEST(KeyScript, EveryNamedKeyAndUtf8Text) {
-  auto keys = ParseKeyScript("<Tab><Up><Left><Right><PgUp><PgDn><Home><End><Ins><Del><F1><F10>\u00E9", nullptr);
+  auto keys = ParseKeyScript(
+      "<Tab><Up><Left><Right><PgUp><PgDn><Home><End><Ins><Del><F1><F10>\u00E9", nullptr);
   ASSERT_TRUE(keys);
-  std::vector<KeyEvent> expected = {key::Char(9), key::Extended(72), key::Extended(75),
-                                    key::Extended(77), key::Extended(73), key::Extended(81),
-                                    key::Extended(71), key::Extended(79), key::Extended(82),
-                                    key::Extended(83), key::Extended(59), key::Extended(68),
-                                    key::Char(0x82)};
+  std::vector<KeyEvent> expected = {
+      key::Char(9),      key::Extended(72), key::Extended(75), key::Extended(77), key::Extended(73),
+      key::Extended(81), key::Extended(71), key::Extended(79), key::Extended(82), key::Extended(83),
+      key::Extended(59), key::Extended(68), key::Char(0x82)};
   EXPECT_EQ(*keys, expected);
 }
 

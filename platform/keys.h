@@ -33,8 +33,12 @@ constexpr uint8_t kPgDn = 81;
 constexpr uint8_t kIns = 82;
 constexpr uint8_t kDel = 83;
 
-constexpr KeyEvent Char(uint8_t c) { return KeyEvent{c, 0}; }
-constexpr KeyEvent Extended(uint8_t scan) { return KeyEvent{0, scan}; }
+constexpr KeyEvent Char(uint8_t c) {
+  return KeyEvent{c, 0};
+}
+constexpr KeyEvent Extended(uint8_t scan) {
+  return KeyEvent{0, scan};
+}
 }  // namespace key
 
 }  // namespace platform

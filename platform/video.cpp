@@ -9,9 +9,9 @@ std::optional<Adapter> ParseAdapter(std::string_view name) {
   std::string upper;
   for (char c : name) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   static constexpr std::pair<std::string_view, Adapter> kNames[] = {
-      {"MDA", Adapter::kMda},   {"CGA", Adapter::kCga},         {"EGA", Adapter::kEga},
+      {"MDA", Adapter::kMda},        {"CGA", Adapter::kCga}, {"EGA", Adapter::kEga},
       {"EGA-OLD", Adapter::kEgaOld}, {"VGA", Adapter::kVga}, {"VGA-MONO", Adapter::kVgaMono},
-      {"MCGA", Adapter::kMcga}, {"PGA", Adapter::kPga}};
+      {"MCGA", Adapter::kMcga},      {"PGA", Adapter::kPga}};
   for (const auto& [n, a] : kNames)
     if (upper == n) return a;
   return std::nullopt;

@@ -70,7 +70,9 @@ constexpr ByValue kByValue;
 
 }  // namespace
 
-const OpcodeInfo* FindOpcode(uint8_t value) { return kByValue.slots[value]; }
+const OpcodeInfo* FindOpcode(uint8_t value) {
+  return kByValue.slots[value];
+}
 
 const OpcodeInfo* FindOpcode(std::string_view name) {
   for (const auto& info : kTable)

@@ -42,8 +42,8 @@ class ScriptImage {
   ScriptInstruction InstructionAt(int position) const;
   // Operand byte q (0..959); outside the area: nullopt-like false with *value untouched.
   bool OperandAt(int position, uint8_t* value) const;
-  // Text entry i with trailing 0xFE removed (its first L characters, L the length byte, at most 80);
-  // an index outside 0..199 gives false.
+  // Text entry i with trailing 0xFE removed (its first L characters, L the length byte, at most
+  // 80); an index outside 0..199 gives false.
   bool TextAt(int index, std::string* text) const;
   // Message line m (0..78): the characters before the first 0xFE, or all 70.
   bool MessageAt(int index, std::string* text) const;

@@ -77,10 +77,14 @@ TEST(CheckSpace, DriveFromTheLastLetterWithAColon) {
     const char* text;
     int drive;
   } cases[] = {
-      {"D:\\APPS", 4},   {"", 3},           {"\\TIRAX", 3},
-      {"A: THEN D:", 4}, {"D: THEN A:", 4},  // alphabetical order decides, not the order in the
-                                             // text
-      {"Z:", 26},        {"D", 3},
+      {"D:\\APPS", 4},
+      {"", 3},
+      {"\\TIRAX", 3},
+      {"A: THEN D:", 4},
+      {"D: THEN A:", 4},  // alphabetical order decides, not the order in the
+                          // text
+      {"Z:", 26},
+      {"D", 3},
   };
   for (const auto& c : cases) EXPECT_EQ(DriveNamedIn(c.text), c.drive) << c.text;
 }

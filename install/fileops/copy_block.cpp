@@ -20,7 +20,8 @@ constexpr uint8_t kPatternMask = platform::kAttrReadOnly | platform::kAttrHidden
                                  platform::kAttrSystem | platform::kAttrArchive;
 
 bool IsPattern(std::string_view fileSpec) {
-  return fileSpec.find("*.") != std::string_view::npos || fileSpec.find(".*") != std::string_view::npos;
+  return fileSpec.find("*.") != std::string_view::npos ||
+         fileSpec.find(".*") != std::string_view::npos;
 }
 
 void CheckLabelOnce(Engine& e, CopyBlockState& block, std::string_view fileSpec) {

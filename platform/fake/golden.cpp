@@ -15,10 +15,13 @@ namespace platform::fake {
   if (update && std::string(update) == "1") {
     std::ofstream out(full, std::ios::binary);
     out << text;
-    return out ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "cannot write " << full;
+    return out ? ::testing::AssertionSuccess()
+               : ::testing::AssertionFailure() << "cannot write " << full;
   }
   std::ifstream in(full, std::ios::binary);
-  if (!in) return ::testing::AssertionFailure() << "no golden file " << full << " (UPDATE_GOLDEN=1 writes it)";
+  if (!in)
+    return ::testing::AssertionFailure()
+           << "no golden file " << full << " (UPDATE_GOLDEN=1 writes it)";
   std::stringstream ss;
   ss << in.rdbuf();
   if (ss.str() == text) return ::testing::AssertionSuccess();

@@ -100,7 +100,9 @@ int RunInTerminal(const std::string& name, Environment env, const std::vector<st
 
 }  // namespace
 
-DateTime HostNow() { return LocalDateTime(std::time(nullptr)); }
+DateTime HostNow() {
+  return LocalDateTime(std::time(nullptr));
+}
 
 int RunOnHost(int argc, char** argv, const DosProgram& program) {
   const std::string name = ProgramName(argv);
