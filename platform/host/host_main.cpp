@@ -61,7 +61,14 @@ int RunHeadless(const std::string& name, Environment env, const std::vector<std:
   if (auto screen = env.GetHost("DOS_SCREEN")) backend.SetDumpFile(*screen);
   Machine machine(backend, std::move(env));
   std::string message;
-  int status = RunProgram(machine, program, args, &message);
+  int status;
+  try {
+    status = RunProgram(machine, program, args, &message);
+  } catch (const std::exception& e) {
+    // The last screen still goes to the dump: it shows where the program was.
+    message = std::string("internal error: ") + e.what();
+    status = 1;
+  }
   if (!backend.DumpScreen(machine.video))
     std::fprintf(stderr, "%s: cannot write the screen dump (DOS_SCREEN)\n", name.c_str());
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
