@@ -394,4 +394,21 @@ TEST_F(CopyChoice, ACopyOverAnEarlierOneAsksForEachFile) {
   EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "TIRAX.EXE"), Content(disk_ / "TIRAX.EXE"));
 }
 
+TEST_F(CopyChoice, TheThirdCopyConfirmedWithEnterFallsThroughToThePrintMenu) {
+  // Each COPY choice and each CALL back to the menu takes a slot and none is given back: after
+  // the third copy the stack is full, so the CALL to the options menu does nothing and the
+  // script runs on into the print menu. The second and third copies replace all nine files.
+  const std::string copy = "<Enter><Enter>";  // COPY, the default destination
+  const std::string replaceAll = std::string(kNineFiles.size(), 'y');
+  const Outcome run = Install("<Enter>" + copy + "<Enter>" + copy + replaceAll + "<Enter>" + copy +
+                              replaceAll + "<Enter>");
+  EXPECT_EQ(run.status, 3);  // the print menu waits for its keys
+  ASSERT_GE(run.screens.size(), 2u);
+  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[run.screens.size() - 2],
+                                                "tests/e2e/install/golden/copy-done.txt"));
+  EXPECT_TRUE(
+      platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/print-menu.txt"));
+  ExpectNineFilesIn(dir_ / "c" / "TIRAX");
+}
+
 }  // namespace
