@@ -326,6 +326,9 @@ struct Shell {
       Say("ECHO is on");
       return 0;
     }
+    // ECHO ON and ECHO OFF only switch echoing, which one command line does not show.
+    std::string word = Upper(Trim(rest));
+    if ((rest[0] == ' ' || rest[0] == '\t') && (word == "ON" || word == "OFF")) return 0;
     Say(rest.substr(1));  // the delimiter after ECHO ("ECHO." gives an empty line) is dropped
     return 0;
   }

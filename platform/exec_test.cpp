@@ -181,6 +181,11 @@ TEST_F(ExecTest, TheOtherCommands) {
       "Duplicate file name or file not found\r\nFile not found\r\nBad command or file name\r\n");
   EXPECT_EQ(Shell("echo hidden > nul"), 0);
   EXPECT_EQ(output, "");
+  // ECHO ON and ECHO OFF switch echoing and print nothing; ECHO. still prints what follows.
+  for (const char* line : {"echo off", "ECHO ON", "echo\tOff "}) EXPECT_EQ(Shell(line), 0);
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(Shell("echo.off"), 0);
+  EXPECT_EQ(output, "off\r\n");
 }
 
 TEST_F(ExecTest, DirShowsWhatDosSees) {
