@@ -114,9 +114,13 @@ bool IsInterpreter(std::string_view program) {
   return n == "COMMAND.COM" || n == "COMMAND";
 }
 
-// stdoutPath (may be null): a host file the program's standard output is appended to.
+// stdoutPath (may be null): a host file the program's standard output is appended to; empty: the
+// output goes to context.output (a device such as PRN, which has no host file).
 int RunHost(const ExecContext& context, const std::string& hostPath, std::string_view tail,
             int* exitCode, const std::string* stdoutPath) {
+  int outputPipe[2] = {-1, -1};
+  if (stdoutPath && stdoutPath->empty() && pipe2(outputPipe, O_CLOEXEC) != 0)
+    return DosCodeFromErrno(errno);
   std::vector<std::string> args;
   args.push_back(hostPath);
   for (const std::string& a : SplitCommandTail(tail)) args.push_back(Cp437TextToUtf8(a));
@@ -134,7 +138,9 @@ int RunHost(const ExecContext& context, const std::string& hostPath, std::string
   posix_spawn_file_actions_init(&actions);
   std::string cwd = context.dos.HostCurrentDirectory();
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  if (stdoutPath) {
+  if (outputPipe[1] >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
+  } else if (stdoutPath) {
     posix_spawn_file_actions_addopen(&actions, 1, stdoutPath->c_str(), O_WRONLY | O_APPEND, 0);
   }
   // The child starts with the signals as a fresh program has them; the parent, as system() does,
@@ -159,11 +165,21 @@ int RunHost(const ExecContext& context, const std::string& hostPath, std::string
   int err = posix_spawn(&pid, hostPath.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  if (outputPipe[1] >= 0) close(outputPipe[1]);
   int status = 0;
   if (err == 0) {
+    // Output for a device reaches it while the program runs.
+    char buffer[4096];
+    while (outputPipe[0] >= 0) {
+      ssize_t n = read(outputPipe[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      if (context.output) context.output(std::string_view(buffer, static_cast<size_t>(n)));
+    }
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  if (outputPipe[0] >= 0) close(outputPipe[0]);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   if (context.backend) context.backend->Resume();
@@ -713,6 +729,8 @@ int Shell::Run(std::string_view rawLine) {
     std::string host;
     if (DeviceFromName(redirectTo.substr(redirectTo.find_last_of("\\:") + 1)) == DosDevice::kNul)
       redirectHost = "/dev/null";
+    else if (dos.IsDevice(handle))
+      redirectHost = std::string();  // through the device's handle
     else if (dos.HostPathOf(redirectTo, &host) == kDosOk)
       redirectHost = host;
     out = [this, handle](std::string_view text) {

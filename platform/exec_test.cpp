@@ -103,6 +103,16 @@ TEST_F(ExecTest, CopyToPrnReachesTheFileDosLpt1Names) {
   EXPECT_EQ(output, "        1 file(s) copied\r\n");
 }
 
+TEST_F(ExecTest, AHostProgramsOutputRedirectedToPrnReachesThePrinter) {
+  TempDir spool("spool");
+  env.Set("DOS_LPT1", spool.At("printer.out"));
+  Remap();
+  Executable(c, "REPORT.EXE", "#!/bin/sh\necho \"page $1\"\n");
+  EXPECT_EQ(Shell("report 1 > prn"), 0);
+  EXPECT_EQ(spool.Read("printer.out"), "page 1\n");
+  EXPECT_EQ(output, "");
+}
+
 TEST_F(ExecTest, AMissingSourceGivesTheDosMessageAndPrintsNothing) {
   RecordingLp();
   EXPECT_EQ(Shell("copy tiraxodd.doc prn > nul"), 1);
