@@ -308,8 +308,9 @@ TEST_F(TerminalOnPty, WithoutUtf8LinesComeFromTheTerminalsLineDrawingSet) {
   video_.PutCell(0, 0, 0xC9, 0x07);  // a double corner, drawn as the terminal's corner
   video_.PutCell(0, 1, 'A', 0x07);
   backend_.Present(video_);
-  // The line-drawing set is switched on, its upper-left corner "l" drawn, and switched off.
-  EXPECT_TRUE(OutputHas("A"));
+  // The line-drawing set is switched on, its upper-left corner "l" drawn, and switched off. (Wait
+  // for the switch back: an "A" alone is also in the cursor-up sequence sent before the cells.)
+  EXPECT_TRUE(OutputHas("l\x1b(B"));
   std::lock_guard lock(mutex_);
   size_t on = output_.find("\x1b(0"), off = output_.find("\x1b(B", on);
   ASSERT_NE(on, std::string::npos) << ::testing::PrintToString(output_);
