@@ -29,26 +29,7 @@ void WriteHost(const std::string& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-struct Fixture {
-  explicit Fixture(std::string_view keys = "") : fake(keys) { c = fake.MapTempDrive('C'); }
-  Outcome RunIt() {
-    image.emplace(script.Image());
-    engine.emplace(fake.machine, *image);
-    return RunToEnd(*engine);
-  }
-  // The error number the dialog shows in its corner, while it waits for a key.
-  std::string DialogNumber() const {
-    std::string number;
-    for (char ch : fake.RowBytes(22).substr(73, 3))
-      if (ch >= '0' && ch <= '9') number += ch;
-    return number;
-  }
-  TestScript script;
-  FakeMachine fake;
-  std::string c;
-  std::optional<ScriptImage> image;
-  std::optional<Engine> engine;
-};
+using Fixture = engine::test_support::ScriptRun;
 
 TEST(NeedSpace, DigitsLeastSignificantFirst) {
   const struct {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "install/engine/opcodes.h"
 #include "install/engine/script_image.h"
 #include "platform/exit.h"
+#include "platform/fake/fake_machine.h"
 
 namespace engine::test_support {
 
@@ -97,5 +99,31 @@ inline Outcome RunToEnd(Engine& engine) {
     return {true, e.status, e.message};
   }
 }
+
+// A script run on the test machine with C: mapped to a temporary directory: build the script,
+// then RunIt().
+struct ScriptRun {
+  explicit ScriptRun(std::string_view keys = "", platform::Environment env = {})
+      : fake(keys, std::move(env)) {
+    c = fake.MapTempDrive('C');
+  }
+  Outcome RunIt() {
+    image.emplace(script.Image());
+    engine.emplace(fake.machine, *image);
+    return RunToEnd(*engine);
+  }
+  // The error number the dialog shows in its corner, while it waits for a key.
+  std::string DialogNumber() const {
+    std::string number;
+    for (char ch : fake.RowBytes(22).substr(73, 3))
+      if (ch >= '0' && ch <= '9') number += ch;
+    return number;
+  }
+  TestScript script;
+  platform::fake::FakeMachine fake;
+  std::string c;  // the host directory of C:
+  std::optional<ScriptImage> image;
+  std::optional<Engine> engine;
+};
 
 }  // namespace engine::test_support

@@ -55,28 +55,7 @@ TEST(StartErrorFor, DosErrorsToTheNumbersShown) {
   for (const auto& c : cases) EXPECT_EQ(StartErrorFor(c.dos), c.shown) << c.dos;
 }
 
-struct Fixture {
-  explicit Fixture(std::string_view keys = "", platform::Environment env = {})
-      : fake(keys, std::move(env)) {
-    c = fake.MapTempDrive('C');
-  }
-  Outcome RunIt() {
-    image.emplace(script.Image());
-    engine.emplace(fake.machine, *image);
-    return RunToEnd(*engine);
-  }
-  std::string DialogNumber() const {
-    std::string number;
-    for (char ch : fake.RowBytes(22).substr(73, 3))
-      if (ch >= '0' && ch <= '9') number += ch;
-    return number;
-  }
-  TestScript script;
-  FakeMachine fake;
-  std::string c;
-  std::optional<engine::ScriptImage> image;
-  std::optional<engine::Engine> engine;
-};
+using Fixture = engine::test_support::ScriptRun;
 
 TEST(Shell, TakesTheInterpreterFromTheBootDriveOfComspec) {
   const struct {
