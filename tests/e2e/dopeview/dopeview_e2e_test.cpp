@@ -9,40 +9,17 @@
 #include <vector>
 
 #include "platform/fake/golden.h"
-#include "platform/fake/temp_drive.h"
+#include "tests/e2e/demo_data_run.h"
 
 namespace {
 
-std::string Built(const std::string& relative) {
-  const char* bin = std::getenv("TIRAX_BINARY_DIR");
-  return std::string(bin ? bin : "build") + "/" + relative;
-}
-
-std::string Quoted(const std::string& s) {
-  return "'" + s + "'";
-}
-
-class DopeviewOnDemoData : public ::testing::Test {
+class DopeviewOnDemoData : public e2e::DemoDataRun {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(
-        std::system((Quoted(Built("demo/tirax-demo-data")) + " " + Quoted(data.path())).c_str()),
-        0);
-  }
+  DopeviewOnDemoData() : DemoDataRun("dopeview") {}
 
   // Runs DOPEVIEW in the demo directory with the keys; returns its exit status and leaves the
-  // screens in dump.
-  int Run(const std::string& keys) {
-    work.Write("keys.txt", keys);
-    std::filesystem::remove(work.At("dump.txt"));
-    const std::string command =
-        "cd " + Quoted(data.path()) + " && DOS_KEYS=" + Quoted(work.At("keys.txt")) +
-        " DOS_SCREEN=" + Quoted(work.At("dump.txt")) + " DOS_DRIVE_C=" + Quoted(data.path()) + " " +
-        Quoted(Built("utilities/dopeview/dopeview"));
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Dump() const { return work.Read("dump.txt"); }
+  // screens in Dump().
+  int Run(const std::string& keys) { return DemoDataRun::Run("utilities/dopeview/dopeview", keys); }
 
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
@@ -51,9 +28,6 @@ class DopeviewOnDemoData : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  platform::fake::TempDir data{"dopeview-demo"};
-  platform::fake::TempDir work{"dopeview-run"};
 };
 
 TEST_F(DopeviewOnDemoData, ListingRenumbersAndTheViewerPages) {

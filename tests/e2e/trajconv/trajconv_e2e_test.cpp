@@ -9,41 +9,20 @@
 #include <vector>
 
 #include "platform/fake/golden.h"
-#include "platform/fake/temp_drive.h"
+#include "tests/e2e/demo_data_run.h"
 
 namespace {
 
-std::string Built(const std::string& relative) {
-  const char* bin = std::getenv("TIRAX_BINARY_DIR");
-  return std::string(bin ? bin : "build") + "/" + relative;
-}
-
-std::string Quoted(const std::string& s) {
-  return "'" + s + "'";
-}
-
-class TrajconvOnDemoData : public ::testing::Test {
+class TrajconvOnDemoData : public e2e::DemoDataRun {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(
-        std::system((Quoted(Built("demo/tirax-demo-data")) + " " + Quoted(data.path())).c_str()),
-        0);
-  }
+  TrajconvOnDemoData() : DemoDataRun("trajconv") {}
 
   // Runs TRAJCONV in the demo directory on the given adapter; returns its exit status and leaves
   // the screens in Dump().
   int Run(const std::string& adapter, const std::string& keys) {
-    work.Write("keys.txt", keys);
-    std::filesystem::remove(work.At("dump.txt"));
-    const std::string command =
-        "cd " + Quoted(data.path()) + " && DOS_KEYS=" + Quoted(work.At("keys.txt")) +
-        " DOS_SCREEN=" + Quoted(work.At("dump.txt")) + " DOS_DRIVE_C=" + Quoted(data.path()) +
-        " DOS_ADAPTER=" + adapter + " DOS_TIME='2026-12-20 09:15:00' " +
-        Quoted(Built("utilities/trajconv/trajconv")) + " 2>/dev/null";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return DemoDataRun::Run("utilities/trajconv/trajconv", keys,
+                            "DOS_ADAPTER=" + adapter + " DOS_TIME='2026-12-20 09:15:00'");
   }
-  std::string Dump() const { return work.Read("dump.txt"); }
   std::string File(const std::string& name) const { return data.Read(name); }
 
   std::vector<std::string> Trajectories() const {
@@ -56,9 +35,6 @@ class TrajconvOnDemoData : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  platform::fake::TempDir data{"trajconv-demo"};
-  platform::fake::TempDir work{"trajconv-run"};
 };
 
 TEST_F(TrajconvOnDemoData, TwoTranslationsToEgaOnAVgaMachine) {
