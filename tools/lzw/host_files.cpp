@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace lzwtools {
@@ -64,19 +65,50 @@ bool PendingFile::Create(const std::string& directory, std::string& error) {
   return true;
 }
 
-bool PendingFile::Commit(const std::string& target, std::string& error) {
+namespace {
+
+// Renames without replacing: the kernel's no-replace rename, or a hard link where the file system
+// lacks it (a link never replaces either).
+int RenameNoReplace(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (link(from, to) != 0) return -1;
+  return unlink(from);
+}
+
+}  // namespace
+
+bool PendingFile::Commit(const std::string& target, std::string& error, bool replace) {
   // mkstemp makes the file private; a finished file gets what any new file would.
   const mode_t mask = umask(0);
   umask(mask);
-  const bool written = fchmod(fd_, 0666 & ~mask) == 0 && close(fd_) == 0;
+  const bool written = fchmod(fd_, 0666 & ~mask) == 0 && fsync(fd_) == 0 && close(fd_) == 0;
   fd_ = -1;
-  if (!written || rename(path_.c_str(), target.c_str()) != 0) {
-    error = target + ": " + std::strerror(errno);
+  const bool renamed = written && (replace ? rename(path_.c_str(), target.c_str())
+                                           : RenameNoReplace(path_.c_str(), target.c_str())) == 0;
+  if (!renamed) {
+    const int saved = errno;
+    error = target + ": " + std::strerror(saved);
     Discard();
+    errno = saved;
     return false;
   }
   path_.clear();
+  if (!SyncDirectory(DirectoryOf(target))) {
+    error = target + ": " + std::strerror(errno);
+    return false;
+  }
   return true;
+}
+
+bool SyncDirectory(const std::string& directory) {
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+  return synced;
 }
 
 void PendingFile::Discard() {

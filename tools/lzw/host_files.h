@@ -18,8 +18,10 @@ int ReadBlock(int fd, uint8_t* buffer, int size);
 bool WriteAll(int fd, const uint8_t* bytes, std::size_t size);
 
 // A file being written under a temporary name in the directory of its target. Commit gives it the
-// usual permissions and renames it over the target; otherwise it is removed when destroyed, so a
-// failed write never leaves a half-written file in place of a good one.
+// usual permissions, flushes it to the disk and renames it over the target, then flushes the
+// directory, so that a power loss leaves the old file or the new one, never an empty one.
+// Otherwise it is removed when destroyed: a failed write never leaves a half-written file in place
+// of a good one.
 class PendingFile {
  public:
   PendingFile() = default;
@@ -31,13 +33,18 @@ class PendingFile {
   bool Create(const std::string& directory, std::string& error);
   int Fd() const { return fd_; }
   // Closes the file and renames it to `target`; false with `error` set (the file is removed).
-  bool Commit(const std::string& target, std::string& error);
+  // With `replace` false an existing `target` (also a link) is left alone and the commit fails
+  // with EEXIST.
+  bool Commit(const std::string& target, std::string& error, bool replace = true);
   void Discard();
 
  private:
   int fd_ = -1;
   std::string path_;
 };
+
+// Flushes a directory's entries to the disk; false on an error (errno set).
+bool SyncDirectory(const std::string& directory);
 
 // The directory part of a host path ("." when there is none).
 std::string DirectoryOf(const std::string& path);

@@ -98,7 +98,9 @@ TEST_F(Tools, PackListCatAndExtractAtEachWidth) {
     fs::remove_all(dir_ / "out");
     fs::create_directory(dir_ / "out");
     WriteFile(dir_ / "out" / "MANUAL.TXT", "an older manual");
-    ASSERT_EQ(Run("lzwunpack", bits + Quote(archive) + " " + Quote(dir_ / "out")), 0) << err_;
+    ASSERT_EQ(
+        Run("lzwunpack", bits + std::string("-f ") + Quote(archive) + " " + Quote(dir_ / "out")), 0)
+        << err_;
     EXPECT_EQ(Listing(dir_ / "out"),
               (std::vector<std::string>{"EMPTY", "MANUAL.TXT", "\xC3\x84RGER.BIN"}));
     EXPECT_TRUE(ReadFile(dir_ / "out" / "MANUAL.TXT") == text);
@@ -163,6 +165,53 @@ TEST_F(Tools, DamagedMemberIsNamedAndLeavesNoFile) {
   WriteFile(dir_ / "FLIP.ARC", flipped);
   EXPECT_EQ(Run("lzwunpack", "-c " + Quote(dir_ / "FLIP.ARC")), 1);
   EXPECT_NE(err_.find("member 2 \"BAD.TXT\" is damaged"), std::string::npos) << err_;
+}
+
+TEST_F(Tools, ExistingFilesAreKeptUnlessReplacingIsAsked) {
+  std::vector<uint8_t> archive;
+  AppendMember("KEEP.TXT", std::vector<uint8_t>(3000, 'n'), 14, false, archive);
+  AppendMember("NEW.TXT", std::vector<uint8_t>{'n', 'e', 'w'}, 14, false, archive);
+  AppendMember("LINK.TXT", std::vector<uint8_t>{'l'}, 14, false, archive);
+  WriteFile(dir_ / "DISK.ARC", std::string(archive.begin(), archive.end()));
+  fs::create_directory(dir_ / "out");
+  WriteFile(dir_ / "out" / "KEEP.TXT", "the user's own");
+  WriteFile(dir_ / "elsewhere", "not in the target directory");
+  fs::create_symlink(dir_ / "elsewhere", dir_ / "out" / "LINK.TXT");
+
+  EXPECT_EQ(Run("lzwunpack", Quote(dir_ / "DISK.ARC") + " " + Quote(dir_ / "out")), 1);
+  EXPECT_NE(err_.find("/out/KEEP.TXT exists; not replaced"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("/out/LINK.TXT exists; not replaced"), std::string::npos) << err_;
+  EXPECT_EQ(ReadFile(dir_ / "out" / "KEEP.TXT"), "the user's own");
+  EXPECT_EQ(ReadFile(dir_ / "out" / "NEW.TXT"), "new");  // the members after it still come out
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out" / "LINK.TXT"));
+  EXPECT_EQ(Listing(dir_ / "out"), (std::vector<std::string>{"KEEP.TXT", "LINK.TXT", "NEW.TXT"}));
+
+  // -f replaces the file, and replaces a link by the member instead of writing through it.
+  EXPECT_EQ(Run("lzwunpack", "-f " + Quote(dir_ / "DISK.ARC") + " " + Quote(dir_ / "out")), 0)
+      << err_;
+  EXPECT_EQ(ReadFile(dir_ / "out" / "KEEP.TXT"), std::string(3000, 'n'));
+  EXPECT_FALSE(fs::is_symlink(dir_ / "out" / "LINK.TXT"));
+  EXPECT_EQ(ReadFile(dir_ / "out" / "LINK.TXT"), "l");
+  EXPECT_EQ(ReadFile(dir_ / "elsewhere"), "not in the target directory");
+  EXPECT_EQ(Listing(dir_ / "out"), (std::vector<std::string>{"KEEP.TXT", "LINK.TXT", "NEW.TXT"}));
+}
+
+TEST_F(Tools, ExtractionWithoutADirectoryIsRefused) {
+  std::vector<uint8_t> archive;
+  AppendMember("STRAY.TXT", std::vector<uint8_t>{'s'}, 14, false, archive);
+  WriteFile(dir_ / "DISK.ARC", std::string(archive.begin(), archive.end()));
+  // Run from a directory of ours, so that a stray member would land where we look.
+  const std::string here = "cd " + Quote(dir_) + " && ";
+  for (const std::string args : {"DISK.ARC ''", "DISK.ARC", "-f DISK.ARC ''", "-f -l DISK.ARC"}) {
+    SCOPED_TRACE(args);
+    const int status = std::system(
+        (here + Quote(tools_ / "lzwunpack") + " " + args + " 2>" + Quote(dir_ / "stderr")).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    EXPECT_FALSE(ReadFile(dir_ / "stderr").empty());
+    fs::remove(dir_ / "stderr");
+    EXPECT_FALSE(fs::exists(dir_ / "STRAY.TXT"));
+    EXPECT_FALSE(fs::exists("/STRAY.TXT"));
+  }
 }
 
 TEST_F(Tools, BadCommandLinesAndInputsChangeNothing) {

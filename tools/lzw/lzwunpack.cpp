@@ -1,9 +1,12 @@
-// lzwunpack [-b 12|13|14] [-l] [-c] ARCHIVE [DIR]
+// lzwunpack [-b 12|13|14] -l ARCHIVE | -c ARCHIVE | [-f] ARCHIVE DIR
 // Lists (-l) the members of an archive, writes their bytes one after another to standard output
-// (-c), or extracts them into DIR (default the current directory) under their bare file names.
-// Every member goes through the installer's own decoder. A damaged member is named and ends the
-// run with status 1; a member file being extracted replaces an older one only once it is complete.
+// (-c), or extracts them into DIR under their bare file names. Every member goes through the
+// installer's own decoder. A damaged member is named and ends the run with status 1. A file that
+// already exists in DIR is not replaced unless -f is given: it is named, the other members are
+// still extracted, and the run ends with status 1. A replacing file takes the old one's place only
+// once it is complete and on the disk.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +23,10 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: lzwunpack [-b 12|13|14] [-l] [-c] ARCHIVE [DIR]\n";
+constexpr const char* kUsage =
+    "usage: lzwunpack [-b 12|13|14] -l ARCHIVE\n"
+    "       lzwunpack [-b 12|13|14] -c ARCHIVE\n"
+    "       lzwunpack [-b 12|13|14] [-f] ARCHIVE DIR\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "lzwunpack: %s\n", message.c_str());
@@ -55,7 +61,8 @@ int main(int argc, char** argv) {
   int bits = archive::kArchiveCodeBits;
   bool list = false;
   bool toStdout = false;
-  for (int option; (option = getopt(argc, argv, "b:lc")) != -1;) {
+  bool replace = false;
+  for (int option; (option = getopt(argc, argv, "b:lcf")) != -1;) {
     if (option == 'b' && (std::strcmp(optarg, "12") == 0 || std::strcmp(optarg, "13") == 0 ||
                           std::strcmp(optarg, "14") == 0)) {
       bits = std::atoi(optarg);
@@ -63,18 +70,26 @@ int main(int argc, char** argv) {
       list = true;
     } else if (option == 'c') {
       toStdout = true;
+    } else if (option == 'f') {
+      replace = true;
     } else {
       std::fputs(kUsage, stderr);
       return 2;
     }
   }
   const int operands = argc - optind;
-  if (operands < 1 || operands > 2 || (list && toStdout) || ((list || toStdout) && operands == 2)) {
+  const bool extract = !list && !toStdout;
+  // Extraction names its directory: an empty or forgotten one must not mean "here" or "/".
+  if ((list && toStdout) || (replace && !extract) || operands != (extract ? 2 : 1)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string archivePath = argv[optind];
-  const std::string directory = operands == 2 ? argv[optind + 1] : ".";
+  const std::string directory = extract ? argv[optind + 1] : "";
+  if (extract && directory.empty()) {
+    std::fputs("lzwunpack: the target directory is an empty name\n", stderr);
+    return 2;
+  }
 
   const int archiveFd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (archiveFd < 0) return Fail(archivePath + ": " + std::strerror(errno));
@@ -95,6 +110,7 @@ int main(int argc, char** argv) {
   archive::MemberWriter toFd(BlockWriter{STDOUT_FILENO, &writeError});
 
   int status = 0;
+  int refused = 0;
   std::string name;
   for (int index = 1;; ++index) {
     if (!archive::ReadMemberName(reader, name)) {
@@ -120,19 +136,35 @@ int main(int argc, char** argv) {
         status = Fail(archivePath + ": " + which + " has no file name");
         break;
       }
-      std::string error;
-      lzwtools::PendingFile file;
-      if (!file.Create(directory, error)) {
-        status = Fail(error);
-        break;
-      }
-      archive::MemberWriter toFile(BlockWriter{file.Fd(), &writeError});
-      result = archive::DecodeStream(decoder, reader, toFile);
-      toFile.Flush();
-      if (result == archive::kStreamEnded && writeError == 0 &&
-          !file.Commit(directory + "/" + fileName, error)) {
-        status = Fail(error);
-        break;
+      const std::string target = directory + "/" + fileName;
+      struct stat existing;
+      if (!replace && lstat(target.c_str(), &existing) == 0) {
+        // Read past the member so that the ones after it are still found.
+        result = archive::DecodeStream(decoder, reader, [](const uint8_t*, std::size_t) {});
+        if (result == archive::kStreamEnded) {
+          Fail(target + " exists; not replaced (-f replaces)");
+          ++refused;
+        }
+      } else {
+        std::string error;
+        lzwtools::PendingFile file;
+        if (!file.Create(directory, error)) {
+          status = Fail(error);
+          break;
+        }
+        archive::MemberWriter toFile(BlockWriter{file.Fd(), &writeError});
+        result = archive::DecodeStream(decoder, reader, toFile);
+        toFile.Flush();
+        if (result == archive::kStreamEnded && writeError == 0 &&
+            !file.Commit(target, error, replace)) {
+          if (errno == EEXIST) {
+            Fail(target + " exists; not replaced (-f replaces)");
+            ++refused;
+          } else {
+            status = Fail(error);
+            break;
+          }
+        }
       }
     }
     if (writeError != 0) {
@@ -152,5 +184,5 @@ int main(int argc, char** argv) {
     return 0;
   });
   close(archiveFd);
-  return status;
+  return refused > 0 ? 1 : status;
 }
