@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/clock.h"
-#include "platform/keys.h"
-#include "platform/video.h"
+#include "platform/bios/clock.h"
+#include "platform/bios/keys.h"
+#include "platform/bios/video.h"
 
 namespace platform {
 

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/dosfs.h"
-#include "platform/environment.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/bios/console.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/environment.h"
+#include "platform/bios/keyboard.h"
+#include "platform/bios/video.h"
 
 namespace platform {
 

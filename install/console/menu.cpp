@@ -1,7 +1,7 @@
 #include "install/console/menu.h"
 
 #include "install/console/windows.h"
-#include "platform/keys.h"
+#include "platform/bios/keys.h"
 
 namespace console {
 namespace {

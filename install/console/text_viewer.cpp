@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/dosfs.h"
-#include "platform/keys.h"
+#include "platform/dos/dosfs.h"
+#include "platform/bios/keys.h"
 
 namespace console {
 namespace {

@@ -3,7 +3,7 @@
 #include "install/console/screen.h"
 #include "install/console/windows.h"
 #include "platform/exit.h"
-#include "platform/keys.h"
+#include "platform/bios/keys.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,7 @@
 #include "install/console/screen.h"
 #include "install/engine/interpreter.h"
 #include "platform/exit.h"
-#include "platform/headless.h"
+#include "platform/host/headless.h"
 #include "platform/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include "install/engine/error_dialog.h"
 #include "install/engine/opcodes.h"
 #include "install/engine/texts.h"
-#include "platform/keys.h"
+#include "platform/bios/keys.h"
 
 namespace engine {
 

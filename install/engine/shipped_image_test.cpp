@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "install/engine/opcodes.h"
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "tools/scriptasm/scriptasm.h"
 
 namespace engine {

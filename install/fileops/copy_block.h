@@ -9,7 +9,7 @@
 
 #include "install/engine/interpreter.h"
 #include "install/fileops/file_copy.h"
-#include "platform/dosfs.h"
+#include "platform/dos/dosfs.h"
 
 namespace fileops {
 

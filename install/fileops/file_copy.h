@@ -8,7 +8,7 @@
 
 #include "install/console/screen.h"
 #include "install/engine/interpreter.h"
-#include "platform/dosfs.h"
+#include "platform/dos/dosfs.h"
 
 namespace fileops {
 

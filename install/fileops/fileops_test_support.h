@@ -14,7 +14,7 @@
 
 #include "install/engine/interpreter.h"
 #include "install/engine/shipped_image.h"
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "platform/exit.h"
 #include "platform/fake/fake_machine.h"
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/dosfs.h"
+#include "platform/dos/dosfs.h"
 
 namespace fileops {
 

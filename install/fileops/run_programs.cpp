@@ -2,8 +2,8 @@
 
 #include "install/engine/error_dialog.h"
 #include "install/engine/texts.h"
-#include "platform/dos_errors.h"
-#include "platform/exec.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/exec.h"
 
 namespace fileops {
 namespace {

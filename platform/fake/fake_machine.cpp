@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/cp437.h"
-#include "platform/exec.h"
+#include "platform/bios/cp437.h"
+#include "platform/dos/exec.h"
 
 namespace platform::fake {
 namespace {

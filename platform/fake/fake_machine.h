@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/fake/temp_drive.h"
-#include "platform/headless.h"
+#include "platform/host/headless.h"
 #include "platform/machine.h"
 
 namespace platform::fake {

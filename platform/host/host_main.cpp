@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "platform/exit.h"
-#include "platform/headless.h"
+#include "platform/host/headless.h"
 #include "platform/host/terminal.h"
 
 namespace platform {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "platform/host/host_main.h"
 
 namespace platform {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "install/archive/archive_layout.h"
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "tools/lzw/host_files.h"
 #include "tools/lzw/lzw_encoder.h"
 

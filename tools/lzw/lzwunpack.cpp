@@ -18,7 +18,7 @@
 #include "install/archive/archive_buffers.h"
 #include "install/archive/archive_layout.h"
 #include "install/archive/lzw_decoder.h"
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "tools/lzw/host_files.h"
 
 namespace {

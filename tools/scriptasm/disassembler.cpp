@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "tools/scriptasm/operand_forms.h"
 #include "tools/scriptasm/scriptasm.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keys.h"
+#include "platform/bios/keys.h"
 #include "platform/machine.h"
 
 namespace utilities {

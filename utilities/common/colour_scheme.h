@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dosfs.h"
+#include "platform/dos/dosfs.h"
 
 namespace utilities {
 

@@ -1,6 +1,6 @@
 #include "utilities/common/ending.h"
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/exit.h"
 
 namespace utilities {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dosfs.h"
+#include "platform/dos/dosfs.h"
 
 namespace utilities {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "utilities/common/ask_yes_no.h"
 #include "utilities/common/basic_screen.h"
 #include "utilities/common/ending.h"

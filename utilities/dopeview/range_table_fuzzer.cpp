@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs.h"
+#include "platform/dos/dosfs.h"
 #include "platform/fake/temp_drive.h"
 #include "utilities/dopeview/range_tables.h"
 #include "utilities/dopeview/table_files.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dosfs.h"
+#include "platform/dos/dosfs.h"
 #include "utilities/dopeview/pager.h"
 
 namespace dopeview {

@@ -1,6 +1,6 @@
 #include "utilities/trajconv/detect_adapter.h"
 
-#include "platform/int10.h"
+#include "platform/bios/int10.h"
 
 namespace trajconv {
 

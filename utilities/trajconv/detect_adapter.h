@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/video.h"
+#include "platform/bios/video.h"
 
 namespace trajconv {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include "platform/exit.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/fake/golden.h"

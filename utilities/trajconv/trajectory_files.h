@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/dosfs.h"
+#include "platform/bios/clock.h"
+#include "platform/dos/dosfs.h"
 #include "utilities/trajconv/trajectory.h"
 
 namespace trajconv {

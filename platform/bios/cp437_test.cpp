@@ -1,0 +1,41 @@
+#include "platform/bios/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(Cp437, GlyphsOfTheControlRangeAndTheUpperHalf) {
+  EXPECT_EQ(Cp437Glyph(0x00), U' ');
+  EXPECT_EQ(Cp437Glyph(0x01), U'\u263A');
+  EXPECT_EQ(Cp437Glyph(0x1F), U'\u25BC');
+  EXPECT_EQ(Cp437Glyph('A'), U'A');
+  EXPECT_EQ(Cp437Glyph(0x7F), U'\u2302');
+  EXPECT_EQ(Cp437Glyph(0xC9), U'\u2554');
+  EXPECT_EQ(Cp437Glyph(0xDB), U'\u2588');
+  EXPECT_EQ(Cp437Glyph(0xFF), U'\u00A0');
+  EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
+}
+
+TEST(Cp437, EveryGlyphFromTheUpperHalfAndControlsComesBackFromUtf8) {
+  for (int c = 1; c < 256; ++c) {
+    if (c >= 0x20 && c < 0x7F) continue;
+    std::string utf8;
+    AppendUtf8(utf8, Cp437Glyph(static_cast<uint8_t>(c)));
+    ASSERT_EQ(Utf8ToCp437(utf8), std::string(1, static_cast<char>(c))) << "code " << c;
+  }
+}
+
+TEST(Cp437, HostTextConversion) {
+  EXPECT_EQ(Utf8ToCp437("caf\u00E9 \u00A7"), "caf\x82 \x15");
+  EXPECT_EQ(Utf8ToCp437("tab\there"), "tab\there") << "ASCII controls stay ASCII";
+  EXPECT_EQ(Utf8ToCp437("\u4E2D"), "?") << "no CP437 code";
+  EXPECT_EQ(Utf8ToCp437("\xFF"
+                        "a\xC3"),
+            "?a?")
+      << "broken UTF-8";
+  EXPECT_EQ(Cp437TextToUtf8("A\x82\x01"), "A\u00E9\x01");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,217 @@
+// DOS drives, paths, files by handle, directory search, labels, free space and the version, over
+// the host's files. Paths and names are CP437 byte strings as the programs hold them; every result
+// is a DOS code from dos_errors.h (0 for success), never an exception.
+//
+// A drive is a host directory. A DOS path resolves inside its drive's root and nowhere else:
+// "C:\..\..\X" is "C:\X", "/" and NUL are not separators but refused characters. Lookup is
+// case-insensitive, names are shown and created in upper case, host files without a valid 8.3
+// name are invisible, and device names (PRN, LPT1, NUL, CON ...) are devices in every directory
+// and with any extension.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bios/clock.h"
+#include "platform/dos/devices.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/environment.h"
+
+namespace platform {
+
+// Attribute bits of a directory entry and of a search mask.
+inline constexpr uint8_t kAttrReadOnly = 0x01;
+inline constexpr uint8_t kAttrHidden = 0x02;
+inline constexpr uint8_t kAttrSystem = 0x04;
+inline constexpr uint8_t kAttrVolume = 0x08;
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrArchive = 0x20;
+inline constexpr uint8_t kAttrAll = 0x3F;
+
+// One entry a directory search returns.
+struct DosDirEntry {
+  std::string name;        // "TIRAX.EXE", "README", ".", "..", or a label as "ZIPPED_D.OCS"
+  uint8_t attributes = 0;  // kAttr bits
+  uint32_t size = 0;       // bytes; 0 for directories and the label
+  uint32_t dateTime = 0;   // packed DOS date (high word) and time (low word)
+};
+
+// The state of one directory search, as DOS keeps it in the disk transfer area. Searches with
+// their own state do not disturb each other.
+class DosSearch {
+ private:
+  friend class DosFs;
+  std::vector<DosDirEntry> entries_;
+  size_t next_ = 0;
+};
+
+enum class DosAccess { kRead, kWrite, kReadWrite };
+enum class DosSeekFrom { kStart, kCurrent, kEnd };
+
+// Failures a test injects into one drive (the files themselves stay real).
+struct DriveFaults {
+  bool writeProtected = false;  // every change on the drive gives 150
+  bool notReady = false;        // every access to the drive gives 152; free space -1
+  int64_t fullAfterBytes = -1;  // bytes the drive still takes (all handles together); then 101
+  bool failRename = false;      // rename gives 5 and changes nothing
+  bool failClose = false;       // close of a handle that was written to gives 101 (it is closed)
+  int64_t hostFreeBytes = -1;   // free space as the host reports it, in place of the real figure
+};
+
+// Packed DOS date and time (date in the high word, time in the low word, two-second steps) and
+// back. Dates before 1980 pack as 1 Jan 1980.
+uint32_t PackDosDateTime(const DateTime& t);
+DateTime UnpackDosDateTime(uint32_t packed);
+
+// DOS wildcard matching of an 8.3 name against a pattern, both without a path: the pattern is
+// split into 8 + 3 blank-padded fields, "*" fills the rest of its field with "?", "?" matches any
+// character including the padding. "*.R*" matches FOO.R and FOO.RAW, not FOO; "*" matches only
+// names without an extension; "*.*" everything.
+bool MatchesDosPattern(std::string_view name, std::string_view pattern);
+
+// The DOS name a host file name shows as (upper case), or nullopt when DOS cannot see it: not a
+// valid 8.3 name, a refused character, or a device name.
+std::optional<std::string> DosNameFromHost(std::string_view hostName);
+
+class DosFs {
+ public:
+  // Handles 0 to 4 belong to DOS's standard devices; files get 5 .. kMaxHandles - 1.
+  static constexpr int kMaxHandles = 20;
+
+  // No drive mapped, the current drive C: at its root, version 6.22. Tests map their own drives.
+  DosFs();
+  // The host settings: DOS_DRIVE_A .. DOS_DRIVE_Z (C: defaults to ~/dos/c, made on first use),
+  // DOS_LABEL_x, DOS_VERSION, DOS_LPT1 .. DOS_COM2, and the start drive and directory from
+  // hostWorkingDir (the mapped drive whose root holds it, else it is mapped as the first free
+  // letter from A:).
+  static DosFs FromHost(const Environment& env, const std::string& hostWorkingDir);
+
+  DosFs(DosFs&&) noexcept;
+  DosFs& operator=(DosFs&&) noexcept;
+  ~DosFs();  // closes every open handle
+
+  // --- Drives (letters 'A' .. 'Z', either case) ---
+  // Maps a host directory (absolute path) as a drive's root; createOnFirstUse makes the
+  // directory when the drive is first used. The drive's current directory is its root.
+  void MapDrive(char letter, std::string hostRoot, bool createOnFirstUse = false);
+  void UnmapDrive(char letter);
+  bool IsMapped(char letter) const;
+  std::string HostRoot(char letter) const;  // empty when unmapped
+  // Volume label (CP437, upper-cased and cut to 11 characters); empty for none.
+  void SetLabel(char letter, std::string_view label);
+  std::string Label(char letter) const;
+  void InjectFaults(char letter, const DriveFaults& faults);
+
+  // --- One floppy drive serving as A: and B: (the IOCTL logical drive map) ---
+  // 0 when no other letter shares the drive's physical drive, else the letter (1 A:, 2 B:) that
+  // reaches it now. On the host every drive has a physical drive of its own unless
+  // ShareFloppy(true) makes A: and B: one, as on a PC with a single floppy drive.
+  int GetLogicalDriveMap(int drive) const;
+  // Makes drive (1 A:, 2 B:) the letter that reaches the shared drive; 1 (invalid function) when
+  // the drive shares with no other letter.
+  int SetLogicalDriveMap(int drive);
+  void ShareFloppy(bool shared) { floppyShared_ = shared; }
+
+  // --- Version and devices ---
+  void SetVersion(int major, int minor) { versionMajor_ = major, versionMinor_ = minor; }
+  int VersionMajor() const { return versionMajor_; }  // 6 for DOS 6.22
+  int VersionMinor() const { return versionMinor_; }  // 22 for DOS 6.22, 30 for DOS 3.30
+  Devices& devices() { return devices_; }
+  const Devices& devices() const { return devices_; }
+
+  // --- Current drive and directory ---
+  // "C:\" or "C:\TIRAX\SUB", upper case, as DOS reports it.
+  std::string CurrentPath() const;
+  // Changes drive and directory to path, ignoring failures (for set-up code and tests).
+  void SetCurrentPath(std::string_view path);
+  int CurrentDrive() const { return currentDrive_ + 1; }  // 1 is A:
+  // Selects the current drive (1 is A:); 15 when the drive is not mapped.
+  int SelectDrive(int drive);
+  // Changes the current directory of the path's drive (the current drive when none is named);
+  // does not select that drive. 3 when the directory does not exist, 15 for an unmapped drive.
+  int ChangeDirectory(std::string_view path);
+  // The current directory of a drive (0 the current one, 1 A:) without drive and leading
+  // backslash: "" at the root, "TIRAX\SUB" below it. 15 for an unmapped drive.
+  int GetCurrentDirectory(int drive, std::string* dir) const;
+  // Makes one directory level (the parent must exist); 5 when the name exists, 3 when the parent
+  // is missing.
+  int MakeDirectory(std::string_view path);
+  // Removes an empty directory; 16 for a current directory, 5 when not empty.
+  int RemoveDirectory(std::string_view path);
+  // Free bytes of a drive (0 the current one, 1 A:), at most 2,147,483,647 as DOS reports it;
+  // -1 for an unmapped drive or one that is not ready.
+  int64_t FreeSpace(int drive);
+
+  // --- Files by handle ---
+  // A handle that is not open (closed, or never opened) gives 103, as the programs report it.
+  // Opens an existing file or a device. 2 file not found, 3 path not found, 4 no free handle,
+  // 5 a directory or no permission, 150 write access on a write-protected drive.
+  int Open(std::string_view path, DosAccess access, int* handle);
+  // Creates a file for reading and writing, emptying an existing one. EXE, COM and BAT files get
+  // the host's execute permission.
+  int Create(std::string_view path, int* handle);
+  // Reads up to count bytes; *done is 0 at the end of the file.
+  int Read(int handle, void* buffer, size_t count, size_t* done);
+  // Writes count bytes; a full disk gives 101 with *done holding the bytes that went in.
+  int Write(int handle, const void* data, size_t count, size_t* done);
+  // Moves the file position; *position (may be null) is the new one from the start.
+  int Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position);
+  // Closes the handle; it is released also when the close reports an error.
+  int Close(int handle);
+  // Packed DOS date and time of an open file (see PackDosDateTime).
+  int GetDateTime(int handle, uint32_t* packed);
+  int SetDateTime(int handle, uint32_t packed);
+  // True for a handle open on a device (PRN, NUL ...).
+  bool IsDevice(int handle) const;
+
+  // --- Files by name ---
+  int Delete(std::string_view path);
+  // Renames a file or directory on one drive. Never replaces: an existing target (or a device
+  // name) gives 5 and leaves both; another drive gives 17.
+  int Rename(std::string_view from, std::string_view to);
+  // Puts the file from in the place of to (an existing file or a new name) on one drive, in one
+  // step: to holds either all of its old content or all of from's, never part of either, and
+  // from is gone. An existing to keeps its host permissions. 5 when to is read-only, a directory
+  // or a device (also under the failing-rename fault), 17 across drives. For edits of files that
+  // must never be left half-written.
+  int ReplaceFile(std::string_view from, std::string_view to);
+  int GetAttributes(std::string_view path, uint8_t* attributes);
+  // The full DOS form of a path ("C:\TIRAX\A.EXE"), resolved but not looked up; the last name
+  // may hold wildcards.
+  int FullPath(std::string_view path, std::string* full) const;
+
+  // --- Directory search ---
+  // pattern is an optional drive and directory and a name with wildcards. mask: 0 ordinary files
+  // (read-only and archive included), 10h adds directories ("." and ".." in subdirectories), 08h
+  // alone the volume label only (from the root), 3Fh everything. Entries come in name order.
+  // 18 when nothing matches, 3 when the directory does not exist.
+  int FindFirst(std::string_view pattern, uint8_t mask, DosDirEntry* entry);
+  int FindNext(DosDirEntry* entry);  // 18 when there are no more
+  int FindFirst(std::string_view pattern, uint8_t mask, DosSearch* search, DosDirEntry* entry);
+  int FindNext(DosSearch* search, DosDirEntry* entry);
+
+  // --- The host edge, for running host programs ---
+  // The host path of an existing file or directory.
+  int HostPathOf(std::string_view path, std::string* hostPath);
+  // The host directory of the current directory of the current drive; empty when unmapped.
+  std::string HostCurrentDirectory();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  Devices devices_;
+  int currentDrive_ = 2;  // C:
+  int versionMajor_ = 6, versionMinor_ = 22;
+  bool floppyShared_ = false;
+  int floppyLetter_ = 1;
+  DosSearch search_;
+};
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+// What the sources of the DOS file layer share: the name rules, the tables of drives and handles,
+// and the resolution of DOS paths to host paths. Not for use outside platform/dos.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <array>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dosfs.h"
+
+namespace platform {
+namespace dosfs_internal {
+
+inline constexpr int kFirstHandle = 5;
+inline constexpr int64_t kMaxReportedFree = 2147483647;
+
+char Upper(char c);
+std::string UpperAscii(std::string_view s);
+// One path component as DOS stores it: upper case, the name cut to 8 and the extension to 3
+// characters as DOS cuts them. nullopt for a name DOS refuses.
+std::optional<std::string> NormalizeName(std::string_view seg, bool wildcards);
+// The 11 blank-padded characters of an 8.3 name (or pattern, with "*" spread into "?").
+std::string Fields(std::string_view name, bool pattern);
+bool MatchFields(const std::string& name, const std::string& pattern);
+bool IsExecutableExtension(const std::string& dosName);
+std::string ParentDir(const std::string& path);
+int MakeDirs(const std::string& path);
+uint32_t PackedFromTime(time_t t);
+
+}  // namespace dosfs_internal
+
+struct Drive {
+  std::string root;
+  bool createOnFirstUse = false;
+  bool made = false;
+  std::vector<std::string> cwd;  // DOS names below the root
+  std::string label;
+  DriveFaults faults;
+  int64_t writtenUnderFault = 0;
+};
+
+struct OpenFile {
+  int fd = -1;
+  std::unique_ptr<DeviceStream> device;
+  int drive = -1;
+  DosAccess access = DosAccess::kRead;
+  bool written = false;
+};
+
+// A DOS path taken apart: its drive and its names from the root.
+struct ParsedPath {
+  int drive = 0;
+  std::vector<std::string> parts;
+};
+
+// A parsed path looked up on the host: every directory above the last name exists.
+struct Resolved {
+  std::string hostDir;   // host directory holding the last name (the root for the root)
+  std::string hostPath;  // host path of the last name: the existing entry or the name to make
+  bool exists = false;
+  bool isDir = false;
+  bool isRoot = false;
+  std::optional<DosDevice> device;
+  struct stat st {};
+};
+
+struct DosFs::Impl {
+  std::array<std::optional<Drive>, 26> drives;
+  std::array<std::optional<OpenFile>, kMaxHandles> handles;
+
+  Drive* DriveAt(int index);
+
+  // The drive ready for use: mapped, its root made when it is made on first use, and present.
+  int Ready(int index);
+
+  int Parse(std::string_view path, int currentDrive, bool lastIsPattern, ParsedPath* out) const;
+
+  // The host name of a DOS name in a host directory: an exact upper-case match first, else the
+  // first visible name that shows as it.
+  static std::optional<std::string> Lookup(const std::string& hostDir, const std::string& dosName);
+
+  // Looks the directories up; the last name may or may not exist.
+  int Resolve(const ParsedPath& p, Resolved* r);
+
+  // Every directory of the path, the last one included, must exist.
+  int ResolveDir(const ParsedPath& p, Resolved* r);
+
+  int FreeHandle() const;
+
+  OpenFile* At(int handle);
+
+  // Fault checks for a change on a drive.
+  int CanChange(int drive);
+
+  int Install(OpenFile file, int* handle);
+
+  int OpenDevice(const Devices& devices, DosDevice dev, bool forWrite, int drive, int* handle);
+
+  void CollectEntries(const ParsedPath& dirPath, const Resolved& dir, const std::string& pattern,
+                      uint8_t mask, std::vector<DosDirEntry>* out);
+};
+
+}  // namespace platform

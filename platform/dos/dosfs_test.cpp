@@ -1,0 +1,559 @@
+#include "platform/dos/dosfs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake/temp_drive.h"
+
+namespace platform {
+namespace {
+
+using fake::TempDir;
+
+// What a directory search returns, as bare names in order.
+std::vector<std::string> Find(DosFs& dos, std::string_view pattern, uint8_t mask = 0) {
+  std::vector<std::string> names;
+  DosDirEntry e;
+  for (int r = dos.FindFirst(pattern, mask, &e); r == kDosOk; r = dos.FindNext(&e))
+    names.push_back(e.name);
+  return names;
+}
+
+std::string ReadAll(DosFs& dos, std::string_view path) {
+  int h;
+  if (dos.Open(path, DosAccess::kRead, &h) != kDosOk) return "<missing>";
+  std::string out;
+  char buf[256];
+  size_t n;
+  while (dos.Read(h, buf, sizeof buf, &n) == kDosOk && n > 0) out.append(buf, n);
+  dos.Close(h);
+  return out;
+}
+
+int WriteFile(DosFs& dos, std::string_view path, std::string_view content) {
+  int h;
+  if (int e = dos.Create(path, &h)) return e;
+  size_t done;
+  int e = dos.Write(h, content.data(), content.size(), &done);
+  int c = dos.Close(h);
+  return e ? e : c;
+}
+
+class DosFsTest : public ::testing::Test {
+ protected:
+  DosFsTest() {
+    dos.MapDrive('C', c.path());
+    dos.SelectDrive(3);
+  }
+  TempDir c{"c"};
+  DosFs dos;
+};
+
+TEST(DosPattern, WildcardsFollowTheFieldRules) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.R*", "TABLE.R07", true},
+      {"*.R*", "TABLE.R", true},
+      {"*.R*", "LETTER.RTF", true},
+      {"*.R*", "TABLE", false},
+      {"*.R*", "TABLE.XR", false},
+      {"*.CT*", "CGA_SAV1.CT1", true},
+      {"*.CT*", "CGA_SAV1.ET1", false},
+      {"*.CT*", "CGA_SAV1.C", false},
+      {"FILE?.DAT", "FILE1.DAT", true},
+      {"FILE?.DAT", "FILE.DAT", true},
+      {"FILE?.DAT", "FILE12.DAT", false},
+      {"FILE?.DAT", "FILE1.DAX", false},
+      {"*.*", "README", true},
+      {"*.*", "TIRAX.EXE", true},
+      {"*", "README", true},
+      {"*", "TIRAX.EXE", false},
+      {"A*B.TXT", "AXYZ.TXT", true},
+      {"TIRAX.EXE", "tirax.exe", true},
+      {"TIRAX.EXE", "TIRAX.EX", false},
+      {"?????.???", "TIRAX.EXE", true},
+      {"*.", "README", true},
+      {"*.", "README.TXT", false},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(MatchesDosPattern(k.name, k.pattern), k.match) << k.pattern << " vs " << k.name;
+}
+
+TEST(DosNames, HostNamesDosCannotShowAreInvisible) {
+  struct Case {
+    const char* host;
+    const char* dos;  // nullptr: invisible
+  } cases[] = {
+      {"readme.txt", "README.TXT"},
+      {"ReadMe", "README"},
+      {"TIRAX.EXE", "TIRAX.EXE"},
+      {"LongFileName.txt", nullptr},
+      {"file.html", nullptr},
+      {"a.b.c", nullptr},
+      {".profile", nullptr},
+      {"my file", nullptr},
+      {"a+b.txt", nullptr},
+      {"trailing.", nullptr},
+      {"prn.txt", nullptr},
+      {"NUL", nullptr},
+      {"caf\xc3\xa9.txt", "CAF\x82.TXT"},
+      {"\xe2\x82\xac.txt", nullptr},
+  };
+  for (const Case& k : cases) {
+    auto shown = DosNameFromHost(k.host);
+    if (k.dos)
+      EXPECT_EQ(shown.value_or("<invisible>"), k.dos) << k.host;
+    else
+      EXPECT_FALSE(shown) << k.host << " shows as " << *shown;
+  }
+}
+
+TEST(DosDateTime, PacksAndUnpacks) {
+  DateTime t;
+  t.year = 2026, t.month = 12, t.day = 20, t.hour = 14, t.minute = 30, t.second = 58;
+  uint32_t p = PackDosDateTime(t);
+  EXPECT_EQ(p >> 16, (46u << 9) | (12u << 5) | 20u);
+  EXPECT_EQ(p & 0xFFFF, (14u << 11) | (30u << 5) | 29u);
+  DateTime back = UnpackDosDateTime(p);
+  EXPECT_EQ(back.year, 2026);
+  EXPECT_EQ(back.second, 58);
+  t.year = 1975;
+  EXPECT_EQ(UnpackDosDateTime(PackDosDateTime(t)).year, 1980);
+}
+
+TEST_F(DosFsTest, SearchShowsDosNamesInOrderAndMatchesTheMask) {
+  for (const char* name :
+       {"b.r07", "A.R01", "letter.rtf", "c.r", "table", "LongNames.R01", "x.ct1", "prn.r02"})
+    c.Write(name, "x");
+  mkdir(c.At("REPORTS.R99").c_str(), 0777);
+  EXPECT_EQ(Find(dos, "*.R*"), (std::vector<std::string>{"A.R01", "B.R07", "C.R", "LETTER.RTF"}));
+  EXPECT_EQ(Find(dos, "*.r*"), Find(dos, "*.R*"));
+  EXPECT_EQ(Find(dos, "*.R*", kAttrDirectory),
+            (std::vector<std::string>{"A.R01", "B.R07", "C.R", "LETTER.RTF", "REPORTS.R99"}));
+  EXPECT_EQ(Find(dos, "*"), (std::vector<std::string>{"TABLE"}));
+  EXPECT_EQ(Find(dos, "C:\\*.CT*"), (std::vector<std::string>{"X.CT1"}));
+  DosDirEntry e;
+  EXPECT_EQ(dos.FindFirst("*.ZZZ", 0, &e), kDosNoMoreFiles);
+  EXPECT_EQ(dos.FindFirst("NODIR\\*.*", 0, &e), kDosPathNotFound);
+}
+
+TEST_F(DosFsTest, SearchReportsSizeAttributesAndDate) {
+  c.Write("data.txt", "12345");
+  c.Write("locked.txt", "");
+  chmod(c.At("locked.txt").c_str(), 0444);
+  DosDirEntry e;
+  ASSERT_EQ(dos.FindFirst("DATA.TXT", 0, &e), kDosOk);
+  EXPECT_EQ(e.size, 5u);
+  EXPECT_EQ(e.attributes, kAttrArchive);
+  EXPECT_GE(UnpackDosDateTime(e.dateTime).year, 2020);
+  ASSERT_EQ(dos.FindFirst("LOCKED.TXT", 0, &e), kDosOk);  // read-only files are ordinary files
+  EXPECT_EQ(e.attributes, kAttrArchive | kAttrReadOnly);
+}
+
+TEST_F(DosFsTest, DotEntriesInSubdirectoriesOnly) {
+  mkdir(c.At("SUB").c_str(), 0777);
+  c.Write("SUB/A.DAT", "");
+  EXPECT_EQ(Find(dos, "C:\\SUB\\*.*", kAttrAll), (std::vector<std::string>{".", "..", "A.DAT"}));
+  EXPECT_EQ(Find(dos, "C:\\SUB\\*.*", 0), (std::vector<std::string>{"A.DAT"}));
+  EXPECT_EQ(Find(dos, "C:\\*.*", kAttrAll), (std::vector<std::string>{"SUB"}));
+}
+
+TEST_F(DosFsTest, VolumeLabelComesBackSplitAsAName) {
+  c.Write("a.dat", "");
+  EXPECT_EQ(Find(dos, "C:\\*.*", kAttrVolume), std::vector<std::string>{});
+  dos.SetLabel('C', "zipped_docs");
+  EXPECT_EQ(Find(dos, "C:\\*.*", kAttrVolume), (std::vector<std::string>{"ZIPPED_D.OCS"}));
+  EXPECT_EQ(Find(dos, "C:\\*.*", kAttrAll), (std::vector<std::string>{"ZIPPED_D.OCS", "A.DAT"}));
+  EXPECT_EQ(Find(dos, "*.*", 0), (std::vector<std::string>{"A.DAT"}));
+  dos.SetLabel('C', "TIRAX");
+  EXPECT_EQ(Find(dos, "C:\\*.*", kAttrVolume), (std::vector<std::string>{"TIRAX"}));
+  mkdir(c.At("SUB").c_str(), 0777);
+  EXPECT_EQ(Find(dos, "C:\\SUB\\*.*", kAttrVolume), std::vector<std::string>{});
+}
+
+TEST_F(DosFsTest, LookupIgnoresCaseAndNewNamesAreUpperCase) {
+  mkdir(c.At("Tirax").c_str(), 0777);
+  c.Write("Tirax/ReadMe.Txt", "hello");
+  EXPECT_EQ(ReadAll(dos, "c:\\tirax\\readme.txt"), "hello");
+  EXPECT_EQ(ReadAll(dos, "C:\\TIRAX\\README.TXT"), "hello");
+  ASSERT_EQ(WriteFile(dos, "c:\\tirax\\new.dat", "n"), kDosOk);
+  EXPECT_TRUE(c.Exists("Tirax/NEW.DAT"));
+  ASSERT_EQ(WriteFile(dos, "C:\\TIRAX\\README.TXT", "again"), kDosOk);  // the existing file
+  EXPECT_EQ(c.Read("Tirax/ReadMe.Txt"), "again");
+  EXPECT_FALSE(c.Exists("Tirax/README.TXT"));
+  ASSERT_EQ(dos.ChangeDirectory("tirax"), kDosOk);
+  EXPECT_EQ(dos.CurrentPath(), "C:\\TIRAX");
+  std::string dir;
+  ASSERT_EQ(dos.GetCurrentDirectory(0, &dir), kDosOk);
+  EXPECT_EQ(dir, "TIRAX");
+  EXPECT_EQ(ReadAll(dos, "readme.txt"), "again");
+}
+
+TEST_F(DosFsTest, LongNamesCannotBeOpenedOrSeen) {
+  c.Write("LongFileName.txt", "secret");
+  EXPECT_EQ(Find(dos, "*.*"), std::vector<std::string>{});
+  // DOS cuts a long name to 8.3: the name it opens is LONGFILE.TXT, which does not exist.
+  int h;
+  EXPECT_EQ(dos.Open("LongFileName.txt", DosAccess::kRead, &h), kDosFileNotFound);
+}
+
+TEST_F(DosFsTest, PathsNeverLeaveTheirDrive) {
+  TempDir outside("outside");
+  outside.Write("PASSWD", "root");
+  std::string up = outside.path().substr(outside.path().rfind('/') + 1);
+  // The drive's root sits in a sibling directory of outside; climbing up stays at C:\.
+  std::string climb = "C:\\..\\..\\..\\..\\" + up + "\\PASSWD";
+  int h;
+  EXPECT_NE(dos.Open(climb, DosAccess::kRead, &h), kDosOk);
+  EXPECT_NE(dos.Open("C:\\..\\..\\ETC\\PASSWD", DosAccess::kRead, &h), kDosOk);
+  EXPECT_EQ(dos.ChangeDirectory("C:\\..\\.."), kDosOk);
+  EXPECT_EQ(dos.CurrentPath(), "C:\\");
+  std::string full;
+  ASSERT_EQ(dos.FullPath("C:\\..\\..\\ETC\\PASSWD", &full), kDosOk);
+  EXPECT_EQ(full, "C:\\ETC\\PASSWD");
+
+  struct Case {
+    const char* path;
+    int create;  // what Create gives
+  } refused[] = {
+      {"../X.TXT", kDosPathNotFound},   {"SUB/X.TXT", kDosPathNotFound},
+      {"/tmp/X.TXT", kDosPathNotFound}, {"A<B.TXT", kDosPathNotFound},
+      {"A|B", kDosPathNotFound},        {"A\"B", kDosPathNotFound},
+      {"A B", kDosPathNotFound},        {"AB:C", kDosPathNotFound},
+      {"X?.TXT", kDosPathNotFound},     {"*.TXT", kDosPathNotFound},
+      {"..\\..\\..\\X.TXT", kDosOk},  // lands in C:\ itself
+  };
+  for (const Case& k : refused) EXPECT_EQ(dos.Create(k.path, &h), k.create) << k.path;
+  dos.Close(h);
+  std::string nul("A\0B.TXT", 7);
+  EXPECT_EQ(dos.Create(nul, &h), kDosPathNotFound);
+  EXPECT_EQ(dos.MakeDirectory("..\\..\\ESCAPE"), kDosOk);
+  EXPECT_TRUE(c.Exists("ESCAPE"));
+  // Nothing was made outside the drive or in its parent.
+  EXPECT_FALSE(outside.Exists("X.TXT"));
+  std::string parent = c.path().substr(0, c.path().rfind('/'));
+  EXPECT_NE(access((parent + "/X.TXT").c_str(), F_OK), 0);
+  EXPECT_NE(access((parent + "/ESCAPE").c_str(), F_OK), 0);
+  EXPECT_EQ(Find(dos, "*.*", kAttrAll), (std::vector<std::string>{"ESCAPE", "X.TXT"}));
+  // A dangling host link in the drive does not lead a new file outside.
+  ASSERT_EQ(symlink(outside.At("MADE.TXT").c_str(), c.At("LINK.TXT").c_str()), 0);
+  EXPECT_EQ(dos.Create("LINK.TXT", &h), kDosAccessDenied);
+  EXPECT_FALSE(outside.Exists("MADE.TXT"));
+}
+
+TEST_F(DosFsTest, DeviceNamesAreDevicesEverywhereWithAnyExtension) {
+  TempDir out("printer");
+  dos.devices().SetTarget(DosDevice::kLpt1, out.At("lpt1"));
+  mkdir(c.At("SUB").c_str(), 0777);
+  for (const char* path : {"PRN", "prn.txt", "C:\\SUB\\LPT1.DOC", "lpt1:"}) {
+    int h;
+    ASSERT_EQ(dos.Create(path, &h), kDosOk) << path;
+    EXPECT_TRUE(dos.IsDevice(h));
+    size_t done;
+    EXPECT_EQ(dos.Write(h, "x", 1, &done), kDosOk);
+    EXPECT_EQ(dos.Close(h), kDosOk);
+  }
+  EXPECT_EQ(out.Read("lpt1"), "xxxx");
+  // NUL swallows, and no host file was made for any device name.
+  int h;
+  ASSERT_EQ(dos.Open("NUL.DAT", DosAccess::kWrite, &h), kDosOk);
+  size_t done;
+  EXPECT_EQ(dos.Write(h, "gone", 4, &done), kDosOk);
+  EXPECT_EQ(done, 4u);
+  dos.Close(h);
+  EXPECT_EQ(Find(dos, "*.*", kAttrAll), (std::vector<std::string>{"SUB"}));
+  // A device is no directory, and cannot be renamed onto or made.
+  EXPECT_EQ(dos.Open("C:\\NOSUCH\\NUL", DosAccess::kRead, &h), kDosPathNotFound);
+  EXPECT_EQ(dos.MakeDirectory("CON"), kDosAccessDenied);
+  c.Write("A.TXT", "a");
+  EXPECT_EQ(dos.Rename("A.TXT", "AUX.TXT"), kDosAccessDenied);
+}
+
+TEST_F(DosFsTest, RenameNeverReplaces) {
+  c.Write("A.TXT", "first");
+  c.Write("b.txt", "second");
+  EXPECT_EQ(dos.Rename("A.TXT", "B.TXT"), kDosAccessDenied);
+  EXPECT_EQ(c.Read("A.TXT"), "first");
+  EXPECT_EQ(c.Read("b.txt"), "second");
+  EXPECT_EQ(dos.Rename("MISSING.TXT", "C.TXT"), kDosFileNotFound);
+  EXPECT_EQ(dos.Rename("A.TXT", "NODIR\\C.TXT"), kDosPathNotFound);
+  TempDir d("d");
+  dos.MapDrive('D', d.path());
+  EXPECT_EQ(dos.Rename("A.TXT", "D:\\C.TXT"), kDosNotSameDevice);
+  ASSERT_EQ(dos.Rename("a.txt", "c.r01"), kDosOk);
+  EXPECT_EQ(c.Read("C.R01"), "first");
+  EXPECT_FALSE(c.Exists("A.TXT"));
+}
+
+TEST_F(DosFsTest, ReplaceFilePutsOneFileInTheOthersPlace) {
+  c.Write("NEW.TMP", "edited");
+  c.Write("config.sys", "old");
+  ASSERT_EQ(dos.ReplaceFile("NEW.TMP", "CONFIG.SYS"), kDosOk);
+  EXPECT_EQ(c.Read("config.sys"), "edited");  // the existing host name is kept
+  EXPECT_FALSE(c.Exists("NEW.TMP"));
+  c.Write("NEW.TMP", "fresh");
+  ASSERT_EQ(dos.ReplaceFile("NEW.TMP", "OTHER.SYS"), kDosOk);  // to need not exist
+  EXPECT_EQ(c.Read("OTHER.SYS"), "fresh");
+  c.Write("NEW.TMP", "x");
+  EXPECT_EQ(dos.ReplaceFile("MISSING.TMP", "CONFIG.SYS"), kDosFileNotFound);
+  EXPECT_EQ(dos.ReplaceFile("NEW.TMP", "PRN"), kDosAccessDenied);
+  TempDir d("d");
+  dos.MapDrive('D', d.path());
+  EXPECT_EQ(dos.ReplaceFile("NEW.TMP", "D:\\CONFIG.SYS"), kDosNotSameDevice);
+  chmod(c.At("config.sys").c_str(), 0444);
+  EXPECT_EQ(dos.ReplaceFile("NEW.TMP", "CONFIG.SYS"), kDosAccessDenied);
+  chmod(c.At("config.sys").c_str(), 0755);
+  DriveFaults f;
+  f.failRename = true;
+  dos.InjectFaults('C', f);
+  EXPECT_EQ(dos.ReplaceFile("NEW.TMP", "CONFIG.SYS"), kDosAccessDenied);
+  EXPECT_EQ(c.Read("config.sys"), "edited");
+  dos.InjectFaults('C', {});
+  ASSERT_EQ(dos.ReplaceFile("NEW.TMP", "CONFIG.SYS"), kDosOk);
+  struct stat st;
+  ASSERT_EQ(stat(c.At("config.sys").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);  // the old file's permissions
+  EXPECT_EQ(c.Read("config.sys"), "x");
+}
+
+TEST_F(DosFsTest, HandlesReadWriteSeekAndDates) {
+  int h;
+  ASSERT_EQ(dos.Create("FILE.DAT", &h), kDosOk);
+  size_t done;
+  ASSERT_EQ(dos.Write(h, "0123456789", 10, &done), kDosOk);
+  int64_t pos;
+  ASSERT_EQ(dos.Seek(h, 4, DosSeekFrom::kStart, &pos), kDosOk);
+  EXPECT_EQ(pos, 4);
+  char buf[16];
+  ASSERT_EQ(dos.Read(h, buf, 3, &done), kDosOk);
+  EXPECT_EQ(std::string(buf, done), "456");
+  ASSERT_EQ(dos.Seek(h, -2, DosSeekFrom::kEnd, &pos), kDosOk);
+  EXPECT_EQ(pos, 8);
+  // Writing nothing ends the file where the position is, as on DOS.
+  ASSERT_EQ(dos.Write(h, "", 0, &done), kDosOk);
+  DateTime t;
+  t.year = 1999, t.month = 7, t.day = 4, t.hour = 12, t.minute = 34, t.second = 56;
+  ASSERT_EQ(dos.SetDateTime(h, PackDosDateTime(t)), kDosOk);
+  ASSERT_EQ(dos.Close(h), kDosOk);
+  EXPECT_EQ(c.Read("FILE.DAT"), "01234567");
+  ASSERT_EQ(dos.Open("FILE.DAT", DosAccess::kRead, &h), kDosOk);
+  uint32_t packed;
+  ASSERT_EQ(dos.GetDateTime(h, &packed), kDosOk);
+  EXPECT_EQ(packed, PackDosDateTime(t));
+  EXPECT_EQ(dos.Write(h, "x", 1, &done), kDosAccessDenied);  // opened read-only
+  EXPECT_EQ(dos.Close(h), kDosOk);
+  EXPECT_EQ(dos.Close(h), kDosFileNotOpen);
+}
+
+TEST_F(DosFsTest, ReadOnlyOpenOfAReadOnlyFile) {
+  c.Write("LOCKED.DAT", "keep");
+  chmod(c.At("LOCKED.DAT").c_str(), 0444);
+  int h;
+  ASSERT_EQ(dos.Open("LOCKED.DAT", DosAccess::kRead, &h), kDosOk);
+  dos.Close(h);
+  // The read-only attribute holds also for a user the host would let write.
+  EXPECT_EQ(dos.Open("LOCKED.DAT", DosAccess::kWrite, &h), kDosAccessDenied);
+  EXPECT_EQ(dos.Create("LOCKED.DAT", &h), kDosAccessDenied);
+  EXPECT_EQ(dos.Delete("LOCKED.DAT"), kDosAccessDenied);
+  EXPECT_EQ(c.Read("LOCKED.DAT"), "keep");
+}
+
+TEST_F(DosFsTest, OpenHandlesAreLimited) {
+  c.Write("A.DAT", "");
+  std::vector<int> handles;
+  int h, e;
+  while ((e = dos.Open("A.DAT", DosAccess::kRead, &h)) == kDosOk) handles.push_back(h);
+  EXPECT_EQ(e, kDosTooManyOpenFiles);
+  EXPECT_EQ(handles.size(), 15u);  // 20 handles, five of them DOS's own
+  EXPECT_EQ(handles.front(), 5);
+  dos.Close(handles.back());
+  EXPECT_EQ(dos.Open("A.DAT", DosAccess::kRead, &h), kDosOk);
+  EXPECT_EQ(h, handles.back());
+}
+
+TEST_F(DosFsTest, ProgramFilesGetExecutePermission) {
+  for (const char* name : {"SETUP.EXE", "TOOL.COM", "GO.BAT", "DATA.DAT"}) {
+    int h;
+    ASSERT_EQ(dos.Create(name, &h), kDosOk);
+    dos.Close(h);
+  }
+  EXPECT_EQ(access(c.At("SETUP.EXE").c_str(), X_OK), 0);
+  EXPECT_EQ(access(c.At("TOOL.COM").c_str(), X_OK), 0);
+  EXPECT_EQ(access(c.At("GO.BAT").c_str(), X_OK), 0);
+  EXPECT_NE(access(c.At("DATA.DAT").c_str(), X_OK), 0);
+}
+
+TEST_F(DosFsTest, DirectoriesDrivesAndErrors) {
+  EXPECT_EQ(dos.MakeDirectory("TIRAX"), kDosOk);
+  EXPECT_EQ(dos.MakeDirectory("tirax"), kDosAccessDenied);
+  EXPECT_EQ(dos.MakeDirectory("A\\B"), kDosPathNotFound);  // one level only
+  EXPECT_EQ(dos.ChangeDirectory("NOWHERE"), kDosPathNotFound);
+  int h;
+  EXPECT_EQ(dos.Open("TIRAX", DosAccess::kRead, &h), kDosAccessDenied);
+  EXPECT_EQ(dos.Open("NONE.DAT", DosAccess::kRead, &h), kDosFileNotFound);
+  EXPECT_EQ(dos.Open("NODIR\\NONE.DAT", DosAccess::kRead, &h), kDosPathNotFound);
+  EXPECT_EQ(dos.Open("Q:\\X", DosAccess::kRead, &h), kDosInvalidDrive);
+  EXPECT_EQ(dos.SelectDrive(17), kDosInvalidDrive);
+  EXPECT_EQ(dos.FreeSpace(17), -1);
+  EXPECT_GE(dos.FreeSpace(0), 0);
+  // A drive whose host directory is missing (no disk in it) is not ready.
+  dos.MapDrive('E', c.At("no-disk"));
+  EXPECT_EQ(dos.Open("E:\\X", DosAccess::kRead, &h), kDosDriveNotReady);
+  EXPECT_EQ(dos.FreeSpace(5), -1);
+  // Doubled backslashes count as one.
+  c.Write("TIRAX/A.EXE", "a");
+  EXPECT_EQ(ReadAll(dos, "C:\\TIRAX\\\\A.EXE"), "a");
+  // Each drive keeps its own current directory.
+  TempDir d("d");
+  dos.MapDrive('D', d.path());
+  mkdir(d.At("WORK").c_str(), 0777);
+  ASSERT_EQ(dos.ChangeDirectory("D:\\WORK"), kDosOk);
+  EXPECT_EQ(dos.CurrentPath(), "C:\\");
+  ASSERT_EQ(dos.SelectDrive(4), kDosOk);
+  EXPECT_EQ(dos.CurrentPath(), "D:\\WORK");
+  EXPECT_EQ(dos.RemoveDirectory("D:\\WORK"), kDosCurrentDirectory);
+}
+
+TEST_F(DosFsTest, FreeSpaceIsClampedAsDosReportsIt) {
+  DriveFaults f;
+  f.hostFreeBytes = int64_t{5} << 30;
+  dos.InjectFaults('C', f);
+  EXPECT_EQ(dos.FreeSpace(3), 2147483647);
+  f.hostFreeBytes = 123456;
+  dos.InjectFaults('C', f);
+  EXPECT_EQ(dos.FreeSpace(0), 123456);
+}
+
+// --- the fault seam ---
+
+TEST_F(DosFsTest, DiskFullAfterNBytes) {
+  DriveFaults f;
+  f.fullAfterBytes = 10;
+  dos.InjectFaults('C', f);
+  int h;
+  ASSERT_EQ(dos.Create("BIG.DAT", &h), kDosOk);
+  size_t done;
+  EXPECT_EQ(dos.Write(h, "123456", 6, &done), kDosOk);
+  EXPECT_EQ(dos.Write(h, "abcdef", 6, &done), kDosDiskWrite);
+  EXPECT_EQ(done, 4u);
+  EXPECT_EQ(dos.FreeSpace(3), 0);
+  dos.Close(h);
+  EXPECT_EQ(c.Read("BIG.DAT"), "123456abcd");
+}
+
+TEST_F(DosFsTest, WriteProtectedDriveReadsButNeverChanges) {
+  c.Write("A.TXT", "a");
+  int w;
+  ASSERT_EQ(dos.Open("A.TXT", DosAccess::kWrite, &w), kDosOk);
+  DriveFaults f;
+  f.writeProtected = true;
+  dos.InjectFaults('C', f);
+  int h;
+  size_t done;
+  EXPECT_EQ(dos.Create("B.TXT", &h), kDosWriteProtected);
+  EXPECT_EQ(dos.Open("A.TXT", DosAccess::kReadWrite, &h), kDosWriteProtected);
+  EXPECT_EQ(dos.Write(w, "x", 1, &done), kDosWriteProtected);
+  EXPECT_EQ(dos.Delete("A.TXT"), kDosWriteProtected);
+  EXPECT_EQ(dos.Rename("A.TXT", "C.TXT"), kDosWriteProtected);
+  EXPECT_EQ(dos.MakeDirectory("SUB"), kDosWriteProtected);
+  dos.Close(w);
+  EXPECT_EQ(ReadAll(dos, "A.TXT"), "a");
+  EXPECT_EQ(Find(dos, "*.*", kAttrAll), (std::vector<std::string>{"A.TXT"}));
+}
+
+TEST_F(DosFsTest, DriveNotReady) {
+  c.Write("A.TXT", "a");
+  DriveFaults f;
+  f.notReady = true;
+  dos.InjectFaults('C', f);
+  int h;
+  DosDirEntry e;
+  EXPECT_EQ(dos.Open("A.TXT", DosAccess::kRead, &h), kDosDriveNotReady);
+  EXPECT_EQ(dos.Create("B.TXT", &h), kDosDriveNotReady);
+  EXPECT_EQ(dos.FindFirst("*.*", 0, &e), kDosDriveNotReady);
+  EXPECT_EQ(dos.MakeDirectory("SUB"), kDosDriveNotReady);
+  EXPECT_EQ(dos.FreeSpace(3), -1);
+}
+
+TEST_F(DosFsTest, FailingRenameAndClose) {
+  c.Write("A.TXT", "a");
+  DriveFaults f;
+  f.failRename = true;
+  f.failClose = true;
+  dos.InjectFaults('C', f);
+  EXPECT_EQ(dos.Rename("A.TXT", "B.TXT"), kDosAccessDenied);
+  EXPECT_TRUE(c.Exists("A.TXT"));
+  EXPECT_FALSE(c.Exists("B.TXT"));
+  int h;
+  ASSERT_EQ(dos.Open("A.TXT", DosAccess::kRead, &h), kDosOk);
+  EXPECT_EQ(dos.Close(h), kDosOk);  // nothing was written through it
+  ASSERT_EQ(dos.Create("B.TXT", &h), kDosOk);
+  EXPECT_EQ(dos.Close(h), kDosDiskWrite);
+  EXPECT_EQ(dos.Close(h), kDosFileNotOpen);  // released all the same
+}
+
+TEST(DosFsFloppy, LogicalDriveMapOfASharedDrive) {
+  DosFs dos;
+  EXPECT_EQ(dos.GetLogicalDriveMap(1), 0);
+  EXPECT_EQ(dos.SetLogicalDriveMap(2), kDosInvalidFunction);
+  dos.ShareFloppy(true);
+  EXPECT_EQ(dos.GetLogicalDriveMap(1), 1);
+  EXPECT_EQ(dos.SetLogicalDriveMap(2), kDosOk);
+  EXPECT_EQ(dos.GetLogicalDriveMap(1), 2);
+  EXPECT_EQ(dos.GetLogicalDriveMap(3), 0);
+}
+
+TEST(DosFsHost, SettingsAndTheStartDirectory) {
+  TempDir home("home"), d("d");
+  mkdir(d.At("WORK").c_str(), 0777);
+  Environment env;
+  env.Set("HOME", home.path());
+  env.Set("DOS_DRIVE_D", d.path());
+  env.Set("DOS_LABEL_D", "zipped_docs");
+  env.Set("DOS_VERSION", "3.30");
+  DosFs dos = DosFs::FromHost(env, d.At("WORK"));
+  EXPECT_EQ(dos.CurrentPath(), "D:\\WORK");
+  EXPECT_EQ(dos.Label('D'), "ZIPPED_DOCS");
+  EXPECT_EQ(dos.VersionMajor(), 3);
+  EXPECT_EQ(dos.VersionMinor(), 30);
+  // C: is under the home, made only when first used.
+  EXPECT_EQ(dos.HostRoot('C'), home.At("dos/c"));
+  EXPECT_FALSE(home.Exists("dos/c"));
+  EXPECT_GE(dos.FreeSpace(3), 0);
+  EXPECT_TRUE(home.Exists("dos/c"));
+  // A working directory outside every drive is mapped as the first free letter.
+  TempDir elsewhere("elsewhere");
+  DosFs other = DosFs::FromHost(env, elsewhere.path());
+  EXPECT_EQ(other.CurrentPath(), "A:\\");
+  char real[4096];
+  ASSERT_TRUE(realpath(elsewhere.path().c_str(), real));
+  EXPECT_EQ(other.HostRoot('A'), real);
+  // A directory DOS cannot name (a long name on the way) is mapped as a drive of its own.
+  mkdir(d.At("Long Directory").c_str(), 0777);
+  DosFs unnamed = DosFs::FromHost(env, d.At("Long Directory"));
+  EXPECT_EQ(unnamed.CurrentPath(), "A:\\");
+  // The most closely fitting drive wins when roots nest.
+  env.Set("DOS_DRIVE_E", d.At("WORK"));
+  EXPECT_EQ(DosFs::FromHost(env, d.At("WORK")).CurrentPath(), "E:\\");
+  env.Unset("DOS_DRIVE_E");
+  // Without a setting and without lp on the PATH, the printer is a file beside the C: drive.
+  env.Set("PATH", "/nonexistent");
+  EXPECT_EQ(DosFs::FromHost(env, d.path()).devices().Target(DosDevice::kLpt1),
+            home.At("dos/lpt1.txt"));
+  // Versions as DOS counts them.
+  env.Set("DOS_VERSION", "5.0");
+  EXPECT_EQ(DosFs::FromHost(env, d.path()).VersionMinor(), 0);
+  env.Unset("DOS_VERSION");
+  EXPECT_EQ(DosFs::FromHost(env, d.path()).VersionMajor(), 6);
+  EXPECT_EQ(DosFs::FromHost(env, d.path()).VersionMinor(), 22);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,300 @@
+// Drives: the drive table, labels, faults, the current drive and directory, directories, free
+// space, and the drives and settings the host gives.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+#include "platform/bios/cp437.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/dosfs_internal.h"
+
+namespace platform {
+using namespace dosfs_internal;
+
+DosFs::DosFs() : impl_(std::make_unique<Impl>()) {}
+DosFs::DosFs(DosFs&&) noexcept = default;
+DosFs& DosFs::operator=(DosFs&& other) noexcept {
+  if (this != &other) {
+    if (impl_)
+      for (int h = kFirstHandle; h < kMaxHandles; ++h)
+        if (impl_->handles[h]) Close(h);
+    impl_ = std::move(other.impl_);
+    devices_ = std::move(other.devices_);
+    currentDrive_ = other.currentDrive_;
+    versionMajor_ = other.versionMajor_;
+    versionMinor_ = other.versionMinor_;
+    floppyShared_ = other.floppyShared_;
+    floppyLetter_ = other.floppyLetter_;
+    search_ = std::move(other.search_);
+  }
+  return *this;
+}
+DosFs::~DosFs() {
+  if (!impl_) return;
+  for (int h = kFirstHandle; h < kMaxHandles; ++h)
+    if (impl_->handles[h]) Close(h);
+}
+
+static int LetterIndex(char letter) {
+  char c = Upper(letter);
+  return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
+}
+
+void DosFs::MapDrive(char letter, std::string hostRoot, bool createOnFirstUse) {
+  int i = LetterIndex(letter);
+  if (i < 0) return;
+  while (hostRoot.size() > 1 && hostRoot.back() == '/') hostRoot.pop_back();
+  Drive d;
+  d.root = std::move(hostRoot);
+  d.createOnFirstUse = createOnFirstUse;
+  if (impl_->drives[i]) {
+    d.label = impl_->drives[i]->label;
+    d.faults = impl_->drives[i]->faults;
+  }
+  impl_->drives[i] = std::move(d);
+}
+
+void DosFs::UnmapDrive(char letter) {
+  int i = LetterIndex(letter);
+  if (i >= 0) impl_->drives[i].reset();
+}
+
+bool DosFs::IsMapped(char letter) const {
+  int i = LetterIndex(letter);
+  return i >= 0 && impl_->drives[i].has_value();
+}
+
+std::string DosFs::HostRoot(char letter) const {
+  int i = LetterIndex(letter);
+  return i >= 0 && impl_->drives[i] ? impl_->drives[i]->root : std::string();
+}
+
+void DosFs::SetLabel(char letter, std::string_view label) {
+  if (Drive* d = impl_->DriveAt(LetterIndex(letter))) d->label = UpperAscii(label.substr(0, 11));
+}
+
+std::string DosFs::Label(char letter) const {
+  int i = LetterIndex(letter);
+  return i >= 0 && impl_->drives[i] ? impl_->drives[i]->label : std::string();
+}
+
+void DosFs::InjectFaults(char letter, const DriveFaults& faults) {
+  if (Drive* d = impl_->DriveAt(LetterIndex(letter))) {
+    d->faults = faults;
+    d->writtenUnderFault = 0;
+  }
+}
+
+int DosFs::GetLogicalDriveMap(int drive) const {
+  if (!floppyShared_ || (drive != 1 && drive != 2)) return 0;
+  return floppyLetter_;
+}
+
+int DosFs::SetLogicalDriveMap(int drive) {
+  if (!floppyShared_ || (drive != 1 && drive != 2)) return kDosInvalidFunction;
+  floppyLetter_ = drive;
+  return kDosOk;
+}
+
+// --- current drive and directory ---
+
+std::string DosFs::CurrentPath() const {
+  std::string out(1, static_cast<char>('A' + currentDrive_));
+  out += ":\\";
+  if (const auto& d = impl_->drives[currentDrive_]) {
+    for (size_t i = 0; i < d->cwd.size(); ++i) out += (i ? "\\" : "") + d->cwd[i];
+  }
+  return out;
+}
+
+void DosFs::SetCurrentPath(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') {
+    int i = LetterIndex(path[0]);
+    if (i >= 0) SelectDrive(i + 1);
+  }
+  ChangeDirectory(path);
+}
+
+int DosFs::SelectDrive(int drive) {
+  if (drive < 1 || drive > 26 || !impl_->drives[drive - 1]) return kDosInvalidDrive;
+  currentDrive_ = drive - 1;
+  return kDosOk;
+}
+
+int DosFs::ChangeDirectory(std::string_view path) {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, false, &p))
+    return e == kDosFileNotFound ? kDosPathNotFound : e;
+  Resolved r;
+  if (int e = impl_->ResolveDir(p, &r)) return e;
+  impl_->drives[p.drive]->cwd = p.parts;
+  return kDosOk;
+}
+
+int DosFs::GetCurrentDirectory(int drive, std::string* dir) const {
+  int i = drive == 0 ? currentDrive_ : drive - 1;
+  if (i < 0 || i >= 26 || !impl_->drives[i]) return kDosInvalidDrive;
+  dir->clear();
+  for (const auto& part : impl_->drives[i]->cwd) *dir += (dir->empty() ? "" : "\\") + part;
+  return kDosOk;
+}
+
+int DosFs::MakeDirectory(std::string_view path) {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, false, &p))
+    return e == kDosFileNotFound ? kDosPathNotFound : e;
+  Resolved r;
+  if (int e = impl_->Resolve(p, &r)) return e;
+  if (r.exists) return kDosAccessDenied;  // the root, a device or an existing name
+  if (int e = impl_->CanChange(p.drive)) return e;
+  if (mkdir(r.hostPath.c_str(), 0777) != 0) return DosCodeFromErrno(errno);
+  return kDosOk;
+}
+
+int DosFs::RemoveDirectory(std::string_view path) {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, false, &p))
+    return e == kDosFileNotFound ? kDosPathNotFound : e;
+  Resolved r;
+  if (int e = impl_->ResolveDir(p, &r)) return e;
+  if (r.isRoot) return kDosAccessDenied;
+  for (const auto& d : impl_->drives) {
+    if (!d) continue;
+    const auto& cwd = d->cwd;
+    if (&d == &impl_->drives[p.drive] && cwd.size() >= p.parts.size() &&
+        std::equal(p.parts.begin(), p.parts.end(), cwd.begin()))
+      return kDosCurrentDirectory;
+  }
+  if (int e = impl_->CanChange(p.drive)) return e;
+  if (rmdir(r.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
+  return kDosOk;
+}
+
+int64_t DosFs::FreeSpace(int drive) {
+  int i = drive == 0 ? currentDrive_ : drive - 1;
+  if (impl_->Ready(i) != kDosOk) return -1;
+  const Drive& d = *impl_->drives[i];
+  struct statvfs vfs;
+  if (statvfs(d.root.c_str(), &vfs) != 0) return -1;
+  int64_t free = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  if (d.faults.hostFreeBytes >= 0) free = d.faults.hostFreeBytes;
+  if (d.faults.fullAfterBytes >= 0)
+    free = std::min<int64_t>(free,
+                             std::max<int64_t>(0, d.faults.fullAfterBytes - d.writtenUnderFault));
+  return std::min(free, kMaxReportedFree);
+}
+
+// --- the host settings ---
+
+namespace {
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return std::string();
+  std::string out(real);
+  free(real);
+  return out;
+}
+
+// DOS_VERSION: "3.30" is 3 and 30, "5.0" is 5 and 0, "3.3" is 3 and 30 (hundredths, as DOS counts).
+bool ParseVersion(const std::string& text, int* major, int* minor) {
+  size_t dot = text.find('.');
+  std::string a = text.substr(0, dot), b = dot == std::string::npos ? "" : text.substr(dot + 1);
+  if (a.empty() || a.size() > 2 || b.size() > 2) return false;
+  for (char c : a + b)
+    if (c < '0' || c > '9') return false;
+  *major = std::stoi(a);
+  *minor = b.empty() ? 0 : std::stoi(b.size() == 1 ? b + "0" : b);
+  return true;
+}
+
+}  // namespace
+
+DosFs DosFs::FromHost(const Environment& env, const std::string& hostWorkingDir) {
+  DosFs fs;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string key = std::string("DOS_DRIVE_") + letter;
+    if (auto root = env.GetHost(key); root && !root->empty()) {
+      std::string r = *root;
+      if (r[0] != '/') r = hostWorkingDir + "/" + r;
+      fs.MapDrive(letter, r);
+    }
+  }
+  if (!fs.IsMapped('C')) {
+    if (auto home = env.GetHost("HOME"); home && !home->empty())
+      fs.MapDrive('C', *home + "/dos/c", true);
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (auto label = env.Get(std::string("DOS_LABEL_") + letter)) fs.SetLabel(letter, *label);
+  }
+  if (auto v = env.GetHost("DOS_VERSION")) {
+    int major, minor;
+    if (ParseVersion(*v, &major, &minor)) fs.SetVersion(major, minor);
+  }
+  std::string beside = fs.IsMapped('C') ? ParentDir(fs.HostRoot('C')) : hostWorkingDir;
+  fs.devices_.Configure(env, beside);
+
+  // The start drive: the mapped drive whose root holds the working directory most closely.
+  std::string cwd = RealPath(hostWorkingDir);
+  int best = -1;
+  size_t bestLen = 0;
+  std::vector<std::string> bestParts;
+  if (!cwd.empty()) {
+    for (int i = 0; i < 26; ++i) {
+      if (!fs.impl_->drives[i]) continue;
+      std::string root = RealPath(fs.impl_->drives[i]->root);
+      if (root.empty()) continue;
+      std::string rest;
+      if (cwd == root) {
+        rest = "";
+      } else if (cwd.compare(0, root.size(), root) == 0 &&
+                 (root == "/" || cwd[root.size()] == '/')) {
+        rest = cwd.substr(root == "/" ? 1 : root.size() + 1);
+      } else {
+        continue;
+      }
+      std::vector<std::string> parts;
+      bool visible = true;
+      size_t pos = 0;
+      while (visible && pos < rest.size()) {
+        size_t end = rest.find('/', pos);
+        if (end == std::string::npos) end = rest.size();
+        auto name = DosNameFromHost(rest.substr(pos, end - pos));
+        if (name)
+          parts.push_back(*name);
+        else
+          visible = false;
+        pos = end + 1;
+      }
+      if (visible && (best < 0 || root.size() > bestLen)) {
+        best = i;
+        bestLen = root.size();
+        bestParts = parts;
+      }
+    }
+    if (best < 0) {
+      for (int i = 0; i < 26; ++i) {
+        if (!fs.impl_->drives[i]) {
+          fs.MapDrive(static_cast<char>('A' + i), cwd);
+          best = i;
+          break;
+        }
+      }
+    }
+  }
+  if (best >= 0) {
+    fs.currentDrive_ = best;
+    fs.impl_->drives[best]->cwd = bestParts;
+  }
+  return fs;
+}
+
+}  // namespace platform

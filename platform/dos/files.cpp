@@ -1,0 +1,371 @@
+// Files by handle (open, create, read, write, seek, close, dates) and by name (delete, rename,
+// replace, attributes).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+#include "platform/bios/cp437.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/dosfs_internal.h"
+
+namespace platform {
+using namespace dosfs_internal;
+
+namespace {
+
+// A stream for reading a device: nothing comes in.
+class EmptyStream : public DeviceStream {
+ public:
+  int Write(const char*, size_t count, size_t* done) override {
+    *done = count;
+    return kDosOk;
+  }
+  int Close() override { return kDosOk; }
+};
+
+}  // namespace
+
+namespace dosfs_internal {
+
+uint32_t PackedFromTime(time_t t) {
+  return PackDosDateTime(LocalDateTime(t));
+}
+
+}  // namespace dosfs_internal
+
+uint32_t PackDosDateTime(const DateTime& t) {
+  if (t.year < 1980) return (1u << 5 | 1u) << 16;
+  uint32_t date = static_cast<uint32_t>(std::min(t.year - 1980, 127)) << 9 |
+                  static_cast<uint32_t>(t.month) << 5 | static_cast<uint32_t>(t.day);
+  uint32_t time = static_cast<uint32_t>(t.hour) << 11 | static_cast<uint32_t>(t.minute) << 5 |
+                  static_cast<uint32_t>(t.second / 2);
+  return date << 16 | time;
+}
+
+DateTime UnpackDosDateTime(uint32_t packed) {
+  DateTime d;
+  uint32_t date = packed >> 16, time = packed & 0xFFFF;
+  d.year = 1980 + static_cast<int>(date >> 9);
+  d.month = static_cast<int>(date >> 5 & 15);
+  d.day = static_cast<int>(date & 31);
+  d.hour = static_cast<int>(time >> 11);
+  d.minute = static_cast<int>(time >> 5 & 63);
+  d.second = static_cast<int>(time & 31) * 2;
+  return d;
+}
+
+int DosFs::Impl::FreeHandle() const {
+  for (int h = kFirstHandle; h < kMaxHandles; ++h)
+    if (!handles[h]) return h;
+  return -1;
+}
+
+OpenFile* DosFs::Impl::At(int handle) {
+  if (handle < kFirstHandle || handle >= kMaxHandles || !handles[handle]) return nullptr;
+  return &*handles[handle];
+}
+
+// Fault checks for a change on a drive.
+int DosFs::Impl::CanChange(int drive) {
+  Drive* d = DriveAt(drive);
+  if (!d) return kDosInvalidDrive;
+  if (d->faults.notReady) return kDosDriveNotReady;
+  if (d->faults.writeProtected) return kDosWriteProtected;
+  return kDosOk;
+}
+
+int DosFs::Impl::Install(OpenFile file, int* handle) {
+  int h = FreeHandle();
+  if (h < 0) {
+    if (file.fd >= 0) close(file.fd);
+    return kDosTooManyOpenFiles;
+  }
+  handles[h] = std::move(file);
+  *handle = h;
+  return kDosOk;
+}
+
+int DosFs::Impl::OpenDevice(const Devices& devices, DosDevice dev, bool forWrite, int drive,
+                            int* handle) {
+  if (FreeHandle() < 0) return kDosTooManyOpenFiles;
+  OpenFile file;
+  file.drive = drive;
+  file.access = forWrite ? DosAccess::kReadWrite : DosAccess::kRead;
+  if (forWrite) {
+    if (int e = devices.Open(dev, &file.device)) return e;
+  } else {
+    file.device = std::make_unique<EmptyStream>();
+  }
+  return Install(std::move(file), handle);
+}
+
+// --- files by handle ---
+
+int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  Resolved r;
+  if (int e = impl_->Resolve(p, &r)) return e;
+  bool writing = access != DosAccess::kRead;
+  if (r.device) return impl_->OpenDevice(devices_, *r.device, writing, p.drive, handle);
+  if (!r.exists) return kDosFileNotFound;
+  if (r.isDir) return kDosAccessDenied;
+  if (writing) {
+    if (int e = impl_->CanChange(p.drive)) return e;
+    if (!(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  }
+  if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
+  int flags = access == DosAccess::kRead    ? O_RDONLY
+              : access == DosAccess::kWrite ? O_WRONLY
+                                            : O_RDWR;
+  int fd = open(r.hostPath.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return DosCodeFromErrno(errno);
+  OpenFile file;
+  file.fd = fd;
+  file.drive = p.drive;
+  file.access = access;
+  return impl_->Install(std::move(file), handle);
+}
+
+int DosFs::Create(std::string_view path, int* handle) {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, false, &p))
+    return e == kDosFileNotFound ? kDosPathNotFound : e;
+  Resolved r;
+  if (int e = impl_->Resolve(p, &r)) return e;
+  if (r.device) return impl_->OpenDevice(devices_, *r.device, true, p.drive, handle);
+  if (r.isDir) return kDosAccessDenied;
+  if (int e = impl_->CanChange(p.drive)) return e;
+  if (r.exists && !(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
+  // A new name is made here and nowhere else: never through a dangling host link.
+  int fd = open(r.hostPath.c_str(),
+                O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (r.exists ? 0 : O_EXCL), 0666);
+  if (fd < 0) return DosCodeFromErrno(errno);
+  if (IsExecutableExtension(p.parts.back())) {
+    struct stat st;
+    if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode | ((st.st_mode & 0444) >> 2));
+  }
+  OpenFile file;
+  file.fd = fd;
+  file.drive = p.drive;
+  file.access = DosAccess::kReadWrite;
+  file.written = true;
+  return impl_->Install(std::move(file), handle);
+}
+
+int DosFs::Read(int handle, void* buffer, size_t count, size_t* done) {
+  *done = 0;
+  OpenFile* f = impl_->At(handle);
+  if (!f) return kDosFileNotOpen;
+  if (f->access == DosAccess::kWrite) return kDosAccessDenied;
+  if (f->device) return f->device->Read(static_cast<char*>(buffer), count, done);
+  if (Drive* d = impl_->DriveAt(f->drive); d && d->faults.notReady) return kDosDriveNotReady;
+  while (*done < count) {
+    ssize_t n = read(f->fd, static_cast<char*>(buffer) + *done, count - *done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosCodeFromErrno(errno);
+    }
+    if (n == 0) break;
+    *done += static_cast<size_t>(n);
+  }
+  return kDosOk;
+}
+
+int DosFs::Write(int handle, const void* data, size_t count, size_t* done) {
+  *done = 0;
+  OpenFile* f = impl_->At(handle);
+  if (!f) return kDosFileNotOpen;
+  if (f->access == DosAccess::kRead) return kDosAccessDenied;
+  if (f->device) return f->device->Write(static_cast<const char*>(data), count, done);
+  if (int e = impl_->CanChange(f->drive)) return e;
+  f->written = true;
+  if (count == 0) {
+    // As on DOS, writing nothing sets the end of the file at the current position.
+    off_t at = lseek(f->fd, 0, SEEK_CUR);
+    if (at < 0 || ftruncate(f->fd, at) != 0) return DosCodeFromErrno(errno);
+    return kDosOk;
+  }
+  Drive* d = impl_->DriveAt(f->drive);
+  size_t allowed = count;
+  if (d && d->faults.fullAfterBytes >= 0) {
+    int64_t room = std::max<int64_t>(0, d->faults.fullAfterBytes - d->writtenUnderFault);
+    allowed = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(count)));
+  }
+  while (*done < allowed) {
+    ssize_t n = write(f->fd, static_cast<const char*>(data) + *done, allowed - *done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosCodeFromErrno(errno);
+    }
+    *done += static_cast<size_t>(n);
+    if (d) d->writtenUnderFault += n;
+  }
+  return *done < count ? kDosDiskWrite : kDosOk;
+}
+
+int DosFs::Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position) {
+  OpenFile* f = impl_->At(handle);
+  if (!f) return kDosFileNotOpen;
+  if (f->device) {
+    if (position) *position = 0;
+    return kDosOk;
+  }
+  int whence = from == DosSeekFrom::kStart     ? SEEK_SET
+               : from == DosSeekFrom::kCurrent ? SEEK_CUR
+                                               : SEEK_END;
+  off_t at = lseek(f->fd, static_cast<off_t>(offset), whence);
+  if (at < 0) return DosCodeFromErrno(errno);
+  if (position) *position = at;
+  return kDosOk;
+}
+
+int DosFs::Close(int handle) {
+  OpenFile* f = impl_->At(handle);
+  if (!f) return kDosFileNotOpen;
+  OpenFile file = std::move(*f);
+  impl_->handles[handle].reset();
+  if (file.device) return file.device->Close();
+  int result = close(file.fd) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  if (Drive* d = impl_->DriveAt(file.drive); d && d->faults.failClose && file.written)
+    return kDosDiskWrite;
+  return result;
+}
+
+int DosFs::GetDateTime(int handle, uint32_t* packed) {
+  OpenFile* f = impl_->At(handle);
+  if (!f) return kDosFileNotOpen;
+  if (f->device) {
+    *packed = PackedFromTime(time(nullptr));
+    return kDosOk;
+  }
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return DosCodeFromErrno(errno);
+  *packed = PackedFromTime(st.st_mtime);
+  return kDosOk;
+}
+
+int DosFs::SetDateTime(int handle, uint32_t packed) {
+  OpenFile* f = impl_->At(handle);
+  if (!f) return kDosFileNotOpen;
+  if (f->device) return kDosOk;
+  if (int e = impl_->CanChange(f->drive)) return e;
+  DateTime d = UnpackDosDateTime(packed);
+  std::tm tm{};
+  tm.tm_year = d.year - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day;
+  tm.tm_hour = d.hour;
+  tm.tm_min = d.minute;
+  tm.tm_sec = d.second;
+  tm.tm_isdst = -1;
+  time_t t = mktime(&tm);
+  if (t == static_cast<time_t>(-1)) return kDosInvalidFunction;
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  if (futimens(f->fd, times) != 0) return DosCodeFromErrno(errno);
+  return kDosOk;
+}
+
+bool DosFs::IsDevice(int handle) const {
+  OpenFile* f = impl_->At(handle);
+  return f && f->device != nullptr;
+}
+
+// --- files by name ---
+
+int DosFs::Delete(std::string_view path) {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  Resolved r;
+  if (int e = impl_->Resolve(p, &r)) return e;
+  if (r.device || r.isDir) return kDosAccessDenied;
+  if (!r.exists) return kDosFileNotFound;
+  if (int e = impl_->CanChange(p.drive)) return e;
+  if (!(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  if (unlink(r.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
+  return kDosOk;
+}
+
+// Both names of a rename or a replace: one drive, and a source that exists and is neither a
+// device nor a root.
+static int ResolveMove(DosFs::Impl& impl, int currentDrive, std::string_view from,
+                       std::string_view to, ParsedPath* pf, ParsedPath* pt, Resolved* rf,
+                       Resolved* rt) {
+  if (int e = impl.Parse(from, currentDrive, false, pf)) return e;
+  if (int e = impl.Parse(to, currentDrive, false, pt))
+    return e == kDosFileNotFound ? kDosPathNotFound : e;
+  if (pf->drive != pt->drive) return kDosNotSameDevice;
+  if (int e = impl.Resolve(*pf, rf)) return e;
+  if (rf->device || rf->isRoot) return kDosAccessDenied;
+  if (!rf->exists) return kDosFileNotFound;
+  return impl.Resolve(*pt, rt);
+}
+
+int DosFs::Rename(std::string_view from, std::string_view to) {
+  ParsedPath pf, pt;
+  Resolved rf, rt;
+  if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt)) return e;
+  if (rt.exists || rt.isRoot) return kDosAccessDenied;  // never replace, never a device
+  if (int e = impl_->CanChange(pf.drive)) return e;
+  if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
+  if (renameat2(AT_FDCWD, rf.hostPath.c_str(), AT_FDCWD, rt.hostPath.c_str(), RENAME_NOREPLACE) ==
+      0)
+    return kDosOk;
+  if (errno != EINVAL && errno != ENOSYS) return DosCodeFromErrno(errno);
+  // A file system without the no-replace rename: a hard link cannot replace either.
+  if (!rf.isDir) {
+    if (link(rf.hostPath.c_str(), rt.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
+    if (unlink(rf.hostPath.c_str()) != 0) {
+      int e = errno;
+      unlink(rt.hostPath.c_str());
+      return DosCodeFromErrno(e);
+    }
+    return kDosOk;
+  }
+  struct stat st;
+  if (lstat(rt.hostPath.c_str(), &st) == 0) return kDosAccessDenied;
+  if (rename(rf.hostPath.c_str(), rt.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
+  return kDosOk;
+}
+
+int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
+  ParsedPath pf, pt;
+  Resolved rf, rt;
+  if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt)) return e;
+  if (rf.isDir) return kDosAccessDenied;
+  if (rt.device || rt.isRoot || rt.isDir) return kDosAccessDenied;
+  if (rt.exists && !(rt.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  if (int e = impl_->CanChange(pf.drive)) return e;
+  if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
+  // The permissions go on the new content before it takes the name, so that the name never
+  // stands for a file without them (a batch file stays executable).
+  if (rt.exists) chmod(rf.hostPath.c_str(), rt.st.st_mode & 07777);
+  if (rename(rf.hostPath.c_str(), rt.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
+  return kDosOk;
+}
+
+int DosFs::GetAttributes(std::string_view path, uint8_t* attributes) {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  Resolved r;
+  if (int e = impl_->Resolve(p, &r)) return e;
+  if (r.device) {
+    *attributes = 0;
+    return kDosOk;
+  }
+  if (!r.exists) return kDosFileNotFound;
+  *attributes = r.isDir ? kAttrDirectory : kAttrArchive;
+  if (!(r.st.st_mode & S_IWUSR)) *attributes |= kAttrReadOnly;
+  return kDosOk;
+}
+
+}  // namespace platform

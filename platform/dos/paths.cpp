@@ -1,0 +1,259 @@
+// DOS names and paths: the name rules, and a DOS path taken apart and looked up on the host.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+#include "platform/bios/cp437.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/dosfs_internal.h"
+
+namespace platform {
+using namespace dosfs_internal;
+
+namespace dosfs_internal {
+
+bool IsLower(unsigned char c) {
+  return c >= 'a' && c <= 'z';
+}
+char Upper(char c) {
+  return IsLower(static_cast<unsigned char>(c)) ? static_cast<char>(c - 32) : c;
+}
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+// Characters DOS takes in a file name; everything else (blanks, controls, "/", NUL, the
+// punctuation that separates or redirects) it refuses.
+bool NameChar(unsigned char c) {
+  if (c >= 0x80) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '-':
+    case '@':
+    case '^':
+    case '_':
+    case '`':
+    case '{':
+    case '}':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<std::string> NormalizeName(std::string_view seg, bool wildcards) {
+  size_t dot = seg.find('.');
+  std::string_view name = seg.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : seg.substr(dot + 1);
+  if (name.empty() || ext.find('.') != std::string_view::npos) return std::nullopt;
+  auto ok = [&](std::string_view part) {
+    for (unsigned char c : part)
+      if (!NameChar(c) && !(wildcards && (c == '*' || c == '?'))) return false;
+    return true;
+  };
+  if (!ok(name) || !ok(ext)) return std::nullopt;
+  std::string out = UpperAscii(name.substr(0, 8));
+  if (!ext.empty()) out += "." + UpperAscii(ext.substr(0, 3));
+  return out;
+}
+
+bool IsExecutableExtension(const std::string& dosName) {
+  size_t dot = dosName.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = dosName.substr(dot + 1);
+  return ext == "EXE" || ext == "COM" || ext == "BAT";
+}
+
+std::string ParentDir(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int MakeDirs(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  std::string parent = ParentDir(path);
+  if (parent != path) {
+    if (int e = MakeDirs(parent)) return e;
+  }
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+}  // namespace dosfs_internal
+
+std::optional<std::string> DosNameFromHost(std::string_view hostName) {
+  if (hostName == "." || hostName == "..") return std::nullopt;
+  std::string cp = Utf8ToCp437(hostName);
+  if (Cp437TextToUtf8(cp) != hostName) return std::nullopt;  // not representable in CP437
+  size_t dot = cp.find('.');
+  size_t nameLen = dot == std::string::npos ? cp.size() : dot;
+  size_t extLen = dot == std::string::npos ? 0 : cp.size() - dot - 1;
+  if (nameLen > 8 || extLen > 3 || (dot != std::string::npos && extLen == 0)) return std::nullopt;
+  auto name = NormalizeName(cp, false);
+  if (!name || DeviceFromName(*name)) return std::nullopt;
+  return name;
+}
+
+Drive* DosFs::Impl::DriveAt(int index) {
+  if (index < 0 || index >= 26 || !drives[index]) return nullptr;
+  return &*drives[index];
+}
+
+// The drive ready for use: mapped, its root made when it is made on first use, and present.
+int DosFs::Impl::Ready(int index) {
+  Drive* d = DriveAt(index);
+  if (!d) return kDosInvalidDrive;
+  if (d->faults.notReady) return kDosDriveNotReady;
+  if (d->createOnFirstUse && !d->made) {
+    if (MakeDirs(d->root) == 0) d->made = true;
+  }
+  struct stat st;
+  if (stat(d->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosDriveNotReady;
+  return kDosOk;
+}
+
+int DosFs::Impl::Parse(std::string_view path, int currentDrive, bool lastIsPattern,
+                       ParsedPath* out) const {
+  out->drive = currentDrive;
+  if (path.size() >= 2 && path[1] == ':') {
+    unsigned char c = static_cast<unsigned char>(Upper(path[0]));
+    if (c < 'A' || c > 'Z') return kDosInvalidDrive;
+    out->drive = c - 'A';
+    path.remove_prefix(2);
+  }
+  if (!drives[out->drive]) return kDosInvalidDrive;
+  out->parts.clear();
+  if (path.empty() || path[0] != '\\') out->parts = drives[out->drive]->cwd;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('\\', pos);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view seg = path.substr(pos, end - pos);
+    bool last = end == path.size();
+    pos = end + 1;
+    if (seg.empty() || seg == ".") continue;
+    if (seg == "..") {
+      if (!out->parts.empty()) out->parts.pop_back();
+      continue;
+    }
+    if (last && seg.size() > 1 && seg.back() == ':' && DeviceFromName(seg)) seg.remove_suffix(1);
+    auto name = NormalizeName(seg, last && lastIsPattern);
+    if (!name) return last ? kDosFileNotFound : kDosPathNotFound;
+    out->parts.push_back(*name);
+  }
+  return kDosOk;
+}
+
+// The host name of a DOS name in a host directory: an exact upper-case match first, else the
+// first visible name that shows as it.
+std::optional<std::string> DosFs::Impl::Lookup(const std::string& hostDir,
+                                               const std::string& dosName) {
+  std::string exact = Cp437TextToUtf8(dosName);
+  struct stat st;
+  if (lstat((hostDir + "/" + exact).c_str(), &st) == 0) return exact;
+  DIR* dir = opendir(hostDir.c_str());
+  if (!dir) return std::nullopt;
+  std::optional<std::string> best;
+  while (dirent* e = readdir(dir)) {
+    auto shown = DosNameFromHost(e->d_name);
+    if (shown && *shown == dosName && (!best || e->d_name < *best)) best = e->d_name;
+  }
+  closedir(dir);
+  return best;
+}
+
+// Looks the directories up; the last name may or may not exist.
+int DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r) {
+  if (int e = Ready(p.drive)) return e;
+  std::string dir = drives[p.drive]->root;
+  if (p.parts.empty()) {
+    r->hostDir = r->hostPath = dir;
+    r->exists = r->isDir = r->isRoot = true;
+    stat(dir.c_str(), &r->st);
+    return kDosOk;
+  }
+  for (size_t i = 0; i + 1 < p.parts.size(); ++i) {
+    auto host = Lookup(dir, p.parts[i]);
+    struct stat st;
+    if (!host || stat((dir + "/" + *host).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return kDosPathNotFound;
+    dir += "/" + *host;
+  }
+  r->hostDir = dir;
+  const std::string& last = p.parts.back();
+  if (auto dev = DeviceFromName(last)) {
+    r->device = dev;
+    r->exists = true;
+    return kDosOk;
+  }
+  auto host = Lookup(dir, last);
+  r->hostPath = dir + "/" + (host ? *host : Cp437TextToUtf8(last));
+  if (host && stat(r->hostPath.c_str(), &r->st) == 0) {
+    r->exists = true;
+    r->isDir = S_ISDIR(r->st.st_mode);
+  }
+  return kDosOk;
+}
+
+// Every directory of the path, the last one included, must exist.
+int DosFs::Impl::ResolveDir(const ParsedPath& p, Resolved* r) {
+  if (int e = Resolve(p, r)) return e;
+  if (!r->exists || !r->isDir) return kDosPathNotFound;
+  return kDosOk;
+}
+
+int DosFs::FullPath(std::string_view path, std::string* full) const {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, true, &p)) return e;
+  *full = std::string(1, static_cast<char>('A' + p.drive)) + ":";
+  if (p.parts.empty()) *full += "\\";
+  for (const auto& part : p.parts) *full += "\\" + part;
+  return kDosOk;
+}
+
+// --- the host edge ---
+
+int DosFs::HostPathOf(std::string_view path, std::string* hostPath) {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  Resolved r;
+  if (int e = impl_->Resolve(p, &r)) return e;
+  if (r.device || !r.exists) return kDosFileNotFound;
+  *hostPath = r.hostPath;
+  return kDosOk;
+}
+
+std::string DosFs::HostCurrentDirectory() {
+  ParsedPath p;
+  p.drive = currentDrive_;
+  if (!impl_->drives[currentDrive_]) return std::string();
+  p.parts = impl_->drives[currentDrive_]->cwd;
+  Resolved r;
+  if (impl_->ResolveDir(p, &r) == kDosOk) return r.hostPath;
+  if (impl_->Ready(currentDrive_) == kDosOk) return impl_->drives[currentDrive_]->root;
+  return std::string();
+}
+
+}  // namespace platform

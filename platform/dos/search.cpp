@@ -1,0 +1,169 @@
+// Directory search: DOS wildcard patterns, find-first and find-next.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+#include "platform/bios/cp437.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/dosfs_internal.h"
+
+namespace platform {
+using namespace dosfs_internal;
+
+namespace dosfs_internal {
+
+std::string Fields(std::string_view name, bool pattern) {
+  std::string out(11, ' ');
+  if (name == "." || name == "..") {
+    out.replace(0, name.size(), name);
+    return out;
+  }
+  size_t dot = name.find('.');
+  auto fill = [&](std::string_view part, size_t at, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (pattern && part[i] == '*') {
+        for (size_t k = i; k < width; ++k) out[at + k] = '?';
+        return;
+      }
+      out[at + i] = part[i];
+    }
+  };
+  fill(name.substr(0, dot), 0, 8);
+  if (dot != std::string_view::npos) fill(name.substr(dot + 1), 8, 3);
+  return out;
+}
+
+bool MatchFields(const std::string& name, const std::string& pattern) {
+  for (size_t i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && Upper(pattern[i]) != Upper(name[i])) return false;
+  return true;
+}
+
+// The label as find-first reports it: split 8.3, "ZIPPED_D.OCS" for ZIPPED_DOCS.
+static std::string LabelEntryName(const std::string& label) {
+  if (label.size() <= 8) return label;
+  return label.substr(0, 8) + "." + label.substr(8);
+}
+
+}  // namespace dosfs_internal
+
+bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
+  return MatchFields(Fields(name, false), Fields(pattern, true));
+}
+
+void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
+                                 const std::string& pattern, uint8_t mask,
+                                 std::vector<DosDirEntry>* out) {
+  const std::string pat = Fields(pattern, true);
+  const Drive& drive = *drives[dirPath.drive];
+  if ((mask & kAttrVolume) && dir.isRoot && !drive.label.empty()) {
+    DosDirEntry e;
+    e.name = LabelEntryName(drive.label);
+    e.attributes = kAttrVolume;
+    std::string fields(11, ' ');
+    fields.replace(0, std::min<size_t>(drive.label.size(), 11), drive.label.substr(0, 11));
+    if (MatchFields(fields, pat)) out->push_back(e);
+  }
+  if (mask == kAttrVolume) return;
+  if ((mask & kAttrDirectory) && !dir.isRoot) {
+    for (const char* dots : {".", ".."}) {
+      DosDirEntry e;
+      e.name = dots;
+      e.attributes = kAttrDirectory;
+      struct stat st;
+      std::string host = std::string(dots) == "." ? dir.hostPath : ParentDir(dir.hostPath);
+      if (stat(host.c_str(), &st) == 0) e.dateTime = PackedFromTime(st.st_mtime);
+      if (MatchFields(Fields(dots, false), pat)) out->push_back(e);
+    }
+  }
+  DIR* d = opendir(dir.hostPath.c_str());
+  if (!d) return;
+  std::map<std::string, std::string> names;  // DOS name -> host name
+  while (dirent* e = readdir(d)) {
+    auto shown = DosNameFromHost(e->d_name);
+    if (!shown) continue;
+    auto it = names.find(*shown);
+    std::string host = e->d_name;
+    if (it == names.end())
+      names.emplace(*shown, host);
+    else if (host == Cp437TextToUtf8(*shown) ||
+             (it->second != Cp437TextToUtf8(*shown) && host < it->second))
+      it->second = host;
+  }
+  closedir(d);
+  for (const auto& [dosName, host] : names) {
+    struct stat st;
+    if (stat((dir.hostPath + "/" + host).c_str(), &st) != 0) continue;
+    DosDirEntry e;
+    e.name = dosName;
+    if (S_ISDIR(st.st_mode)) {
+      if (!(mask & kAttrDirectory)) continue;
+      e.attributes = kAttrDirectory;
+    } else {
+      e.attributes = kAttrArchive;
+      e.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+    }
+    if (!(st.st_mode & S_IWUSR)) e.attributes |= kAttrReadOnly;
+    e.dateTime = PackedFromTime(st.st_mtime);
+    if (MatchFields(Fields(dosName, false), pat)) out->push_back(e);
+  }
+}
+
+// --- directory search ---
+
+int DosFs::FindFirst(std::string_view pattern, uint8_t mask, DosDirEntry* entry) {
+  return FindFirst(pattern, mask, &search_, entry);
+}
+
+int DosFs::FindNext(DosDirEntry* entry) {
+  return FindNext(&search_, entry);
+}
+
+int DosFs::FindFirst(std::string_view pattern, uint8_t mask, DosSearch* search,
+                     DosDirEntry* entry) {
+  search->entries_.clear();
+  search->next_ = 0;
+  size_t cut = pattern.find_last_of('\\');
+  std::string_view dirPart, namePart;
+  if (cut != std::string_view::npos) {
+    dirPart = pattern.substr(0, cut + 1);
+    namePart = pattern.substr(cut + 1);
+  } else if (pattern.size() >= 2 && pattern[1] == ':') {
+    dirPart = pattern.substr(0, 2);
+    namePart = pattern.substr(2);
+  } else {
+    namePart = pattern;
+  }
+  ParsedPath p;
+  if (int e = impl_->Parse(dirPart, currentDrive_, false, &p))
+    return e == kDosFileNotFound ? kDosPathNotFound : e;
+  Resolved dir;
+  if (int e = impl_->ResolveDir(p, &dir)) return e;
+  if (namePart.empty()) return kDosNoMoreFiles;
+  std::string name;
+  if (namePart == "." || namePart == "..") {
+    name = std::string(namePart);
+  } else {
+    auto n = NormalizeName(namePart, true);
+    if (!n) return kDosFileNotFound;
+    name = *n;
+  }
+  impl_->CollectEntries(p, dir, name, mask, &search->entries_);
+  return FindNext(search, entry);
+}
+
+int DosFs::FindNext(DosSearch* search, DosDirEntry* entry) {
+  if (search->next_ >= search->entries_.size()) return kDosNoMoreFiles;
+  *entry = search->entries_[search->next_++];
+  return kDosOk;
+}
+
+}  // namespace platform

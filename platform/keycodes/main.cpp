@@ -1,6 +1,0 @@
-#include "platform/host/host_main.h"
-#include "platform/keycodes/keycodes.h"
-
-int main(int argc, char** argv) {
-  return platform::RunOnHost(argc, argv, platform::RunKeycodes);
-}

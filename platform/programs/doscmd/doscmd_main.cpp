@@ -1,0 +1,44 @@
+// doscmd: runs one command line against the mapped drives as COMMAND.COM /C runs it, e.g.
+// `doscmd DIR /B *.R*` shows the files DOS sees, one bare name a line. The drives and devices
+// come from the same host settings as the programs' (DOS_DRIVE_C ...); output is the standard
+// output (CP437 turned into UTF-8), messages the standard error.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/bios/cp437.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/environment.h"
+#include "platform/dos/exec.h"
+
+namespace {
+
+void Emit(FILE* stream, std::string_view cp437) {
+  std::string text;
+  for (char c : cp437)
+    if (c != '\r') text += c;  // the host's lines end in LF alone
+  std::string utf8 = platform::Cp437TextToUtf8(text);
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: doscmd COMMAND [ARGUMENTS...]   (e.g. doscmd DIR /B *.R*)\n");
+    return 2;
+  }
+  std::string line;
+  for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + platform::Utf8ToCp437(argv[i]);
+  platform::Environment env = platform::Environment::FromHost();
+  char cwd[4096];
+  platform::DosFs dos =
+      platform::DosFs::FromHost(env, getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("."));
+  auto out = [](std::string_view text) { Emit(stdout, text); };
+  auto err = [](std::string_view text) { Emit(stderr, text); };
+  dos.devices().SetConsole(out);
+  platform::ExecContext context{dos, env, nullptr, out, err};
+  return platform::RunCommandLine(context, line);
+}
