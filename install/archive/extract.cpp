@@ -7,7 +7,6 @@
 #include "install/archive/archive_buffers.h"
 #include "install/archive/archive_layout.h"
 #include "install/archive/lzw_decoder.h"
-#include "install/engine/error_dialog.h"
 #include "install/fileops/install_log.h"
 
 namespace archive {
@@ -69,7 +68,7 @@ struct MemberBlockWriter {
 int OpenMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer, bool ask) {
   writer.Empty();
   file.error = platform::kDosOk;
-  if (ask && fileops::FileExists(file.dos, file.path)) return engine::ErrorFileExists;
+  if (ask && fileops::FileExists(file.dos, file.path)) return console::ErrorFileExists;
   uint8_t attributes = 0;
   if (file.dos.GetAttributes(file.path, &attributes) == platform::kDosOk &&
       (attributes & (platform::kAttrReadOnly | platform::kAttrDirectory)))
@@ -91,9 +90,10 @@ int CloseMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer,
 
 }  // namespace
 
-int ExtractArchive(engine::Engine& e, std::string_view archivePath, std::string_view destinationDir,
-                   const fileops::StatusField& status, std::size_t heapBytes) {
-  DosFs& dos = e.machine.dos;
+int ExtractArchive(fileops::Context& files, std::string_view archivePath,
+                   std::string_view destinationDir, const fileops::StatusField& status,
+                   std::size_t heapBytes) {
+  DosFs& dos = files.dos;
   const std::string archiveName = fileops::ReduceBackslashes(archivePath.substr(0, 80));
   std::string destination = fileops::ReduceBackslashes(destinationDir.substr(0, 80));
   if (destination.empty() || destination.back() != '\\') destination += '\\';
@@ -127,26 +127,26 @@ int ExtractArchive(engine::Engine& e, std::string_view archivePath, std::string_
   while (ReadMemberName(reader, name)) {
     const std::string fileName = MemberFileName(name);
     if (fileName.empty()) {
-      result = engine::ErrorCompressedFile;
+      result = console::ErrorCompressedFile;
       break;
     }
-    fileops::ShowStatusField(e.console, status, fileName);
+    fileops::ShowStatusField(files.console, status, fileName);
     file.path = destination + fileName;
     file.work = fileops::WorkPath(file.path);
     bool ask = true;
     bool skip = false;
     for (;;) {
       const int opened = OpenMemberOutput(file, writer, ask);
-      const int choice = engine::ErrorDialog(e, static_cast<int16_t>(opened), fileName);
+      const int choice = files.errors.Show(static_cast<int16_t>(opened), fileName);
       if (choice == 0) break;
-      if (choice == engine::ChoiceNo) {
+      if (choice == console::ChoiceNo) {
         skip = true;
         break;
       }
-      if (choice == engine::ChoiceYes) ask = false;
-      if (choice == engine::ChoiceQuit) {
+      if (choice == console::ChoiceYes) ask = false;
+      if (choice == console::ChoiceQuit) {
         dos.Close(archiveHandle);
-        engine::FatalExit(e);
+        files.errors.Quit();
       }
     }
     writer.SetSkipMember(skip);
@@ -158,11 +158,11 @@ int ExtractArchive(engine::Engine& e, std::string_view archivePath, std::string_
         break;
       }
       // Logged once the file is in place: a member that failed changed nothing.
-      if (whole) fileops::WriteLogEntry(e.log, fileops::kLogExtractedFile, file.path);
+      if (whole) fileops::WriteLogEntry(files.log, fileops::kLogExtractedFile, file.path);
     }
     if (!whole) {
       // A stream cut short by a failing read is that read's failure; otherwise the data is bad.
-      result = readError != platform::kDosOk ? readError : engine::ErrorCompressedFile;
+      result = readError != platform::kDosOk ? readError : console::ErrorCompressedFile;
       break;
     }
   }
@@ -171,6 +171,21 @@ int ExtractArchive(engine::Engine& e, std::string_view archivePath, std::string_
   DecoderFree(*decoder,
               [&heap](void* block, std::size_t size) { return heap.Release(block, size); });
   return result;
+}
+
+void Extract(fileops::Context& files, fileops::CopyBlockState& block,
+             std::string_view archiveText) {
+  const std::string text = fileops::BlockText(archiveText);
+  const fileops::FileSpec fileSpec = fileops::SplitFileSpec(text);
+  fileops::CheckLabelOnce(files, block, text);
+  if (block.destinationDir.size() + fileSpec.name.size() > fileops::kPathLimit) return;
+  for (;;) {
+    fileops::ShowStatusField(files.console, block.statusField, fileSpec.FileName());
+    const int result = ExtractArchive(files, text, block.destinationDir, block.statusField);
+    const int choice = files.errors.Show(static_cast<int16_t>(result), fileSpec.FileName());
+    if (choice == console::ChoiceQuit) files.errors.Quit();
+    if (choice != console::ChoiceRetry) return;
+  }
 }
 
 }  // namespace archive

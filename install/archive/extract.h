@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "install/engine/interpreter.h"
+#include "install/fileops/context.h"
+#include "install/fileops/copy_block.h"
 #include "install/fileops/file_copy.h"
 
 namespace archive {
@@ -24,8 +25,14 @@ inline constexpr std::size_t kInstallerHeapBytes = 260000;
 // dropped: a file of that name keeps what it held. Existing member files are asked about (error
 // 226, yes replaces, no keeps the file and skips the member's data); a member file that cannot be
 // made is reported with its code (retry tries again). Quit ends the installation.
-int ExtractArchive(engine::Engine& engine, std::string_view archivePath,
+int ExtractArchive(fileops::Context& files, std::string_view archivePath,
                    std::string_view destinationDir, const fileops::StatusField& status,
                    std::size_t heapBytes = kInstallerHeapBytes);
+
+// EXTRACT in a copy block: after the label check, the archive text names (as BlockText takes it)
+// is extracted into the block's destination, its name in the status field; a failure is reported
+// with the archive's name, retry extracts it again and quit ends the installation. An archive
+// whose name and the destination exceed 80 characters is skipped without a word.
+void Extract(fileops::Context& files, fileops::CopyBlockState& block, std::string_view text);
 
 }  // namespace archive

@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "install/archive/extract.h"
-#include "install/engine/shipped_image.h"
 #include "platform/exit.h"
 #include "platform/fake/fake_machine.h"
 
@@ -24,11 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   platform::fake::FakeMachine fake("yn");
   fake.machine.dos.MapDrive('A', disk.path());
   fake.machine.dos.MapDrive('C', target.path());
-  const engine::ScriptImage image(engine::ShippedImage());
-  engine::Engine e(fake.machine, image);
+  console::ConsoleState console(fake.machine);
+  fileops::InstallLog log(fake.machine.dos);
+  const int32_t requiredBytes = 0;
+  // The dialog's texts do not matter here, only the keys that answer it.
+  console::ErrorDialog errors(
+      console, [](int) { return std::string(); }, requiredBytes);
+  fileops::Context files{fake.machine.dos, console, log, errors};
   try {
-    const int result = archive::ExtractArchive(e, "A:\\DOCS.ARC", "C:\\", {34, 12, 15, 1});
-    if (result < 0) std::abort();  // the heap holds the dictionary: only DOS and engine codes
+    const int result = archive::ExtractArchive(files, "A:\\DOCS.ARC", "C:\\", {34, 12, 15, 1});
+    if (result < 0) std::abort();  // the heap holds the dictionary: only DOS and installer codes
   } catch (const platform::ProgramExit&) {
     // More questions than keys, or a quit: the installation would end here.
   }

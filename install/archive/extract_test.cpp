@@ -4,7 +4,7 @@
 
 #include "install/archive/archive_layout.h"
 #include "install/archive/lzw_decoder.h"
-#include "install/engine/error_dialog.h"
+#include "install/console/error_dialog.h"
 #include "install/fileops/fileops_test_support.h"
 #include "install/fileops/install_log.h"
 #include "tools/lzw/lzw_encoder.h"
@@ -41,7 +41,7 @@ class ExtractTest : public fileops::test_support::FileOpsTest {
  protected:
   ExtractTest() {
     std::filesystem::create_directory(c + "/TIRAX");
-    fileops::OpenLog(engine.log, "C:\\INSTALL.LOG");
+    fileops::OpenLog(log, "C:\\INSTALL.LOG");
   }
 
   // Extracts A:\DOCS.ARC into C:\TIRAX with the keys; the result, or the exit status of a run
@@ -50,7 +50,7 @@ class ExtractTest : public fileops::test_support::FileOpsTest {
               size_t heap = kInstallerHeapBytes) {
     int result = 0;
     const std::optional<int> exit = Run(
-        keys, [&] { result = ExtractArchive(engine, "A:\\DOCS.ARC", destination, status, heap); });
+        keys, [&] { result = ExtractArchive(files, "A:\\DOCS.ARC", destination, status, heap); });
     return exit ? -1000 - *exit : result;
   }
   std::string Log() const { return Read(c, "INSTALL.LOG"); }
@@ -145,7 +145,7 @@ TEST_F(ExtractTest, ADamagedMemberStopsTheExtractionAndIsACompressedFileError) {
     std::filesystem::create_directory(c + "/TIRAX");
     Write(c, "TIRAX/README.TXT", "the good readme");
     Write(a, "DOCS.ARC", k.archive);
-    EXPECT_EQ(Extract("y"), engine::ErrorCompressedFile);
+    EXPECT_EQ(Extract("y"), console::ErrorCompressedFile);
     // The member before is in place; the damaged one leaves the file that was there; nothing
     // after it is read as names.
     EXPECT_EQ(Read(c, "TIRAX/MANUAL.TXT"), "manual");
@@ -163,7 +163,7 @@ TEST_F(ExtractTest, AnArchiveThatEndsInsideANameEndsNormally) {
 
 TEST_F(ExtractTest, AMemberWithoutAFileNameIsACompressedFileError) {
   Write(a, "DOCS.ARC", Archive({{"DOCS\\", "no name"}}));
-  EXPECT_EQ(Extract(), engine::ErrorCompressedFile);
+  EXPECT_EQ(Extract(), console::ErrorCompressedFile);
   EXPECT_TRUE(Names(c + "/TIRAX").empty());
 }
 

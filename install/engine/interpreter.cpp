@@ -1,14 +1,12 @@
 #include "install/engine/interpreter.h"
 
 #include "install/console/screen.h"
+#include "install/engine/file_instructions.h"
 #include "install/engine/opcodes.h"
 #include "install/engine/screen_instructions.h"
 #include "install/engine/system_instructions.h"
 #include "install/engine/texts.h"
-#include "install/fileops/copy_block.h"
 #include "install/fileops/install_log.h"
-#include "install/fileops/run_programs.h"
-#include "install/fileops/system_edit.h"
 #include "platform/exit.h"
 
 namespace engine {
@@ -134,21 +132,28 @@ void Execute(Engine& e, uint8_t opcode) {
     case Opcode::WARMBOOT:
       return Restart(e, false);
     case Opcode::RUN:
-      return fileops::Run(e);
+      return Run(e);
     case Opcode::SHELL:
-      return fileops::Shell(e);
+      return Shell(e);
     case Opcode::END:
       return;  // the stop flag is already set
     case Opcode::COPYBLOCK:
-      return fileops::CopyBlock(e);
+      return CopyBlock(e);
     case Opcode::EDITFILE:
-      return fileops::EditBlock(e);
+      return EditBlock(e);
     default:
       return;
   }
 }
 
 }  // namespace
+
+Engine::Engine(platform::Machine& m, const ScriptImage& i)
+    : machine(m),
+      image(i),
+      console(m),
+      errors(
+          console, [&i](int index) { return MessageLine(i, index); }, state.requiredBytes) {}
 
 int FindBlockEnd(Engine& e, Opcode end) {
   const int opener = e.state.instructionPosition;

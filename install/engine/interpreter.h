@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "install/console/error_dialog.h"
 #include "install/console/line_editor.h"
 #include "install/console/screen.h"
 #include "install/console/windows.h"
 #include "install/engine/opcodes.h"
 #include "install/engine/script_image.h"
+#include "install/fileops/context.h"
 #include "install/fileops/install_log.h"
 #include "platform/machine.h"
 
@@ -53,9 +55,12 @@ struct InterpreterState {
   ColourPair viewerPromptColours{0, 7};
 };
 
-// The installer's subsystems for one run, wired to one machine and one image.
+// The installer's subsystems for one run, wired to one machine and one image. The error dialog
+// shows the image's message table; the file operations get the parts they work with.
 struct Engine {
-  Engine(platform::Machine& m, const ScriptImage& i) : machine(m), image(i), console(m) {}
+  Engine(platform::Machine& m, const ScriptImage& i);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 
   platform::Machine& machine;
   const ScriptImage& image;
@@ -63,6 +68,8 @@ struct Engine {
   console::WindowStack windows;
   InterpreterState state;
   fileops::InstallLog log{machine.dos};  // LogOpen is log.logOpen
+  console::ErrorDialog errors;
+  fileops::Context files{machine.dos, console, log, errors};
 };
 
 // The last position an instruction may start at; control beyond it ends the run.

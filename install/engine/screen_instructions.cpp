@@ -6,7 +6,6 @@
 #include "install/console/line_editor.h"
 #include "install/console/menu.h"
 #include "install/console/text_viewer.h"
-#include "install/engine/error_dialog.h"
 #include "install/engine/opcodes.h"
 #include "install/engine/texts.h"
 #include "platform/bios/keys.h"
@@ -116,9 +115,9 @@ void ViewFile(Engine& e) {
       {e.state.viewerTextColours.foreground, e.state.viewerTextColours.background,
        e.state.viewerPromptColours.foreground, e.state.viewerPromptColours.background},
       e.state.editField,
-      [&e](int index) { return MessageLine(e, index); },
+      [&e](int index) { return e.errors.Message(index); },
       [&e](int16_t error, std::string_view subject) {
-        return ErrorDialog(e, error, subject) == ChoiceRetry;
+        return e.errors.Show(error, subject) == console::ChoiceRetry;
       },
       [&e](uint8_t key) { e.state.lastKey = key; },
   };

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "install/console/screen.h"
-#include "install/engine/error_dialog.h"
 #include "install/engine/texts.h"
 #include "install/fileops/install_log.h"
 #include "platform/exit.h"
@@ -87,8 +86,8 @@ void CheckSpace(Engine& e) {
   const int drive = DriveNamedIn(console::UpperCase(FetchText(e)));
   const int64_t free = e.machine.dos.FreeSpace(drive);
   if (free >= e.state.requiredBytes) return;
-  ErrorDialog(e, free == -1 ? platform::kDosAccessDenied : ErrorDiskSpace, "");
-  FatalExit(e);  // whatever closed the dialog
+  e.errors.Show(free == -1 ? platform::kDosAccessDenied : console::ErrorDiskSpace, "");
+  e.errors.Quit();  // whatever closed the dialog
 }
 
 void NeedDos(Engine& e) {
@@ -96,8 +95,8 @@ void NeedDos(Engine& e) {
   const int minor = FetchOperand(e);
   const platform::DosFs& dos = e.machine.dos;
   if (!DosOlderThan(dos.VersionMajor(), dos.VersionMinor(), major, minor)) return;
-  ErrorDialog(e, ErrorDosVersion, "");
-  FatalExit(e);
+  e.errors.Show(console::ErrorDosVersion, "");
+  e.errors.Quit();
 }
 
 void ChangeDir(Engine& e) {
@@ -119,9 +118,9 @@ void WriteFile(Engine& e) {
   int handle = -1;
   if (dos.Open(name, platform::DosAccess::kRead, &handle) == platform::kDosOk) {
     dos.Close(handle);
-    const int choice = ErrorDialog(e, ErrorFileExists, name);
-    if (choice == ChoiceNo) return;  // the file keeps its content
-    if (choice == ChoiceQuit) FatalExit(e);
+    const int choice = e.errors.Show(console::ErrorFileExists, name);
+    if (choice == console::ChoiceNo) return;  // the file keeps its content
+    if (choice == console::ChoiceQuit) e.errors.Quit();
   }
   const int operandStart = e.state.operandCursor;
   const int textStart = e.state.textCursor;
@@ -131,7 +130,7 @@ void WriteFile(Engine& e) {
     const int code = WriteLines(e, name);
     if (code == platform::kDosOk) return;
     // A failed write is told as a failed create is, and a retry writes the file again.
-    if (ErrorDialog(e, static_cast<int16_t>(code), "") == ChoiceQuit) FatalExit(e);
+    if (e.errors.Show(static_cast<int16_t>(code), "") == console::ChoiceQuit) e.errors.Quit();
   }
 }
 

@@ -73,6 +73,12 @@ std::string FetchText(Engine& engine, const ScriptVariables& values) {
                          [&engine] { return engine.machine.dos.CurrentPath(); });
 }
 
+std::string MessageLine(const ScriptImage& image, int index) {
+  std::string line;
+  if (!image.MessageAt(index, &line)) return "";
+  return line;
+}
+
 std::string BootDriveFrom(std::string_view comspec) {
   std::string drive = "C:\\";
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/engine/shipped_image.h"
 #include "install/engine/test_script.h"
 #include "platform/fake/fake_machine.h"
 
@@ -143,6 +144,16 @@ TEST(FetchText, EntriesVariablesAndSetVar) {
   engine.state.variables.userVar1 = "other";
   engine.state.textCursor = 5;
   EXPECT_EQ(FetchText(engine), "<C:\\NEW\\BIN>");
+}
+
+TEST(MessageLine, LinesOfTheTableAndNothingOutsideIt) {
+  const ScriptImage image(ShippedImage());
+  EXPECT_EQ(MessageLine(image, 0), " Press: ESC - return, F8 - print file, F4 - search for text.");
+  EXPECT_EQ(MessageLine(image, 26),
+            "edit your CONFIG.SYS file to have at least a \"FILES=30\" statement.");
+  EXPECT_EQ(MessageLine(image, 78), "ready to print. Press ESC to cancel print.");
+  EXPECT_EQ(MessageLine(image, 79), "");
+  EXPECT_EQ(MessageLine(image, -1), "");
 }
 
 }  // namespace

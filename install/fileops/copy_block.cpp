@@ -1,17 +1,10 @@
 #include "install/fileops/copy_block.h"
 
-#include "install/archive/extract.h"
 #include "install/console/screen.h"
-#include "install/engine/error_dialog.h"
-#include "install/engine/opcodes.h"
-#include "install/engine/texts.h"
 #include "install/fileops/install_log.h"
 
 namespace fileops {
 namespace {
-
-using engine::Engine;
-using engine::Opcode;
 
 // What a pattern's directory search returns: the files of the directory, hidden, system and
 // read-only ones included. Directories (".", ".." and subdirectories) and the volume label are
@@ -24,63 +17,14 @@ bool IsPattern(std::string_view fileSpec) {
          fileSpec.find(".*") != std::string_view::npos;
 }
 
-void CheckLabelOnce(Engine& e, CopyBlockState& block, std::string_view fileSpec) {
-  if (block.requiredLabel.empty() || block.labelChecked) return;
-  while (CheckDiskLabel(e, block, fileSpec) != 0) {
-  }
-  block.labelChecked = true;
-}
-
-void DestDir(Engine& e, CopyBlockState& block) {
-  block.destinationDir = BlockText(engine::FetchText(e));
-  const bool created = e.machine.dos.MakeDirectory(block.destinationDir) == platform::kDosOk;
-  WriteLogEntry(e.log, created ? kLogCreatedDirectory : kLogDirectoryExists, block.destinationDir);
-}
-
-void CopyOne(Engine& e, const CopyBlockState& block, const FileSpec& fileSpec,
+void CopyOne(Context& files, const CopyBlockState& block, const FileSpec& fileSpec,
              const std::string& fileName) {
   const std::string destination = block.destinationDir + "\\" + fileName;
   if (destination.size() > kPathLimit) return;  // too long: skipped without a word
-  ShowStatusField(e.console, block.statusField, fileName);
-  CopyFile(e, fileSpec.directory + fileName, destination, true);
+  ShowStatusField(files.console, block.statusField, fileName);
+  CopyFile(files, fileSpec.directory + fileName, destination, true);
   // Written whatever the copy's outcome, also when the user kept an existing file.
-  WriteLogEntry(e.log, kLogCopiedFile, destination);
-}
-
-void CopyFiles(Engine& e, CopyBlockState& block) {
-  const std::string text = BlockText(engine::FetchText(e));
-  const FileSpec fileSpec = SplitFileSpec(text);
-  CheckLabelOnce(e, block, text);
-  if (!IsPattern(text)) return CopyOne(e, block, fileSpec, fileSpec.FileName());
-  platform::DosSearch search;
-  platform::DosDirEntry entry;
-  // A pattern that matches nothing is copied as a name, so that the copy names it as missing.
-  if (e.machine.dos.FindFirst(text, kPatternMask, &search, &entry) != platform::kDosOk)
-    return CopyOne(e, block, fileSpec, fileSpec.FileName());
-  do {
-    CopyOne(e, block, fileSpec, entry.name);
-  } while (e.machine.dos.FindNext(&search, &entry) == platform::kDosOk);
-}
-
-void Extract(Engine& e, CopyBlockState& block) {
-  const std::string text = BlockText(engine::FetchText(e));
-  const FileSpec fileSpec = SplitFileSpec(text);
-  CheckLabelOnce(e, block, text);
-  if (block.destinationDir.size() + fileSpec.name.size() > kPathLimit) return;
-  for (;;) {
-    ShowStatusField(e.console, block.statusField, fileSpec.FileName());
-    const int result = archive::ExtractArchive(e, text, block.destinationDir, block.statusField);
-    const int choice = engine::ErrorDialog(e, static_cast<int16_t>(result), fileSpec.FileName());
-    if (choice == engine::ChoiceQuit) engine::FatalExit(e);
-    if (choice != engine::ChoiceRetry) return;
-  }
-}
-
-void StatusAt(Engine& e, CopyBlockState& block) {
-  block.statusField.column = engine::FetchOperand(e);
-  block.statusField.row = engine::FetchOperand(e);
-  block.statusField.foreground = engine::FetchOperand(e);
-  block.statusField.background = engine::FetchOperand(e);
+  WriteLogEntry(files.log, kLogCopiedFile, destination);
 }
 
 }  // namespace
@@ -105,32 +49,33 @@ std::string BlockText(std::string_view text) {
   return kept.substr(0, kPathLimit);
 }
 
-void CopyBlock(Engine& e) {
-  // The whole block is known to end before any of it is carried out.
-  const int end = engine::FindBlockEnd(e, Opcode::COPYEND);
-  CopyBlockState block;
-  for (int position = e.state.instructionPosition + 4; position <= end; position += 4) {
-    const engine::ScriptInstruction instruction = engine::EnterInstruction(e, position);
-    switch (static_cast<Opcode>(instruction.opcode)) {
-      case Opcode::DISKLABEL:
-        block.requiredLabel = BlockText(engine::FetchText(e));
-        break;
-      case Opcode::DESTDIR:
-        DestDir(e, block);
-        break;
-      case Opcode::COPYFILES:
-        CopyFiles(e, block);
-        break;
-      case Opcode::EXTRACT:
-        Extract(e, block);
-        break;
-      case Opcode::STATUSAT:
-        StatusAt(e, block);
-        break;
-      default:
-        break;  // anything else inside the block does nothing
-    }
+void SetDestination(Context& files, CopyBlockState& block, std::string_view text) {
+  block.destinationDir = BlockText(text);
+  const bool created = files.dos.MakeDirectory(block.destinationDir) == platform::kDosOk;
+  WriteLogEntry(files.log, created ? kLogCreatedDirectory : kLogDirectoryExists,
+                block.destinationDir);
+}
+
+void CopyFiles(Context& files, CopyBlockState& block, std::string_view fileText) {
+  const std::string text = BlockText(fileText);
+  const FileSpec fileSpec = SplitFileSpec(text);
+  CheckLabelOnce(files, block, text);
+  if (!IsPattern(text)) return CopyOne(files, block, fileSpec, fileSpec.FileName());
+  platform::DosSearch search;
+  platform::DosDirEntry entry;
+  // A pattern that matches nothing is copied as a name, so that the copy names it as missing.
+  if (files.dos.FindFirst(text, kPatternMask, &search, &entry) != platform::kDosOk)
+    return CopyOne(files, block, fileSpec, fileSpec.FileName());
+  do {
+    CopyOne(files, block, fileSpec, entry.name);
+  } while (files.dos.FindNext(&search, &entry) == platform::kDosOk);
+}
+
+void CheckLabelOnce(Context& files, CopyBlockState& block, std::string_view fileSpec) {
+  if (block.requiredLabel.empty() || block.labelChecked) return;
+  while (CheckDiskLabel(files, block, fileSpec) != 0) {
   }
+  block.labelChecked = true;
 }
 
 std::string VolumeLabel(platform::DosFs& dos, std::string_view driveRoot) {
@@ -144,16 +89,16 @@ std::string VolumeLabel(platform::DosFs& dos, std::string_view driveRoot) {
   return label;
 }
 
-int CheckDiskLabel(Engine& e, const CopyBlockState& block, std::string_view fileSpec) {
+int CheckDiskLabel(Context& files, const CopyBlockState& block, std::string_view fileSpec) {
   const std::string root = fileSpec.find(":\\") != std::string_view::npos
                                ? std::string(fileSpec.substr(0, 3))
-                               : e.machine.dos.CurrentPath().substr(0, 3);
+                               : files.dos.CurrentPath().substr(0, 3);
   std::string label;
-  for (char c : VolumeLabel(e.machine.dos, root))
+  for (char c : VolumeLabel(files.dos, root))
     if (c != ' ') label.push_back(c);
   if (label == block.requiredLabel) return 0;
-  if (engine::ErrorDialog(e, engine::ErrorDiskLabel, block.requiredLabel) != engine::ChoiceRetry)
-    engine::FatalExit(e);
+  if (files.errors.Show(console::ErrorDiskLabel, block.requiredLabel) != console::ChoiceRetry)
+    files.errors.Quit();
   return 1;
 }
 

@@ -1,13 +1,13 @@
-// The copy block: the part of a script that puts files on the target disk. It reads its own
-// instructions after COPYBLOCK up to COPYEND: the destination directory (created), the label the
-// source disk must carry, where the current file's name is shown, the files to copy (a name or a
-// wildcard pattern) and the archives to unpack.
+// The copy block's work: the part of a script that puts files on the target disk. The installer
+// reads the block's instructions after COPYBLOCK up to COPYEND and hands each one here with its
+// text: the destination directory (created), the label the source disk must carry, the files to
+// copy (a name or a wildcard pattern). The archives to unpack go to the archive extraction.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "install/engine/interpreter.h"
+#include "install/fileops/context.h"
 #include "install/fileops/file_copy.h"
 #include "platform/dos/dosfs.h"
 
@@ -36,8 +36,16 @@ FileSpec SplitFileSpec(std::string_view fileSpec);
 // directory, label and file texts.
 std::string BlockText(std::string_view text);
 
-// Called with the instruction position on COPYBLOCK; returns with it on COPYEND.
-void CopyBlock(engine::Engine& engine);
+// DESTDIR: the block's destination becomes text (as BlockText takes it); the directory is made
+// and the log says whether it was made or was there.
+void SetDestination(Context& files, CopyBlockState& block, std::string_view text);
+
+// COPYFILES: the file text names, or every file its pattern matches, is copied into the block's
+// destination after the label check; each copy is logged.
+void CopyFiles(Context& files, CopyBlockState& block, std::string_view text);
+
+// The required label's check, made before the block's first file or archive only.
+void CheckLabelOnce(Context& files, CopyBlockState& block, std::string_view fileSpec);
 
 // The label of the drive whose root is driveRoot ("A:\"), at most 12 characters, as DOS reports
 // it split into name and extension with the dot taken out again; empty when the drive has none.
@@ -45,6 +53,6 @@ std::string VolumeLabel(platform::DosFs& dos, std::string_view driveRoot);
 
 // 0 when the source drive of fileSpec carries the required label; otherwise error 222 with the
 // label, and 1 when the user asked to check again. Quit ends the installation.
-int CheckDiskLabel(engine::Engine& engine, const CopyBlockState& block, std::string_view fileSpec);
+int CheckDiskLabel(Context& files, const CopyBlockState& block, std::string_view fileSpec);
 
 }  // namespace fileops

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "install/engine/error_dialog.h"
-
 namespace fileops {
 namespace {
 
@@ -103,9 +101,9 @@ std::string DirectoryPart(std::string_view path) {
   return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
 }
 
-bool CopyFile(engine::Engine& e, std::string_view sourcePath, std::string_view destinationPath,
+bool CopyFile(Context& files, std::string_view sourcePath, std::string_view destinationPath,
               bool askBeforeOverwrite) {
-  DosFs& dos = e.machine.dos;
+  DosFs& dos = files.dos;
   const std::string source = ReduceBackslashes(sourcePath.substr(0, kPathLimit));
   const std::string destination = ReduceBackslashes(destinationPath.substr(0, kPathLimit));
   bool asked = false;  // a retry after a failed write does not ask again
@@ -113,23 +111,23 @@ bool CopyFile(engine::Engine& e, std::string_view sourcePath, std::string_view d
     int from = -1;
     // Error 2 whatever DOS said: a drive that is not ready cannot locate the file either.
     while (dos.Open(source, DosAccess::kRead, &from) != platform::kDosOk) {
-      if (engine::ErrorDialog(e, platform::kDosFileNotFound, source) != engine::ChoiceRetry)
-        engine::FatalExit(e);
+      if (files.errors.Show(platform::kDosFileNotFound, source) != console::ChoiceRetry)
+        files.errors.Quit();
     }
     if (askBeforeOverwrite && !asked && FileExists(dos, destination)) {
       asked = true;
-      const int choice = engine::ErrorDialog(e, engine::ErrorFileExists, destination);
-      if (choice == engine::ChoiceNo) {
+      const int choice = files.errors.Show(console::ErrorFileExists, destination);
+      if (choice == console::ChoiceNo) {
         dos.Close(from);
         return false;
       }
-      if (choice != engine::ChoiceYes) engine::FatalExit(e);
+      if (choice != console::ChoiceYes) files.errors.Quit();
     }
     const int result = WriteCopy(dos, from, source, destination);
     dos.Close(from);
     if (result == platform::kDosOk) return true;
-    if (engine::ErrorDialog(e, static_cast<int16_t>(result), destination) != engine::ChoiceRetry)
-      engine::FatalExit(e);
+    if (files.errors.Show(static_cast<int16_t>(result), destination) != console::ChoiceRetry)
+      files.errors.Quit();
   }
 }
 

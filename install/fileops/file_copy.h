@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "install/console/screen.h"
-#include "install/engine/interpreter.h"
+#include "install/fileops/context.h"
 #include "platform/dos/dosfs.h"
 
 namespace fileops {
@@ -38,9 +38,9 @@ std::string DirectoryPart(std::string_view path);
 // no keeps it. The copy is written under a work name beside the destination and put in place only
 // when it is complete, so a failure never leaves a part of a file where a good one stood; such a
 // failure (disk full, write-protected, not ready, no access, no such directory) is reported with
-// its code, and retry starts the copy again. Quit ends the installation through FatalExit.
+// its code, and retry starts the copy again. Quit ends the installation.
 // True when the destination now holds the copy; false when the user kept the existing file.
-bool CopyFile(engine::Engine& engine, std::string_view source, std::string_view destination,
+bool CopyFile(Context& files, std::string_view source, std::string_view destination,
               bool askBeforeOverwrite);
 
 // On a machine whose one floppy drive serves as A: and B:, makes letter (1 A:, 2 B:) the one that

@@ -43,7 +43,7 @@ TEST_F(CopyFileTest, CopiesEveryByteAndTheDateWhateverTheSize) {
     SCOPED_TRACE(size);
     Source("TIRAX.EXE", Bytes(size));
     EXPECT_EQ(
-        Run("", [&] { EXPECT_TRUE(CopyFile(engine, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false)); }),
+        Run("", [&] { EXPECT_TRUE(CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false)); }),
         std::nullopt);
     EXPECT_EQ(Read(c, "TIRAX.EXE"), Bytes(size));
     EXPECT_EQ(DateOf("C:\\TIRAX.EXE"), kOldDate);
@@ -60,8 +60,8 @@ TEST_F(CopyFileTest, ProgramsCopiedStayProgramsOnTheHost) {
                                std::filesystem::perm_options::add);
   EXPECT_EQ(Run("",
                 [&] {
-                  CopyFile(engine, "A:\\TXREADME.BAT", "C:\\TXREADME.BAT", false);
-                  CopyFile(engine, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false);
+                  CopyFile(files, "A:\\TXREADME.BAT", "C:\\TXREADME.BAT", false);
+                  CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false);
                 }),
             std::nullopt);
   for (const char* name : {"TXREADME.BAT", "TIRAX.EXE"}) {
@@ -79,7 +79,7 @@ TEST_F(CopyFileTest, ProgramsCopiedStayProgramsOnTheHost) {
 TEST_F(CopyFileTest, DoubledBackslashesAndLowerCaseNameTheSameFiles) {
   Source("TIRAX.EXE", "program");
   std::filesystem::create_directory(c + "/TIRAX");
-  EXPECT_EQ(Run("", [&] { CopyFile(engine, "A:\\\\tirax.exe", "c:\\tirax\\\\\\TIRAX.EXE", true); }),
+  EXPECT_EQ(Run("", [&] { CopyFile(files, "A:\\\\tirax.exe", "c:\\tirax\\\\\\TIRAX.EXE", true); }),
             std::nullopt);
   EXPECT_EQ(Read(c, "TIRAX/TIRAX.EXE"), "program");
   EXPECT_EQ(ReduceBackslashes("C:\\\\TIRAX\\\\\\A.EXE\\"), "C:\\TIRAX\\A.EXE\\");
@@ -88,7 +88,7 @@ TEST_F(CopyFileTest, DoubledBackslashesAndLowerCaseNameTheSameFiles) {
 TEST_F(CopyFileTest, AMissingSourceIsErrorTwoWithItsPathAndRetryLooksAgain) {
   // ENTER retries (the file is still missing), ESC quits.
   EXPECT_EQ(
-      Run("<Enter><Esc>", [&] { CopyFile(engine, "A:\\\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }), 0);
+      Run("<Enter><Esc>", [&] { CopyFile(files, "A:\\\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }), 0);
   const Dialog missing{"Cannot locate file: A:\\TIRAX.EXE", 2};
   EXPECT_EQ(Dialogs(), (std::vector<Dialog>{missing, missing}));
   EXPECT_FALSE(Exists(c, "TIRAX.EXE"));
@@ -99,7 +99,7 @@ TEST_F(CopyFileTest, ASourceOnADriveThatIsNotReadyIsErrorTwoAsWell) {
   platform::DriveFaults notReady;
   notReady.notReady = true;
   fake.machine.dos.InjectFaults('A', notReady);
-  EXPECT_EQ(Run("<Esc>", [&] { CopyFile(engine, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }), 0);
+  EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }), 0);
   EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{"Cannot locate file: A:\\TIRAX.EXE", 2}}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(CopyFileTest, AReadOnlySourceOnAWriteProtectedDiskIsCopied) {
   platform::DriveFaults protectedDisk;
   protectedDisk.writeProtected = true;
   fake.machine.dos.InjectFaults('A', protectedDisk);
-  EXPECT_EQ(Run("", [&] { EXPECT_TRUE(CopyFile(engine, "A:\\AMMO.DAT", "C:\\AMMO.DAT", true)); }),
+  EXPECT_EQ(Run("", [&] { EXPECT_TRUE(CopyFile(files, "A:\\AMMO.DAT", "C:\\AMMO.DAT", true)); }),
             std::nullopt);
   EXPECT_EQ(Read(c, "AMMO.DAT"), "loads");
 }
@@ -130,7 +130,7 @@ TEST_F(CopyFileTest, AnExistingDestinationIsAskedAbout) {
     std::filesystem::remove(dump);
     bool copied = false;
     EXPECT_EQ(
-        Run(k.keys, [&] { copied = CopyFile(engine, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", true); }),
+        Run(k.keys, [&] { copied = CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", true); }),
         k.exit);
     EXPECT_EQ(copied, k.replaced);
     if (k.replaced) {
@@ -148,7 +148,7 @@ TEST_F(CopyFileTest, AnExistingDestinationIsAskedAbout) {
 TEST_F(CopyFileTest, WithoutTheQuestionAnExistingDestinationIsReplaced) {
   Source("M.NDX", "new index");
   Target("M.NDX", "old index, longer than the new one");
-  EXPECT_EQ(Run("", [&] { EXPECT_TRUE(CopyFile(engine, "A:\\M.NDX", "C:\\M.NDX", false)); }),
+  EXPECT_EQ(Run("", [&] { EXPECT_TRUE(CopyFile(files, "A:\\M.NDX", "C:\\M.NDX", false)); }),
             std::nullopt);
   EXPECT_EQ(Read(c, "M.NDX"), "new index");
   EXPECT_EQ(DateOf("C:\\M.NDX"), kOldDate);
@@ -157,7 +157,7 @@ TEST_F(CopyFileTest, WithoutTheQuestionAnExistingDestinationIsReplaced) {
 
 TEST_F(CopyFileTest, AFileCopiedOntoItselfStaysIntact) {
   Source("D.NDX", Bytes(4100));
-  EXPECT_EQ(Run("y", [&] { CopyFile(engine, "A:\\D.NDX", "a:\\\\d.ndx", true); }), std::nullopt);
+  EXPECT_EQ(Run("y", [&] { CopyFile(files, "A:\\D.NDX", "a:\\\\d.ndx", true); }), std::nullopt);
   EXPECT_EQ(Read(a, "D.NDX"), Bytes(4100));
   EXPECT_EQ(DateOf("A:\\D.NDX"), kOldDate);
   EXPECT_EQ(Names(a), std::vector<std::string>{"D.NDX"});
@@ -195,7 +195,7 @@ TEST_F(CopyFileTest, AFailedCopyLeavesTheTargetAsItWasAndSaysWhy) {
       Source("TIRAX.EXE", Bytes(5000));
       if (existing) Target("TIRAX.EXE", "a good copy");
       fake.machine.dos.InjectFaults('C', k.faults);
-      EXPECT_EQ(Run("<Esc>", [&] { CopyFile(engine, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }),
+      EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }),
                 0);  // ESC quits the installation
       EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{k.title, k.error}}));
       fake.machine.dos.InjectFaults('C', {});
@@ -215,7 +215,7 @@ TEST_F(CopyFileTest, AFileWithTheWorkNameItselfSurvivesAFailedCopy) {
   platform::DriveFaults full;
   full.fullAfterBytes = 3000;
   fake.machine.dos.InjectFaults('C', full);
-  EXPECT_EQ(Run("<Esc>", [&] { CopyFile(engine, "A:\\INSTCOP$.EXE", "C:\\INSTCOP$.EXE", false); }),
+  EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\INSTCOP$.EXE", "C:\\INSTCOP$.EXE", false); }),
             0);
   fake.machine.dos.InjectFaults('C', {});
   ExpectTargetUntouched("INSTCOP$.EXE", "a good copy");
@@ -229,7 +229,7 @@ TEST_F(CopyFileTest, RetryAfterAFailedWriteStartsTheCopyAgainWithoutAskingTwice)
   platform::DriveFaults writeProtected;
   writeProtected.writeProtected = true;
   fake.machine.dos.InjectFaults('C', writeProtected);
-  EXPECT_EQ(Run("y<Enter><Esc>", [&] { CopyFile(engine, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", true); }),
+  EXPECT_EQ(Run("y<Enter><Esc>", [&] { CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", true); }),
             0);
   const Dialog protectedDisk{"This disk is write-protected", 150};
   EXPECT_EQ(Dialogs(),
@@ -251,7 +251,7 @@ TEST_F(CopyFileTest, TargetsThatCannotBeMadeAreReported) {
                         Case{"C:\\SUB", 5}, Case{"Q:\\TIRAX.EXE", 15}}) {
     SCOPED_TRACE(k.destination);
     std::filesystem::remove(dump);
-    EXPECT_EQ(Run("<Esc>", [&] { CopyFile(engine, "A:\\TIRAX.EXE", k.destination, false); }), 0);
+    EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\TIRAX.EXE", k.destination, false); }), 0);
     ASSERT_EQ(Dialogs().size(), 1u);
     EXPECT_EQ(Dialogs()[0].number, k.error);
   }
@@ -261,7 +261,7 @@ TEST_F(CopyFileTest, TargetsThatCannotBeMadeAreReported) {
 
 TEST_F(CopyFileTest, ADeviceTakesTheBytesAsTheyCome) {
   Source("TIRAXODD.DOC", "page one\f");
-  EXPECT_EQ(Run("", [&] { EXPECT_TRUE(CopyFile(engine, "A:\\TIRAXODD.DOC", "C:\\PRN", false)); }),
+  EXPECT_EQ(Run("", [&] { EXPECT_TRUE(CopyFile(files, "A:\\TIRAXODD.DOC", "C:\\PRN", false)); }),
             std::nullopt);
   EXPECT_EQ(fake.DeviceOutput(), "page one\f");
   EXPECT_TRUE(Names(c).empty());
@@ -272,10 +272,10 @@ TEST_F(CopyFileTest, OneFloppyDriveServesBothLettersWithoutAskingForTheOtherDisk
   fake.machine.dos.ShareFloppy(true);
   Source("TIRAX.EXE", "program");
   ASSERT_EQ(fake.machine.dos.GetLogicalDriveMap(1), 1);
-  EXPECT_EQ(Run("", [&] { CopyFile(engine, "B:\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }),
+  EXPECT_EQ(Run("", [&] { CopyFile(files, "B:\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }),
             std::nullopt);
   EXPECT_EQ(fake.machine.dos.GetLogicalDriveMap(1), 2);  // B: now reaches the drive
-  EXPECT_EQ(Run("", [&] { CopyFile(engine, "C:\\TIRAX.EXE", "A:\\COPY.EXE", false); }),
+  EXPECT_EQ(Run("", [&] { CopyFile(files, "C:\\TIRAX.EXE", "A:\\COPY.EXE", false); }),
             std::nullopt);
   EXPECT_EQ(fake.machine.dos.GetLogicalDriveMap(1), 1);
   EXPECT_EQ(Read(a, "COPY.EXE"), "program");
@@ -295,12 +295,12 @@ TEST_F(CopyFileTest, StatusFieldShowsTwelveCharactersOrNothing) {
                         Case{34, 12, "LONGNAME.EXTRA", "LONGNAME.EXT  "},
                         Case{0, 12, "TIRAX.EXE", nullptr}, Case{34, 0, "TIRAX.EXE", nullptr}}) {
     SCOPED_TRACE(k.text);
-    console::SetColour(engine.console, 7, 0);
+    console::SetColour(console, 7, 0);
     fake.machine.console.ClearScreen();
     const std::string before = fake.Screen();
     // An older, longer name is blanked out first.
-    if (k.shown) ShowStatusField(engine.console, k.column, k.row, 15, 1, "OLDERNAME.DAT");
-    ShowStatusField(engine.console, k.column, k.row, 15, 1, k.text);
+    if (k.shown) ShowStatusField(console, k.column, k.row, 15, 1, "OLDERNAME.DAT");
+    ShowStatusField(console, k.column, k.row, 15, 1, k.text);
     if (!k.shown) {
       EXPECT_EQ(fake.Screen(), before);
       continue;

@@ -1,5 +1,5 @@
-// A fixture for the file operations: the engine over the test machine with the shipped image (the
-// error dialog takes its texts from it), an installation disk as A: and a target disk as C:, and
+// A fixture for the file operations: what they work with over the test machine (the error dialog
+// takes its texts from the shipped image), an installation disk as A: and a target disk as C:, and
 // the error dialogs a run showed, read back from the screens dumped before each key.
 #pragma once
 
@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "install/engine/interpreter.h"
+#include "install/console/error_dialog.h"
 #include "install/engine/shipped_image.h"
+#include "install/fileops/context.h"
 #include "platform/bios/cp437.h"
 #include "platform/exit.h"
 #include "platform/fake/fake_machine.h"
@@ -33,10 +34,7 @@ struct Dialog {
 class FileOpsTest : public ::testing::Test {
  protected:
   FileOpsTest()
-      : image(engine::ShippedImage()),
-        a(fake.MapTempDrive('A')),
-        c(fake.MapTempDrive('C')),
-        engine(fake.machine, image) {
+      : image(engine::ShippedImage()), a(fake.MapTempDrive('A')), c(fake.MapTempDrive('C')) {
     dump = c + "-screens.txt";
     fake.backend.SetDumpFile(dump);
     fake.machine.dos.SetCurrentPath("A:\\");
@@ -121,7 +119,16 @@ class FileOpsTest : public ::testing::Test {
   platform::fake::FakeMachine fake;
   engine::ScriptImage image;
   std::string a, c;  // host roots of A: and C:
-  engine::Engine engine;
+  console::ConsoleState console{fake.machine};
+  InstallLog log{fake.machine.dos};
+  int32_t requiredBytes = 0;
+  console::ErrorDialog errors{console,
+                              [this](int index) {
+                                std::string line;
+                                return image.MessageAt(index, &line) ? line : std::string();
+                              },
+                              requiredBytes};
+  Context files{fake.machine.dos, console, log, errors};
   std::string dump;
 };
 

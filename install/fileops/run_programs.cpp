@@ -1,7 +1,5 @@
 #include "install/fileops/run_programs.h"
 
-#include "install/engine/error_dialog.h"
-#include "install/engine/texts.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/exec.h"
 
@@ -12,12 +10,12 @@ std::string Cut(std::string_view text, size_t limit) {
   return std::string(text.substr(0, limit));
 }
 
+}  // namespace
+
 std::string WithoutRedirection(std::string value) {
   std::erase_if(value, [](char c) { return c == '<' || c == '>' || c == '|'; });
   return value;
 }
-
-}  // namespace
 
 ProgramCall ProgramCallFor(std::string_view command, bool throughInterpreter,
                            std::string_view bootDrive) {
@@ -34,39 +32,22 @@ ProgramCall ProgramCallFor(std::string_view command, bool throughInterpreter,
 }
 
 int StartErrorFor(int dosError) {
-  if (dosError == platform::kDosNotEnoughMemory) return engine::ErrorOutOfMemory;
+  if (dosError == platform::kDosNotEnoughMemory) return console::ErrorOutOfMemory;
   if (dosError == platform::kDosFileNotFound || dosError == platform::kDosPathNotFound)
-    return engine::ErrorProgramNotFound;
+    return console::ErrorProgramNotFound;
   return dosError;
 }
 
-void RunProgram(engine::Engine& e, std::string_view command, bool throughInterpreter) {
+void RunProgram(platform::Machine& machine, console::ErrorDialog& errors, std::string_view command,
+                bool throughInterpreter, std::string_view bootDrive) {
+  const ProgramCall call = ProgramCallFor(command, throughInterpreter, bootDrive);
   for (;;) {
-    if (throughInterpreter) engine::FindBoot(e);
-    const ProgramCall call =
-        ProgramCallFor(command, throughInterpreter, e.state.variables.bootDrive);
-    const int result = platform::RunProgram(e.machine, call.program, call.parameters);
+    const int result = platform::RunProgram(machine, call.program, call.parameters);
     if (result == platform::kDosOk) return;
     const int error = StartErrorFor(result);
-    if (engine::ErrorDialog(e, static_cast<int16_t>(error), call.program) != engine::ChoiceRetry)
-      engine::FatalExit(e);
+    if (errors.Show(static_cast<int16_t>(error), call.program) != console::ChoiceRetry)
+      errors.Quit();
   }
-}
-
-engine::ScriptVariables CommandLineValues(const engine::ScriptVariables& v) {
-  engine::ScriptVariables safe = v;
-  for (std::string* value : {&safe.choiceResult, &safe.inputResult, &safe.bootDrive, &safe.userVar1,
-                             &safe.userVar2, &safe.userVar3})
-    *value = WithoutRedirection(std::move(*value));
-  return safe;
-}
-
-void Run(engine::Engine& e) {
-  RunProgram(e, engine::FetchText(e, CommandLineValues(e.state.variables)), false);
-}
-
-void Shell(engine::Engine& e) {
-  RunProgram(e, engine::FetchText(e, CommandLineValues(e.state.variables)), true);
 }
 
 }  // namespace fileops

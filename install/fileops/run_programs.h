@@ -1,12 +1,13 @@
-// Running other programs from the script and waiting for them: RUN starts a program file, SHELL
-// hands a command line to the command interpreter on the boot drive. A program that cannot be
-// started is reported with the choice to try again or to quit.
+// Running other programs for the installer and waiting for them: a program file started
+// directly (RUN), or a command line handed to the command interpreter on the boot drive (SHELL).
+// A program that cannot be started is reported with the choice to try again or to quit.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "install/engine/interpreter.h"
+#include "install/console/error_dialog.h"
+#include "platform/machine.h"
 
 namespace fileops {
 
@@ -32,16 +33,14 @@ ProgramCall ProgramCallFor(std::string_view command, bool throughInterpreter,
 int StartErrorFor(int dosError);
 
 // Runs the command and waits for its end; the terminal is handed over to the program and taken
-// back. Through the interpreter, $BOOTDRIVE is set from COMSPEC first. A program that cannot be
-// started brings up its error: retry starts it again, any other choice ends the installation.
-// The program's own exit code is not looked at.
-void RunProgram(engine::Engine& engine, std::string_view command, bool throughInterpreter);
+// back. Through the interpreter, the one in bootDrive's root ("C:\\") runs it. A program that
+// cannot be started brings up its error: retry starts it again, any other choice ends the
+// installation. The program's own exit code is not looked at.
+void RunProgram(platform::Machine& machine, console::ErrorDialog& errors, std::string_view command,
+                bool throughInterpreter, std::string_view bootDrive);
 
-// The stored variables as they go into a command line: without "<", ">" and "|", so that a value
-// the user typed cannot redirect or pipe the command. The script's own text keeps them.
-engine::ScriptVariables CommandLineValues(const engine::ScriptVariables& variables);
-
-void Run(engine::Engine& engine);    // RUN
-void Shell(engine::Engine& engine);  // SHELL
+// A value as it may go into a command line: without "<", ">" and "|", so that what the user typed
+// cannot redirect or pipe the command.
+std::string WithoutRedirection(std::string value);
 
 }  // namespace fileops

@@ -1,9 +1,6 @@
 #include "install/fileops/system_edit.h"
 
 #include "install/console/screen.h"
-#include "install/engine/error_dialog.h"
-#include "install/engine/opcodes.h"
-#include "install/engine/texts.h"
 #include "install/fileops/file_copy.h"
 #include "install/fileops/install_log.h"
 
@@ -19,45 +16,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-using engine::Opcode;
 using platform::DosFs;
-
-// Reads the block's instructions from the one after EDITFILE up to EDITEND, where it leaves the
-// instruction position. A fifth line or pattern of one kind is ignored.
-EditSettings CollectSettings(engine::Engine& e) {
-  const int end = engine::FindBlockEnd(e, Opcode::EDITEND);
-  EditSettings s;
-  for (int position = e.state.instructionPosition + 4; position <= end; position += 4) {
-    const engine::ScriptInstruction instruction = engine::EnterInstruction(e, position);
-    switch (static_cast<Opcode>(instruction.opcode)) {
-      case Opcode::EDITTOP:
-        if (s.topLines.size() < kEditSlots) s.topLines.push_back(engine::FetchText(e));
-        break;
-      case Opcode::EDITBOTTOM:
-        if (s.bottomLines.size() < kEditSlots) s.bottomLines.push_back(engine::FetchText(e));
-        break;
-      case Opcode::EDITTARGET:
-        s.targetFile = engine::FetchText(e);
-        break;
-      case Opcode::EDITBACKUP:
-        s.backupName = engine::FetchText(e);
-        break;
-      case Opcode::EDITPREFIX:
-        s.disablePrefix = engine::FetchText(e);
-        break;
-      case Opcode::EDITPATH:
-        s.pathAddition = engine::FetchText(e);
-        break;
-      case Opcode::EDITDISABLE:
-        if (s.disablePatterns.size() < kEditSlots)
-          s.disablePatterns.push_back(console::UpperCase(engine::FetchText(e)));
-        break;
-      default:
-        break;  // any other instruction inside the block has no effect
-    }
-  }
-  return s;
-}
 
 // The whole of an open file; 0 or the code of the read that failed.
 int ReadAll(DosFs& dos, int handle, std::string* content) {
@@ -86,21 +45,21 @@ int WriteLines(DosFs& dos, int handle, const std::vector<std::string>& lines) {
 // edited lines and their log entries are set; otherwise the failing code and the path it
 // concerns, with the temporary file removed and the target untouched. Ends the installation where
 // the edit's own failures do (no temporary file; a target that cannot be opened and no retry).
-int WriteEditedTemp(engine::Engine& e, const EditSettings& s, const EditPaths& paths,
+int WriteEditedTemp(Context& files, const EditSettings& s, const EditPaths& paths,
                     std::vector<EditLogEntry>* entries, std::string* failedPath) {
-  DosFs& dos = e.machine.dos;
+  DosFs& dos = files.dos;
   const std::string temp = paths.Temp();
   int out = -1;
   if (dos.Create(temp, &out) != platform::kDosOk) {
-    engine::ErrorDialog(e, platform::kDosAccessDenied, temp);
-    engine::FatalExit(e);
+    files.errors.Show(platform::kDosAccessDenied, temp);
+    files.errors.Quit();
   }
   int in = -1;
   while (dos.Open(paths.Target(), platform::DosAccess::kRead, &in) != platform::kDosOk) {
-    if (engine::ErrorDialog(e, platform::kDosFileNotFound, paths.name) != engine::ChoiceRetry) {
+    if (files.errors.Show(platform::kDosFileNotFound, paths.name) != console::ChoiceRetry) {
       dos.Close(out);
       dos.Delete(temp);
-      engine::FatalExit(e);
+      files.errors.Quit();
     }
   }
   std::string content;
@@ -191,16 +150,15 @@ EditPaths SplitEditTarget(std::string_view targetFile) {
   return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
-void EditBlock(engine::Engine& e) {
-  const EditSettings s = CollectSettings(e);
+void EditFile(Context& files, const EditSettings& s) {
   EditPaths paths = SplitEditTarget(ReduceBackslashes(s.targetFile));
-  DosFs& dos = e.machine.dos;
+  DosFs& dos = files.dos;
 
   if (!s.backupName.empty()) {
     // The backup is complete (or the user kept an older one) before the target is touched.
     const std::string backup = paths.directory + s.backupName;
-    CopyFile(e, paths.Target(), backup, true);
-    WriteLogEntry(e.log, kLogBackupFile, paths.Target() + " TO: " + backup);
+    CopyFile(files, paths.Target(), backup, true);
+    WriteLogEntry(files.log, kLogBackupFile, paths.Target() + " TO: " + backup);
   }
 
   // The edited text is written whole into the temporary file before the target is replaced; a
@@ -209,18 +167,18 @@ void EditBlock(engine::Engine& e) {
   std::vector<EditLogEntry> entries;
   for (;;) {
     std::string failedPath;
-    const int failure = WriteEditedTemp(e, s, paths, &entries, &failedPath);
+    const int failure = WriteEditedTemp(files, s, paths, &entries, &failedPath);
     if (failure == platform::kDosOk) break;
-    if (engine::ErrorDialog(e, static_cast<int16_t>(failure), failedPath) != engine::ChoiceRetry)
-      engine::FatalExit(e);
+    if (files.errors.Show(static_cast<int16_t>(failure), failedPath) != console::ChoiceRetry)
+      files.errors.Quit();
   }
   // The copy puts the edited text in place whole or not at all (with the temporary file's date).
-  CopyFile(e, paths.Temp(), paths.Target(), false);
+  CopyFile(files, paths.Temp(), paths.Target(), false);
   dos.Delete(paths.Temp());
 
   // The log records the edit once it is made.
-  WriteLogEntry(e.log, kLogModifiedFile, paths.Target());
-  for (const EditLogEntry& entry : entries) WriteLogEntry(e.log, entry.caption, entry.text);
+  WriteLogEntry(files.log, kLogModifiedFile, paths.Target());
+  for (const EditLogEntry& entry : entries) WriteLogEntry(files.log, entry.caption, entry.text);
 }
 
 }  // namespace fileops

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "install/engine/interpreter.h"
+#include "install/fileops/context.h"
 
 namespace fileops {
 
@@ -62,8 +62,9 @@ struct EditPaths {
 };
 EditPaths SplitEditTarget(std::string_view targetFile);
 
-// EDITFILE: reads the block's instructions up to EDITEND and carries out the edit. Returns with
-// the instruction position on EDITEND.
-void EditBlock(engine::Engine& engine);
+// Carries out the edit an EDITFILE block collected: the backup first (when one is named), then the
+// edited text written whole to the temporary file and put in place, then the log entries. A
+// failure is reported with its code; retry tries again, quit ends the installation.
+void EditFile(Context& files, const EditSettings& settings);
 
 }  // namespace fileops

@@ -1,11 +1,12 @@
-#include "install/engine/error_dialog.h"
+#include "install/console/error_dialog.h"
 
-#include "install/console/screen.h"
+#include <algorithm>
+
 #include "install/console/windows.h"
 #include "platform/exit.h"
 #include "platform/bios/keys.h"
 
-namespace engine {
+namespace console {
 namespace {
 
 // Message lines of one error: the title (the explanation is the three lines after it) and the
@@ -72,7 +73,7 @@ bool NamesItsSubject(int error) {
 }
 
 std::string Centred(const std::string& text) {
-  const int pad = console::CentrePad(kTitleWidth, text);
+  const int pad = CentrePad(kTitleWidth, text);
   if (pad <= 0) return text;
   const std::string blanks(static_cast<size_t>(pad), ' ');
   return blanks + text + blanks;
@@ -94,28 +95,22 @@ int ChoiceFor(int error, int prompt, const platform::KeyEvent& k) {
 
 }  // namespace
 
-std::string MessageLine(const Engine& e, int index) {
-  std::string line;
-  if (!e.image.MessageAt(index, &line)) return "";
-  return line;
-}
-
-int ErrorDialog(Engine& e, int16_t errorNumber, std::string_view name) {
+int ErrorDialog::Show(int16_t errorNumber, std::string_view name) {
   const std::string subject(name.substr(0, kNameLimit));
   if (errorNumber == 0) return 0;
   const ErrorTexts texts = TextsOf(errorNumber);
 
-  std::string title = MessageLine(e, texts.title);
+  std::string title = messages_(texts.title);
   if (NamesItsSubject(errorNumber)) {
     title += ' ' + subject;
     if (title.size() > static_cast<size_t>(kTitleWidth)) title = title.substr(0, 74) + "...";
   }
 
-  auto& screen = e.machine.console;
+  auto& screen = console_.machine.console;
   const uint8_t attribute = screen.attribute;
   const int cursorColumn = screen.WhereX(), cursorRow = screen.WhereY();
 
-  console::WindowRecord window;
+  WindowRecord window;
   window.column = 3;
   window.row = 18;
   window.width = 75;
@@ -125,37 +120,37 @@ int ErrorDialog(Engine& e, int16_t errorNumber, std::string_view name) {
   window.framed = true;
   window.shadow = false;
   window.title = Centred(title);
-  window.footer = Centred(MessageLine(e, texts.prompt));
-  console::OpenWindow(e.console, window);
+  window.footer = Centred(messages_(texts.prompt));
+  OpenWindow(console_, window);
 
-  console::SetColour(e.console, 0, 7);
+  SetColour(console_, 0, 7);
   // Long numbers (a negative one, say) end on the last inner column: the frame and the cells
   // beside the window, which the window does not save, stay untouched.
   const std::string number = std::to_string(errorNumber);
   const int numberColumn = std::min(74, 78 - static_cast<int>(number.size()));
-  console::WriteAt(e.console, numberColumn, 22, number);
-  for (int i = 0; i < 3; ++i)
-    console::WriteAt(e.console, 6, 19 + i, MessageLine(e, texts.title + 1 + i));
+  WriteAt(console_, numberColumn, 22, number);
+  for (int i = 0; i < 3; ++i) WriteAt(console_, 6, 19 + i, messages_(texts.title + 1 + i));
   if (errorNumber == ErrorDiskSpace) {
-    console::SetColour(e.console, 15, 4);
-    console::WriteAt(e.console, 68, 17, std::to_string(e.state.requiredBytes));
+    SetColour(console_, 15, 4);
+    WriteAt(console_, 68, 17, std::to_string(requiredBytes_));
   }
 
   int choice = 0;
-  while (choice == 0) choice = ChoiceFor(errorNumber, texts.prompt, e.machine.keyboard.ReadEvent());
+  while (choice == 0)
+    choice = ChoiceFor(errorNumber, texts.prompt, console_.machine.keyboard.ReadEvent());
 
-  console::CloseWindow(e.console, window);
+  CloseWindow(console_, window);
   screen.attribute = attribute;
   screen.GotoXY(cursorColumn, cursorRow);
   return choice;
 }
 
-void FatalExit(Engine& e) {
-  console::SetColour(e.console, 7, 0);
-  e.machine.console.SetTextWindow(1, platform::Video::kRows);
-  e.machine.console.ClearScreen();
-  console::ShowCursor(e.console);
+void ErrorDialog::Quit() {
+  SetColour(console_, 7, 0);
+  console_.machine.console.SetTextWindow(1, platform::Video::kRows);
+  console_.machine.console.ClearScreen();
+  ShowCursor(console_);
   throw platform::ProgramExit{0, ""};
 }
 
-}  // namespace engine
+}  // namespace console

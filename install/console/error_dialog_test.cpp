@@ -1,4 +1,4 @@
-#include "install/engine/error_dialog.h"
+#include "install/console/error_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,14 @@
 #include "platform/fake/fake_machine.h"
 #include "platform/fake/golden.h"
 
-namespace engine {
+namespace console {
 namespace {
 
 using platform::fake::FakeMachine;
 
 // The shipped image carries the message table the dialog shows.
 struct Dialog {
-  explicit Dialog(std::string_view keys = "")
-      : fake(keys), image(ShippedImage()), engine(fake.machine, image) {
+  explicit Dialog(std::string_view keys = "") : fake(keys), image(engine::ShippedImage()) {
     // Something to cover, so that putting it back is seen.
     for (int row = 1; row <= 25; ++row)
       for (int column = 1; column <= 80; ++column)
@@ -26,10 +25,18 @@ struct Dialog {
     fake.machine.console.GotoXY(9, 4);
   }
   // Runs the dialog; the screen is taken while it waits for the last key.
-  int Show(int16_t error, std::string_view name = "") { return ErrorDialog(engine, error, name); }
+  int Show(int16_t error, std::string_view name = "") { return errors.Show(error, name); }
   FakeMachine fake;
-  ScriptImage image;
-  Engine engine;
+  engine::ScriptImage image;
+  ConsoleState console{fake.machine};
+  WindowStack windows;
+  int32_t requiredBytes = 0;
+  ErrorDialog errors{console,
+                     [this](int index) {
+                       std::string line;
+                       return image.MessageAt(index, &line) ? line : std::string();
+                     },
+                     requiredBytes};
 };
 
 // Without the blanks and the interior's fill blocks around it.
@@ -175,20 +182,20 @@ TEST(ErrorDialog, NameFollowsTheTitleCentredOrCutWithDots) {
     EXPECT_THROW(d.Show(222, "ZIPPED_DOCS"), platform::ProgramExit);
     EXPECT_EQ(Trim(Inner(d.fake, 17, 2, 78)), "Required disk label not found: ZIPPED_DOCS");
     EXPECT_TRUE(platform::fake::MatchesGolden(d.fake.machine.video,
-                                              "install/engine/testdata/error-222.txt"));
+                                              "install/console/testdata/error-222.txt"));
   }
 }
 
 TEST(ErrorDialog, DiskSpaceShowsRequiredBytesOnTheTopBorder) {
   Dialog d;
-  d.engine.state.requiredBytes = 1234567;
+  d.requiredBytes = 1234567;
   EXPECT_THROW(d.Show(221), platform::ProgramExit);
   EXPECT_EQ(Inner(d.fake, 17, 68, 74), "1234567");
   EXPECT_EQ(d.fake.AttrAt(68, 17), 0x4F);  // white on red
   EXPECT_EQ(Inner(d.fake, 22, 74, 76), "221");
   EXPECT_EQ(d.fake.AttrAt(74, 22), 0x70);  // black on light grey
-  EXPECT_TRUE(
-      platform::fake::MatchesGolden(d.fake.machine.video, "install/engine/testdata/error-221.txt"));
+  EXPECT_TRUE(platform::fake::MatchesGolden(d.fake.machine.video,
+                                            "install/console/testdata/error-221.txt"));
 }
 
 TEST(ErrorDialog, LongNumbersStayInsideTheFrame) {
@@ -208,27 +215,26 @@ TEST(ErrorDialog, LongNumbersStayInsideTheFrame) {
 
 TEST(ErrorDialog, OpensAboveScriptWindowsAndLeavesThemShown) {
   Dialog d("<Esc>");
-  console::WindowValues v;
+  WindowValues v;
   v.column = 2, v.row = 15, v.width = 60, v.height = 6, v.fillColour = 1, v.frameColour = 15;
   v.framed = true;
-  console::PushWindow(d.engine.console, d.engine.windows, v);
+  PushWindow(d.console, d.windows, v);
   const std::string before = d.fake.Screen();
   EXPECT_EQ(d.Show(5), ChoiceQuit);
   EXPECT_EQ(d.fake.Screen(), before);
-  EXPECT_EQ(d.engine.windows.windowCount, 1);
+  EXPECT_EQ(d.windows.windowCount, 1);
 }
 
-TEST(FatalExit, ClearsInLightGreyShowsTheCursorAndEndsWithZero) {
+TEST(ErrorDialogQuit, ClearsInLightGreyShowsTheCursorAndEndsWithZero) {
   Dialog d;
-  console::WindowValues v;
+  WindowValues v;
   v.column = 5, v.row = 5, v.width = 20, v.height = 5, v.fillColour = 1;
-  console::PushWindow(d.engine.console, d.engine.windows, v);
-  console::HideCursor(d.engine.console);
+  PushWindow(d.console, d.windows, v);
+  HideCursor(d.console);
   d.fake.machine.console.SetTextWindow(3, 20);
-  d.engine.log.logOpen = true;
   try {
-    FatalExit(d.engine);
-    ADD_FAILURE() << "FatalExit returned";
+    d.errors.Quit();
+    ADD_FAILURE() << "Quit returned";
   } catch (const platform::ProgramExit& exit) {
     EXPECT_EQ(exit.status, 0);
     EXPECT_TRUE(exit.message.empty());
@@ -238,19 +244,7 @@ TEST(FatalExit, ClearsInLightGreyShowsTheCursorAndEndsWithZero) {
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(d.fake.AttrAt(column, row), 0x07);
   }
   EXPECT_EQ(d.fake.machine.video.CursorStart() & 0x20, 0);  // shown
-  EXPECT_TRUE(d.engine.log.logOpen);  // the log is left as far as it was written
-}
-
-TEST(MessageLine, LinesOfTheTableAndNothingOutsideIt) {
-  Dialog d;
-  EXPECT_EQ(MessageLine(d.engine, 0),
-            " Press: ESC - return, F8 - print file, F4 - search for text.");
-  EXPECT_EQ(MessageLine(d.engine, 26),
-            "edit your CONFIG.SYS file to have at least a \"FILES=30\" statement.");
-  EXPECT_EQ(MessageLine(d.engine, 78), "ready to print. Press ESC to cancel print.");
-  EXPECT_EQ(MessageLine(d.engine, 79), "");
-  EXPECT_EQ(MessageLine(d.engine, -1), "");
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace console
