@@ -22,6 +22,7 @@ enum DosCode : int {
   kDosCurrentDirectory = 16,
   kDosNotSameDevice = 17,
   kDosNoMoreFiles = 18,
+  kDosFileExists = 80,
   kDosDiskRead = 100,
   kDosDiskWrite = 101,  // also: the disk is full
   kDosFileNotOpen = 103,

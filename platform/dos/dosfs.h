@@ -6,7 +6,11 @@
 // "C:\..\..\X" is "C:\X", "/" and NUL are not separators but refused characters. Lookup is
 // case-insensitive, names are shown and created in upper case, host files without a valid 8.3
 // name are invisible, and device names (PRN, LPT1, NUL, CON ...) are devices in every directory
-// and with any extension.
+// and with any extension. Host links are followed only while they lead to a place inside the
+// drive's root: every directory on the way and the last name itself; a link that leads outside
+// (or nowhere) gives 5 to every operation, and a name that is a link is replaced, never written
+// through. Name lookups keep what they learn of each directory, checked against the directory's
+// change time, so that a directory of thousands of files costs no rescans.
 #pragma once
 
 #include <array>
@@ -62,6 +66,19 @@ struct DriveFaults {
   bool failRename = false;      // rename gives 5 and changes nothing
   bool failClose = false;       // close of a handle that was written to gives 101 (it is closed)
   int64_t hostFreeBytes = -1;   // free space as the host reports it, in place of the real figure
+  // The failCall-th file-layer call on the drive (counted from 1 since the faults were injected:
+  // open, create, read, write, close, rename, replace, delete) fails with failCode and changes
+  // nothing; a close still releases its handle. -1: none fails.
+  int64_t failCall = -1;
+  int failCode = kDosHardwareFailure;
+};
+
+// The host file a name or handle stands for (device and inode): two DOS names that reach one host
+// file (two drives on one directory, a link) have the same identity.
+struct HostFileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const HostFileId&) const = default;
 };
 
 // Packed DOS date and time (date in the high word, time in the low word, two-second steps) and
@@ -107,6 +124,8 @@ class DosFs {
   void SetLabel(char letter, std::string_view label);
   std::string Label(char letter) const;
   void InjectFaults(char letter, const DriveFaults& faults);
+  // File-layer calls on the drive since InjectFaults (see DriveFaults::failCall).
+  int64_t FileCalls(char letter) const;
 
   // --- One floppy drive serving as A: and B: (the IOCTL logical drive map) ---
   // 0 when no other letter shares the drive's physical drive, else the letter (1 A:, 2 B:) that
@@ -154,8 +173,17 @@ class DosFs {
   // 5 a directory or no permission, 150 write access on a write-protected drive.
   int Open(std::string_view path, DosAccess access, int* handle);
   // Creates a file for reading and writing, emptying an existing one. EXE, COM and BAT files get
-  // the host's execute permission.
+  // the host's execute permission. An existing name that is a host link is replaced by the new
+  // file; what the link leads to stays as it was.
   int Create(std::string_view path, int* handle);
+  // Creates a file only under a name that does not exist yet in any form (80 otherwise).
+  int CreateNew(std::string_view path, int* handle);
+  // Creates a work file beside `beside` (same directory and extension) under a name that does not
+  // exist yet: stem (cut to 8 characters), else stem's first 5 characters and 001 .. 999. So a
+  // work file never replaces a file it did not make, and a file that merely bears such a name is
+  // an ordinary file. *workPath is its DOS path.
+  int CreateWorkFile(std::string_view beside, std::string_view stem, std::string* workPath,
+                     int* handle);
   // Reads up to count bytes; *done is 0 at the end of the file.
   int Read(int handle, void* buffer, size_t count, size_t* done);
   // Writes count bytes; a full disk gives 101 with *done holding the bytes that went in.
@@ -164,6 +192,8 @@ class DosFs {
   int Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position);
   // Closes the handle; it is released also when the close reports an error.
   int Close(int handle);
+  // The host file an open handle stands for; 6 for a device.
+  int GetHostFileId(int handle, HostFileId* id);
   // Packed DOS date and time of an open file (see PackDosDateTime).
   int GetDateTime(int handle, uint32_t* packed);
   int SetDateTime(int handle, uint32_t packed);
@@ -179,8 +209,14 @@ class DosFs {
   // step: to holds either all of its old content or all of from's, never part of either, and
   // from is gone. An existing to keeps its host permissions. 5 when to is read-only, a directory
   // or a device (also under the failing-rename fault), 17 across drives. For edits of files that
-  // must never be left half-written.
+  // must never be left half-written. When to exists, from's data reaches the disk before the
+  // rename and the directory is flushed after it, so a power loss leaves the old file or the new.
   int ReplaceFile(std::string_view from, std::string_view to);
+  // The host file an existing name stands for (links followed); 2 when there is none, 5 for a
+  // device.
+  int GetHostFileId(std::string_view path, HostFileId* id);
+  // Whether two names reach one existing host file: the test before a copy onto a name.
+  bool SameHostFile(std::string_view a, std::string_view b);
   int GetAttributes(std::string_view path, uint8_t* attributes);
   // The full DOS form of a path ("C:\TIRAX\A.EXE"), resolved but not looked up; the last name
   // may hold wildcards.

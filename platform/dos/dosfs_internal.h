@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/dosfs.h"
@@ -43,6 +44,8 @@ struct Drive {
   std::string label;
   DriveFaults faults;
   int64_t writtenUnderFault = 0;
+  int64_t fileCalls = 0;  // since the faults were injected
+  std::string realRoot;   // the root with every host link resolved, once it is ready
 };
 
 struct OpenFile {
@@ -63,16 +66,31 @@ struct ParsedPath {
 struct Resolved {
   std::string hostDir;   // host directory holding the last name (the root for the root)
   std::string hostPath;  // host path of the last name: the existing entry or the name to make
-  bool exists = false;
+  bool exists = false;   // an entry that DOS can use (links followed)
+  bool found = false;    // any host entry under the name, a dangling link too
+  bool outside = false;  // the name is a link that leads out of the drive or nowhere
+  bool isLink = false;   // the name itself is a host link (hostPath is the link)
   bool isDir = false;
   bool isRoot = false;
   std::optional<DosDevice> device;
   struct stat st {};
 };
 
+// What a lookup learnt of one host directory: the DOS names whose host names are not their exact
+// upper-case form (those are found by one stat), valid while the directory's identity and change
+// times stay as they were.
+struct DirCache {
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec modified {
+  }, changed{};
+  std::unordered_map<std::string, std::string> variants;  // DOS name -> its host name
+};
+
 struct DosFs::Impl {
   std::array<std::optional<Drive>, 26> drives;
   std::array<std::optional<OpenFile>, kMaxHandles> handles;
+  std::unordered_map<std::string, DirCache> dirCache;  // by host directory
 
   Drive* DriveAt(int index);
 
@@ -83,7 +101,20 @@ struct DosFs::Impl {
 
   // The host name of a DOS name in a host directory: an exact upper-case match first, else the
   // first visible name that shows as it.
-  static std::optional<std::string> Lookup(const std::string& hostDir, const std::string& dosName);
+  std::optional<std::string> Lookup(const std::string& hostDir, const std::string& dosName);
+  // The directory's cache, read again when the directory changed since; nullptr when it cannot be
+  // read.
+  DirCache* CacheOf(const std::string& hostDir);
+  // Around a change the layer itself makes in a host directory: Before says whether the cache
+  // was current; After keeps it (with the new change times) when it was and the change only
+  // touched exact upper-case names, and drops it otherwise.
+  bool CacheCurrentBefore(const std::string& hostDir);
+  void CacheAfter(const std::string& hostDir, bool wasCurrent, bool exactNamesOnly);
+
+  // One file-layer call on a drive, counted for the fault seam: 0, or the injected failure.
+  int Tick(int drive);
+  // Renames a resolved name to a resolved new one, never replacing what is there.
+  int MoveNoReplace(const Resolved& from, const Resolved& to);
 
   // Looks the directories up; the last name may or may not exist.
   int Resolve(const ParsedPath& p, Resolved* r);

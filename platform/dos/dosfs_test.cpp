@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -497,6 +498,211 @@ TEST_F(DosFsTest, FailingRenameAndClose) {
   ASSERT_EQ(dos.Create("B.TXT", &h), kDosOk);
   EXPECT_EQ(dos.Close(h), kDosDiskWrite);
   EXPECT_EQ(dos.Close(h), kDosFileNotOpen);  // released all the same
+}
+
+TEST_F(DosFsTest, HostLinksAreFollowedOnlyInsideTheDrive) {
+  TempDir outside("outside");
+  outside.Write("SECRET.TXT", "theirs");
+  c.Write("SUB/REAL.TXT", "inside");
+  c.Write("SUB/OTHER.TXT", "other");
+  c.Write("W.TXT", "work");
+  ASSERT_EQ(symlink(outside.path().c_str(), c.At("OUTDIR").c_str()), 0);
+  ASSERT_EQ(symlink(outside.At("SECRET.TXT").c_str(), c.At("OUT.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("SUB/REAL.TXT", c.At("SUB2").c_str()), 0);  // a file, not a directory
+  ASSERT_EQ(symlink("SUB", c.At("INDIR").c_str()), 0);
+  ASSERT_EQ(symlink("SUB/REAL.TXT", c.At("IN.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("SUB/OTHER.TXT", c.At("IN2.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("..", c.At("SUB/UP").c_str()), 0);  // leads to the root: still inside
+
+  // Leading out: every operation is refused with 5, through a directory or as the last name.
+  int h = -1;
+  uint8_t attributes;
+  DosDirEntry entry;
+  std::string host;
+  struct Case {
+    const char* what;
+    int result;
+  } refused[] = {
+      {"open OUTDIR\\SECRET.TXT", dos.Open("OUTDIR\\SECRET.TXT", DosAccess::kRead, &h)},
+      {"create OUTDIR\\NEW.TXT", dos.Create("OUTDIR\\NEW.TXT", &h)},
+      {"make OUTDIR\\NEW", dos.MakeDirectory("OUTDIR\\NEW")},
+      {"change to OUTDIR", dos.ChangeDirectory("OUTDIR")},
+      {"search OUTDIR", dos.FindFirst("OUTDIR\\*.*", 0, &entry)},
+      {"delete OUTDIR\\SECRET.TXT", dos.Delete("OUTDIR\\SECRET.TXT")},
+      {"open OUT.TXT", dos.Open("OUT.TXT", DosAccess::kRead, &h)},
+      {"open OUT.TXT to write", dos.Open("OUT.TXT", DosAccess::kWrite, &h)},
+      {"create OUT.TXT", dos.Create("OUT.TXT", &h)},
+      {"delete OUT.TXT", dos.Delete("OUT.TXT")},
+      {"attributes of OUT.TXT", dos.GetAttributes("OUT.TXT", &attributes)},
+      {"replace OUT.TXT", dos.ReplaceFile("W.TXT", "OUT.TXT")},
+      {"rename OUT.TXT", dos.Rename("OUT.TXT", "MINE.TXT")},
+      {"host path of OUT.TXT", dos.HostPathOf("OUT.TXT", &host)},
+  };
+  for (const Case& k : refused) EXPECT_EQ(k.result, kDosAccessDenied) << k.what;
+  EXPECT_EQ(outside.Read("SECRET.TXT"), "theirs");
+  EXPECT_FALSE(outside.Exists("NEW.TXT"));
+  EXPECT_FALSE(outside.Exists("NEW"));
+  EXPECT_EQ(c.Read("W.TXT"), "work");
+
+  // Leading inside: followed for reading and writing.
+  EXPECT_EQ(ReadAll(dos, "INDIR\\REAL.TXT"), "inside");
+  EXPECT_EQ(ReadAll(dos, "IN.TXT"), "inside");
+  EXPECT_EQ(ReadAll(dos, "SUB\\UP\\W.TXT"), "work");
+  EXPECT_EQ(WriteFile(dos, "INDIR\\NEW.TXT", "new"), kDosOk);
+  EXPECT_EQ(c.Read("SUB/NEW.TXT"), "new");
+  EXPECT_EQ(dos.ChangeDirectory("INDIR"), kDosOk);
+  EXPECT_EQ(dos.ChangeDirectory("\\"), kDosOk);
+  // A name that is a link is replaced, never written through.
+  EXPECT_EQ(WriteFile(dos, "IN.TXT", "replaced"), kDosOk);
+  EXPECT_EQ(c.Read("IN.TXT"), "replaced");
+  EXPECT_EQ(c.Read("SUB/REAL.TXT"), "inside");
+  struct stat st;
+  ASSERT_EQ(lstat(c.At("IN.TXT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(dos.ReplaceFile("W.TXT", "IN2.TXT"), kDosOk);
+  EXPECT_EQ(c.Read("IN2.TXT"), "work");
+  EXPECT_EQ(c.Read("SUB/OTHER.TXT"), "other");
+  // A file is no directory, linked or not.
+  EXPECT_EQ(dos.Open("SUB2\\X.TXT", DosAccess::kRead, &h), kDosPathNotFound);
+}
+
+TEST_F(DosFsTest, NameLookupsSeeChangesFromOutsideAndTheirOwn) {
+  int h;
+  EXPECT_EQ(dos.Open("README.TXT", DosAccess::kRead, &h), kDosFileNotFound);
+  c.Write("readme.txt", "added from outside");
+  EXPECT_EQ(ReadAll(dos, "README.TXT"), "added from outside");
+  ASSERT_EQ(rename(c.At("readme.txt").c_str(), c.At("ReadMe.txt").c_str()), 0);
+  EXPECT_EQ(ReadAll(dos, "README.TXT"), "added from outside");
+  ASSERT_EQ(unlink(c.At("ReadMe.txt").c_str()), 0);
+  EXPECT_EQ(dos.Open("README.TXT", DosAccess::kRead, &h), kDosFileNotFound);
+
+  // Two host names show as one DOS name; deleting the one DOS sees uncovers the other.
+  c.Write("a.TXT", "first");
+  c.Write("a.txt", "second");
+  EXPECT_EQ(ReadAll(dos, "A.TXT"), "first");
+  EXPECT_EQ(dos.Delete("A.TXT"), kDosOk);
+  EXPECT_EQ(ReadAll(dos, "A.TXT"), "second");
+  EXPECT_EQ(dos.Rename("A.TXT", "B.TXT"), kDosOk);
+  EXPECT_EQ(dos.Open("A.TXT", DosAccess::kRead, &h), kDosFileNotFound);
+  EXPECT_EQ(ReadAll(dos, "B.TXT"), "second");
+  // The layer's own new names, among many lookups of names that are not there.
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".TXT";
+    EXPECT_EQ(dos.Open(name, DosAccess::kRead, &h), kDosFileNotFound);
+    ASSERT_EQ(WriteFile(dos, name, name), kDosOk);
+  }
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".TXT";
+    EXPECT_EQ(ReadAll(dos, name), name);
+  }
+  c.Write("sub/x.txt", "below");
+  EXPECT_EQ(ReadAll(dos, "SUB\\X.TXT"), "below");
+  EXPECT_EQ(dos.MakeDirectory("NEWDIR"), kDosOk);
+  EXPECT_EQ(WriteFile(dos, "NEWDIR\\Y.TXT", "y"), kDosOk);
+  EXPECT_EQ(c.Read("NEWDIR/Y.TXT"), "y");
+}
+
+TEST_F(DosFsTest, WorkFilesNeverTakeAnExistingName) {
+  c.Write("INSTCOP$.TXT", "the user's own");
+  c.Write("instc001.txt", "another of the user's");
+  ASSERT_EQ(symlink("nowhere", c.At("INSTC002.TXT").c_str()), 0);
+  int h;
+  EXPECT_EQ(dos.CreateNew("INSTCOP$.TXT", &h), kDosFileExists);
+  EXPECT_EQ(dos.CreateNew("INSTC002.TXT", &h), kDosFileExists);
+  std::string work;
+  ASSERT_EQ(dos.CreateWorkFile("C:\\DEST.TXT", "INSTCOP$", &work, &h), kDosOk);
+  EXPECT_EQ(work, "C:\\INSTC003.TXT");
+  dos.Close(h);
+  EXPECT_EQ(c.Read("INSTCOP$.TXT"), "the user's own");
+  EXPECT_EQ(c.Read("instc001.txt"), "another of the user's");
+  ASSERT_EQ(dos.CreateWorkFile("NOEXT", "INSTCOP$", &work, &h), kDosOk);
+  EXPECT_EQ(work, "INSTCOP$");
+  dos.Close(h);
+  EXPECT_EQ(dos.CreateWorkFile("MISSING\\A.TXT", "INSTCOP$", &work, &h), kDosPathNotFound);
+}
+
+TEST_F(DosFsTest, SameHostFileThroughDrivesAndLinks) {
+  c.Write("SUB/A.TXT", "a");
+  c.Write("B.TXT", "b");
+  ASSERT_EQ(symlink("SUB", c.At("INDIR").c_str()), 0);
+  dos.MapDrive('D', c.path());
+  EXPECT_TRUE(dos.SameHostFile("C:\\B.TXT", "D:\\B.TXT"));
+  EXPECT_TRUE(dos.SameHostFile("C:\\SUB\\A.TXT", "C:\\INDIR\\A.TXT"));
+  EXPECT_TRUE(dos.SameHostFile("B.TXT", "C:\\SUB\\..\\b.txt"));
+  EXPECT_FALSE(dos.SameHostFile("B.TXT", "SUB\\A.TXT"));
+  EXPECT_FALSE(dos.SameHostFile("B.TXT", "NONE.TXT"));
+  EXPECT_FALSE(dos.SameHostFile("NUL", "NUL"));
+  int h;
+  ASSERT_EQ(dos.Open("D:\\INDIR\\A.TXT", DosAccess::kRead, &h), kDosOk);
+  HostFileId open, named;
+  ASSERT_EQ(dos.GetHostFileId(h, &open), kDosOk);
+  ASSERT_EQ(dos.GetHostFileId("C:\\SUB\\A.TXT", &named), kDosOk);
+  EXPECT_EQ(open, named);
+  dos.Close(h);
+}
+
+TEST_F(DosFsTest, TheNthFileCallFailsAndChangesNothing) {
+  c.Write("OLD.TXT", "old");
+  // One call of each kind the seam counts, in order, up to the first that fails.
+  auto run = [&](int* failedAt) {
+    int h = -1;
+    size_t n = 0;
+    char buffer[8];
+    const std::vector<std::function<int()>> calls = {
+        [&] { return dos.Create("NEW.TXT", &h); },
+        [&] { return dos.Write(h, "new", 3, &n); },
+        [&] { return dos.Close(h); },
+        [&] { return dos.Open("OLD.TXT", DosAccess::kRead, &h); },
+        [&] { return dos.Read(h, buffer, sizeof buffer, &n); },
+        [&] { return dos.Close(h); },
+        [&] { return dos.Rename("NEW.TXT", "NEW2.TXT"); },
+        [&] { return dos.ReplaceFile("NEW2.TXT", "OLD.TXT"); },
+        [&] { return dos.Delete("OLD.TXT"); },
+    };
+    *failedAt = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const int e = calls[i]();
+      if (e == kDosHardwareFailure) {
+        *failedAt = static_cast<int>(i + 1);
+        break;  // as a program stops at its first failure
+      }
+    }
+    return static_cast<int64_t>(calls.size());
+  };
+  int failedAt;
+  DriveFaults none;
+  dos.InjectFaults('C', none);
+  const int64_t total = run(&failedAt);
+  EXPECT_EQ(failedAt, 0);
+  EXPECT_EQ(dos.FileCalls('C'), total);
+  EXPECT_FALSE(c.Exists("OLD.TXT"));
+
+  // A failing rename, replace or delete leaves the names as they were.
+  struct After {
+    int call;
+    std::vector<const char*> present;
+  } cases[] = {{7, {"OLD.TXT", "NEW.TXT"}}, {8, {"OLD.TXT", "NEW2.TXT"}}, {9, {"OLD.TXT"}}};
+  for (const After& k : cases) {
+    SCOPED_TRACE(k.call);
+    for (const char* name : {"OLD.TXT", "NEW.TXT", "NEW2.TXT"}) unlink(c.At(name).c_str());
+    c.Write("OLD.TXT", "old");
+    DriveFaults f;
+    f.failCall = k.call;
+    dos.InjectFaults('C', f);
+    run(&failedAt);
+    EXPECT_EQ(failedAt, k.call);
+    for (const char* name : k.present) EXPECT_TRUE(c.Exists(name)) << name;
+  }
+  // Each call in turn is the one that fails.
+  for (int k = 1; k <= total; ++k) {
+    for (const char* name : {"OLD.TXT", "NEW.TXT", "NEW2.TXT"}) unlink(c.At(name).c_str());
+    c.Write("OLD.TXT", "old");
+    DriveFaults f;
+    f.failCall = k;
+    dos.InjectFaults('C', f);
+    run(&failedAt);
+    EXPECT_EQ(failedAt, k);
+  }
 }
 
 TEST(DosFsFloppy, LogicalDriveMapOfASharedDrive) {

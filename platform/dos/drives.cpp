@@ -90,7 +90,13 @@ void DosFs::InjectFaults(char letter, const DriveFaults& faults) {
   if (Drive* d = impl_->DriveAt(LetterIndex(letter))) {
     d->faults = faults;
     d->writtenUnderFault = 0;
+    d->fileCalls = 0;
   }
+}
+
+int64_t DosFs::FileCalls(char letter) const {
+  const int i = LetterIndex(letter);
+  return i >= 0 && impl_->drives[i] ? impl_->drives[i]->fileCalls : 0;
 }
 
 int DosFs::GetLogicalDriveMap(int drive) const {
@@ -153,10 +159,12 @@ int DosFs::MakeDirectory(std::string_view path) {
     return e == kDosFileNotFound ? kDosPathNotFound : e;
   Resolved r;
   if (int e = impl_->Resolve(p, &r)) return e;
-  if (r.exists) return kDosAccessDenied;  // the root, a device or an existing name
+  if (r.found) return kDosAccessDenied;  // the root, a device or an existing name (a link too)
   if (int e = impl_->CanChange(p.drive)) return e;
-  if (mkdir(r.hostPath.c_str(), 0777) != 0) return DosCodeFromErrno(errno);
-  return kDosOk;
+  const bool wasCurrent = impl_->CacheCurrentBefore(r.hostDir);
+  const int made = mkdir(r.hostPath.c_str(), 0777) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  impl_->CacheAfter(r.hostDir, wasCurrent, true);  // made under its exact name
+  return made;
 }
 
 int DosFs::RemoveDirectory(std::string_view path) {
@@ -174,8 +182,12 @@ int DosFs::RemoveDirectory(std::string_view path) {
       return kDosCurrentDirectory;
   }
   if (int e = impl_->CanChange(p.drive)) return e;
-  if (rmdir(r.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
-  return kDosOk;
+  const std::string parent = ParentDir(r.hostPath);
+  const bool wasCurrent = impl_->CacheCurrentBefore(parent);
+  const int removed = rmdir(r.hostPath.c_str()) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  impl_->CacheAfter(parent, wasCurrent, false);
+  impl_->dirCache.erase(r.hostPath);
+  return removed;
 }
 
 int64_t DosFs::FreeSpace(int drive) {

@@ -73,6 +73,41 @@ OpenFile* DosFs::Impl::At(int handle) {
   return &*handles[handle];
 }
 
+int DosFs::Impl::Tick(int drive) {
+  Drive* d = DriveAt(drive);
+  if (!d) return kDosOk;
+  ++d->fileCalls;
+  return d->fileCalls == d->faults.failCall ? d->faults.failCode : kDosOk;
+}
+
+namespace {
+
+// Whether the last part of a host path is the exact upper-case form of its DOS name, the form
+// the name cache does not hold.
+bool ExactHostName(const std::string& hostPath, const std::string& dosName) {
+  return hostPath.substr(hostPath.find_last_of('/') + 1) == Cp437TextToUtf8(dosName);
+}
+
+// Flushes a file's data to the disk by name.
+int SyncFile(const std::string& hostPath) {
+  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DosCodeFromErrno(errno);
+  int result = fsync(fd) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  close(fd);
+  return result;
+}
+
+// Flushes a directory's entries (a rename in it) to the disk.
+int SyncDirectory(const std::string& hostDir) {
+  int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosCodeFromErrno(errno);
+  int result = fsync(fd) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  close(fd);
+  return result;
+}
+
+}  // namespace
+
 // Fault checks for a change on a drive.
 int DosFs::Impl::CanChange(int drive) {
   Drive* d = DriveAt(drive);
@@ -112,10 +147,12 @@ int DosFs::Impl::OpenDevice(const Devices& devices, DosDevice dev, bool forWrite
 int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  if (int e = impl_->Tick(p.drive)) return e;
   Resolved r;
   if (int e = impl_->Resolve(p, &r)) return e;
   bool writing = access != DosAccess::kRead;
   if (r.device) return impl_->OpenDevice(devices_, *r.device, writing, p.drive, handle);
+  if (r.outside) return kDosAccessDenied;
   if (!r.exists) return kDosFileNotFound;
   if (r.isDir) return kDosAccessDenied;
   if (writing) {
@@ -135,21 +172,34 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   return impl_->Install(std::move(file), handle);
 }
 
-int DosFs::Create(std::string_view path, int* handle) {
+// Create and CreateNew: a new file under the name, or (unless onlyNew) the existing file emptied.
+static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDrive,
+                      std::string_view path, bool onlyNew, int* handle) {
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, false, &p))
+  if (int e = impl.Parse(path, currentDrive, false, &p))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
+  if (int e = impl.Tick(p.drive)) return e;
   Resolved r;
-  if (int e = impl_->Resolve(p, &r)) return e;
-  if (r.device) return impl_->OpenDevice(devices_, *r.device, true, p.drive, handle);
-  if (r.isDir) return kDosAccessDenied;
-  if (int e = impl_->CanChange(p.drive)) return e;
+  if (int e = impl.Resolve(p, &r)) return e;
+  if (onlyNew && r.found) return kDosFileExists;
+  if (r.device) return impl.OpenDevice(devices, *r.device, true, p.drive, handle);
+  if (r.outside || r.isDir) return kDosAccessDenied;
+  if (int e = impl.CanChange(p.drive)) return e;
   if (r.exists && !(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
-  if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
+  if (impl.FreeHandle() < 0) return kDosTooManyOpenFiles;
+  const bool wasCurrent = impl.CacheCurrentBefore(r.hostDir);
+  bool fresh = !r.exists;
+  if (r.isLink) {
+    // The name is replaced by a file of its own; what the link leads to is not written.
+    if (unlink(r.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
+    fresh = true;
+  }
   // A new name is made here and nowhere else: never through a dangling host link.
-  int fd = open(r.hostPath.c_str(),
-                O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (r.exists ? 0 : O_EXCL), 0666);
-  if (fd < 0) return DosCodeFromErrno(errno);
+  int fd =
+      open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (fresh ? O_EXCL : 0), 0666);
+  const int openError = errno;
+  if (fresh) impl.CacheAfter(r.hostDir, wasCurrent, ExactHostName(r.hostPath, p.parts.back()));
+  if (fd < 0) return DosCodeFromErrno(openError);
   if (IsExecutableExtension(p.parts.back())) {
     struct stat st;
     if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode | ((st.st_mode & 0444) >> 2));
@@ -159,7 +209,33 @@ int DosFs::Create(std::string_view path, int* handle) {
   file.drive = p.drive;
   file.access = DosAccess::kReadWrite;
   file.written = true;
-  return impl_->Install(std::move(file), handle);
+  return impl.Install(std::move(file), handle);
+}
+
+int DosFs::Create(std::string_view path, int* handle) {
+  return CreateFile(*impl_, devices_, currentDrive_, path, false, handle);
+}
+
+int DosFs::CreateNew(std::string_view path, int* handle) {
+  return CreateFile(*impl_, devices_, currentDrive_, path, true, handle);
+}
+
+int DosFs::CreateWorkFile(std::string_view beside, std::string_view stem, std::string* workPath,
+                          int* handle) {
+  const size_t cut = beside.find_last_of("\\:");
+  const std::string directory(cut == std::string_view::npos ? "" : beside.substr(0, cut + 1));
+  const std::string_view name = beside.substr(directory.size());
+  const size_t dot = name.find('.');
+  const std::string extension(dot == std::string_view::npos ? "" : name.substr(dot));
+  const std::string first(stem.substr(0, 8));
+  for (int n = 0; n <= 999; ++n) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%03d", n);
+    *workPath = directory + (n == 0 ? first : first.substr(0, 5) + digits) + extension;
+    const int e = CreateNew(*workPath, handle);
+    if (e != kDosFileExists) return e;
+  }
+  return kDosFileExists;
 }
 
 int DosFs::Read(int handle, void* buffer, size_t count, size_t* done) {
@@ -168,6 +244,7 @@ int DosFs::Read(int handle, void* buffer, size_t count, size_t* done) {
   if (!f) return kDosFileNotOpen;
   if (f->access == DosAccess::kWrite) return kDosAccessDenied;
   if (f->device) return f->device->Read(static_cast<char*>(buffer), count, done);
+  if (int e = impl_->Tick(f->drive)) return e;
   if (Drive* d = impl_->DriveAt(f->drive); d && d->faults.notReady) return kDosDriveNotReady;
   while (*done < count) {
     ssize_t n = read(f->fd, static_cast<char*>(buffer) + *done, count - *done);
@@ -187,6 +264,7 @@ int DosFs::Write(int handle, const void* data, size_t count, size_t* done) {
   if (!f) return kDosFileNotOpen;
   if (f->access == DosAccess::kRead) return kDosAccessDenied;
   if (f->device) return f->device->Write(static_cast<const char*>(data), count, done);
+  if (int e = impl_->Tick(f->drive)) return e;
   if (int e = impl_->CanChange(f->drive)) return e;
   f->written = true;
   if (count == 0) {
@@ -235,7 +313,9 @@ int DosFs::Close(int handle) {
   OpenFile file = std::move(*f);
   impl_->handles[handle].reset();
   if (file.device) return file.device->Close();
+  const int injected = impl_->Tick(file.drive);
   int result = close(file.fd) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  if (injected) return injected;
   if (Drive* d = impl_->DriveAt(file.drive); d && d->faults.failClose && file.written)
     return kDosDiskWrite;
   return result;
@@ -275,6 +355,16 @@ int DosFs::SetDateTime(int handle, uint32_t packed) {
   return kDosOk;
 }
 
+int DosFs::GetHostFileId(int handle, HostFileId* id) {
+  OpenFile* f = impl_->At(handle);
+  if (!f) return kDosFileNotOpen;
+  if (f->device) return kDosInvalidHandle;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return DosCodeFromErrno(errno);
+  *id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return kDosOk;
+}
+
 bool DosFs::IsDevice(int handle) const {
   OpenFile* f = impl_->At(handle);
   return f && f->device != nullptr;
@@ -285,14 +375,17 @@ bool DosFs::IsDevice(int handle) const {
 int DosFs::Delete(std::string_view path) {
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  if (int e = impl_->Tick(p.drive)) return e;
   Resolved r;
   if (int e = impl_->Resolve(p, &r)) return e;
-  if (r.device || r.isDir) return kDosAccessDenied;
+  if (r.device || r.isDir || r.outside) return kDosAccessDenied;
   if (!r.exists) return kDosFileNotFound;
   if (int e = impl_->CanChange(p.drive)) return e;
   if (!(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
-  if (unlink(r.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
-  return kDosOk;
+  const bool wasCurrent = impl_->CacheCurrentBefore(r.hostDir);
+  const int removed = unlink(r.hostPath.c_str()) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  impl_->CacheAfter(r.hostDir, wasCurrent, ExactHostName(r.hostPath, p.parts.back()));
+  return removed;
 }
 
 // Both names of a rename or a replace: one drive, and a source that exists and is neither a
@@ -304,19 +397,46 @@ static int ResolveMove(DosFs::Impl& impl, int currentDrive, std::string_view fro
   if (int e = impl.Parse(to, currentDrive, false, pt))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
   if (pf->drive != pt->drive) return kDosNotSameDevice;
+  if (int e = impl.Tick(pf->drive)) return e;
   if (int e = impl.Resolve(*pf, rf)) return e;
-  if (rf->device || rf->isRoot) return kDosAccessDenied;
+  if (rf->device || rf->isRoot || rf->outside) return kDosAccessDenied;
   if (!rf->exists) return kDosFileNotFound;
-  return impl.Resolve(*pt, rt);
+  if (int e = impl.Resolve(*pt, rt)) return e;
+  return rt->outside ? kDosAccessDenied : kDosOk;
 }
+
+// The name caches of both directories around a move the layer makes.
+struct MoveCache {
+  MoveCache(DosFs::Impl& i, const Resolved& from, const Resolved& to)
+      : impl(i),
+        fromDir(from.hostDir),
+        toDir(to.hostDir),
+        fromCurrent(i.CacheCurrentBefore(fromDir)),
+        toCurrent(i.CacheCurrentBefore(toDir)) {}
+  void After(bool fromExact, bool toExact) {
+    impl.CacheAfter(fromDir, fromCurrent && (fromDir != toDir || toCurrent), fromExact && toExact);
+    if (toDir != fromDir) impl.CacheAfter(toDir, toCurrent, toExact);
+  }
+  DosFs::Impl& impl;
+  std::string fromDir, toDir;
+  bool fromCurrent, toCurrent;
+};
 
 int DosFs::Rename(std::string_view from, std::string_view to) {
   ParsedPath pf, pt;
   Resolved rf, rt;
   if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt)) return e;
-  if (rt.exists || rt.isRoot) return kDosAccessDenied;  // never replace, never a device
+  if (rt.found || rt.isRoot) return kDosAccessDenied;  // never replace, never a device
   if (int e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
+  MoveCache cache(*impl_, rf, rt);
+  const int moved = impl_->MoveNoReplace(rf, rt);
+  cache.After(ExactHostName(rf.hostPath, pf.parts.back()),
+              ExactHostName(rt.hostPath, pt.parts.back()));
+  return moved;
+}
+
+int DosFs::Impl::MoveNoReplace(const Resolved& rf, const Resolved& rt) {
   if (renameat2(AT_FDCWD, rf.hostPath.c_str(), AT_FDCWD, rt.hostPath.c_str(), RENAME_NOREPLACE) ==
       0)
     return kDosOk;
@@ -349,8 +469,36 @@ int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
   // The permissions go on the new content before it takes the name, so that the name never
   // stands for a file without them (a batch file stays executable).
   if (rt.exists) chmod(rf.hostPath.c_str(), rt.st.st_mode & 07777);
-  if (rename(rf.hostPath.c_str(), rt.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
+  // Old content is at stake: the new one is on the disk before the name moves to it, and the
+  // directory after, so a power loss leaves one or the other whole. A name that is new loses
+  // nothing, and is spared the flushes.
+  if (rt.found) {
+    if (int e = SyncFile(rf.hostPath)) return e;
+  }
+  MoveCache cache(*impl_, rf, rt);
+  const int moved =
+      rename(rf.hostPath.c_str(), rt.hostPath.c_str()) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  cache.After(ExactHostName(rf.hostPath, pf.parts.back()),
+              ExactHostName(rt.hostPath, pt.parts.back()));
+  if (moved != kDosOk || !rt.found) return moved;
+  return SyncDirectory(rt.hostDir);
+}
+
+int DosFs::GetHostFileId(std::string_view path, HostFileId* id) {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  Resolved r;
+  if (int e = impl_->Resolve(p, &r)) return e;
+  if (r.device || r.outside) return kDosAccessDenied;
+  if (!r.exists) return kDosFileNotFound;
+  *id = {static_cast<uint64_t>(r.st.st_dev), static_cast<uint64_t>(r.st.st_ino)};
   return kDosOk;
+}
+
+bool DosFs::SameHostFile(std::string_view a, std::string_view b) {
+  HostFileId first, second;
+  return GetHostFileId(a, &first) == kDosOk && GetHostFileId(b, &second) == kDosOk &&
+         first == second;
 }
 
 int DosFs::GetAttributes(std::string_view path, uint8_t* attributes) {
@@ -362,6 +510,7 @@ int DosFs::GetAttributes(std::string_view path, uint8_t* attributes) {
     *attributes = 0;
     return kDosOk;
   }
+  if (r.outside) return kDosAccessDenied;
   if (!r.exists) return kDosFileNotFound;
   *attributes = r.isDir ? kAttrDirectory : kAttrArchive;
   if (!(r.st.st_mode & S_IWUSR)) *attributes |= kAttrReadOnly;

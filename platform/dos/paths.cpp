@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 
@@ -131,6 +132,12 @@ int DosFs::Impl::Ready(int index) {
   }
   struct stat st;
   if (stat(d->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosDriveNotReady;
+  if (d->realRoot.empty()) {
+    char* real = realpath(d->root.c_str(), nullptr);
+    if (!real) return kDosDriveNotReady;
+    d->realRoot = real;
+    free(real);
+  }
   return kDosOk;
 }
 
@@ -166,51 +173,153 @@ int DosFs::Impl::Parse(std::string_view path, int currentDrive, bool lastIsPatte
   return kDosOk;
 }
 
-// The host name of a DOS name in a host directory: an exact upper-case match first, else the
-// first visible name that shows as it.
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool CacheMatches(const DirCache& c, const struct stat& st) {
+  return c.device == st.st_dev && c.inode == st.st_ino && SameTime(c.modified, st.st_mtim) &&
+         SameTime(c.changed, st.st_ctim);
+}
+
+void Stamp(DirCache* c, const struct stat& st) {
+  c->device = st.st_dev;
+  c->inode = st.st_ino;
+  c->modified = st.st_mtim;
+  c->changed = st.st_ctim;
+}
+
+// Directories a run keeps in its cache at most; past that the cache starts afresh.
+constexpr size_t kCachedDirectories = 256;
+
+// A host path that leads to `real` lies inside the drive whose resolved root is `root`.
+bool Inside(const std::string& real, const std::string& root) {
+  if (root == "/") return true;
+  return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+                          real[root.size()] == '/');
+}
+
+// Where a host link leads, when that is inside the drive; nullopt when outside or nowhere.
+std::optional<std::string> ContainedTarget(const std::string& link, const std::string& root) {
+  char* real = realpath(link.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string target(real);
+  free(real);
+  if (!Inside(target, root)) return std::nullopt;
+  return target;
+}
+
+}  // namespace
+
+DirCache* DosFs::Impl::CacheOf(const std::string& hostDir) {
+  struct stat st;
+  if (stat(hostDir.c_str(), &st) != 0) {
+    dirCache.erase(hostDir);
+    return nullptr;
+  }
+  auto it = dirCache.find(hostDir);
+  if (it != dirCache.end() && CacheMatches(it->second, st)) return &it->second;
+  DIR* dir = opendir(hostDir.c_str());
+  if (!dir) return nullptr;
+  if (it == dirCache.end()) {
+    if (dirCache.size() >= kCachedDirectories) dirCache.clear();
+    it = dirCache.emplace(hostDir, DirCache{}).first;
+  }
+  DirCache& c = it->second;
+  c.variants.clear();
+  // Stamped before the reading, so that a change made while it reads is seen next time.
+  Stamp(&c, st);
+  while (dirent* e = readdir(dir)) {
+    auto shown = DosNameFromHost(e->d_name);
+    if (!shown || Cp437TextToUtf8(*shown) == e->d_name) continue;
+    auto [at, fresh] = c.variants.emplace(*shown, e->d_name);
+    if (!fresh && e->d_name < at->second) at->second = e->d_name;
+  }
+  closedir(dir);
+  return &c;
+}
+
+bool DosFs::Impl::CacheCurrentBefore(const std::string& hostDir) {
+  auto it = dirCache.find(hostDir);
+  if (it == dirCache.end()) return false;
+  struct stat st;
+  return stat(hostDir.c_str(), &st) == 0 && CacheMatches(it->second, st);
+}
+
+void DosFs::Impl::CacheAfter(const std::string& hostDir, bool wasCurrent, bool exactNamesOnly) {
+  auto it = dirCache.find(hostDir);
+  if (it == dirCache.end()) return;
+  struct stat st;
+  if (wasCurrent && exactNamesOnly && stat(hostDir.c_str(), &st) == 0)
+    Stamp(&it->second, st);
+  else
+    dirCache.erase(it);
+}
+
 std::optional<std::string> DosFs::Impl::Lookup(const std::string& hostDir,
                                                const std::string& dosName) {
   std::string exact = Cp437TextToUtf8(dosName);
   struct stat st;
   if (lstat((hostDir + "/" + exact).c_str(), &st) == 0) return exact;
-  DIR* dir = opendir(hostDir.c_str());
-  if (!dir) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* e = readdir(dir)) {
-    auto shown = DosNameFromHost(e->d_name);
-    if (shown && *shown == dosName && (!best || e->d_name < *best)) best = e->d_name;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DirCache* c = CacheOf(hostDir);
+    if (!c) return std::nullopt;
+    auto it = c->variants.find(dosName);
+    if (it == c->variants.end()) return std::nullopt;
+    if (lstat((hostDir + "/" + it->second).c_str(), &st) == 0) return it->second;
+    dirCache.erase(hostDir);  // gone since: read the directory again
   }
-  closedir(dir);
-  return best;
+  return std::nullopt;
 }
 
-// Looks the directories up; the last name may or may not exist.
+// Looks the directories up; the last name may or may not exist. Every directory on the way stays
+// inside the drive's root (a link leading out is 5); the last name is marked when it does not.
 int DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r) {
   if (int e = Ready(p.drive)) return e;
+  const std::string& root = drives[p.drive]->realRoot;
   std::string dir = drives[p.drive]->root;
   if (p.parts.empty()) {
     r->hostDir = r->hostPath = dir;
-    r->exists = r->isDir = r->isRoot = true;
+    r->exists = r->found = r->isDir = r->isRoot = true;
     stat(dir.c_str(), &r->st);
     return kDosOk;
   }
   for (size_t i = 0; i + 1 < p.parts.size(); ++i) {
     auto host = Lookup(dir, p.parts[i]);
+    if (!host) return kDosPathNotFound;
+    std::string next = dir + "/" + *host;
     struct stat st;
-    if (!host || stat((dir + "/" + *host).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return kDosPathNotFound;
-    dir += "/" + *host;
+    if (lstat(next.c_str(), &st) != 0) return kDosPathNotFound;
+    if (S_ISLNK(st.st_mode)) {
+      auto target = ContainedTarget(next, root);
+      if (!target) return kDosAccessDenied;
+      next = *target;
+    }
+    if (stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
+    dir = std::move(next);
   }
   r->hostDir = dir;
   const std::string& last = p.parts.back();
   if (auto dev = DeviceFromName(last)) {
     r->device = dev;
-    r->exists = true;
+    r->exists = r->found = true;
     return kDosOk;
   }
   auto host = Lookup(dir, last);
   r->hostPath = dir + "/" + (host ? *host : Cp437TextToUtf8(last));
-  if (host && stat(r->hostPath.c_str(), &r->st) == 0) {
+  if (!host) return kDosOk;
+  r->found = true;
+  struct stat st;
+  if (lstat(r->hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    r->isLink = true;
+    if (!ContainedTarget(r->hostPath, root)) {
+      r->outside = true;
+      return kDosOk;
+    }
+  }
+  if (stat(r->hostPath.c_str(), &r->st) == 0) {
     r->exists = true;
     r->isDir = S_ISDIR(r->st.st_mode);
   }
@@ -220,6 +329,7 @@ int DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r) {
 // Every directory of the path, the last one included, must exist.
 int DosFs::Impl::ResolveDir(const ParsedPath& p, Resolved* r) {
   if (int e = Resolve(p, r)) return e;
+  if (r->outside) return kDosAccessDenied;
   if (!r->exists || !r->isDir) return kDosPathNotFound;
   return kDosOk;
 }
@@ -240,6 +350,7 @@ int DosFs::HostPathOf(std::string_view path, std::string* hostPath) {
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   Resolved r;
   if (int e = impl_->Resolve(p, &r)) return e;
+  if (r.outside) return kDosAccessDenied;
   if (r.device || !r.exists) return kDosFileNotFound;
   *hostPath = r.hostPath;
   return kDosOk;
