@@ -1,2 +1,0 @@
-drops <- read.table("308WIN.R01")
-summary(drops)
