@@ -1,8 +1,8 @@
 # tirax_add_test(NAME SOURCES src... LIBS lib... [LABELS label...])
 # One GoogleTest executable per folder, its cases registered with CTest one by one.
 function(tirax_add_test name)
-  if(TIRAX_FUZZ)
-    return()  # the fuzz build makes only the fuzz targets
+  if(TIRAX_FUZZ OR NOT BUILD_TESTING)
+    return()  # the fuzz build makes only the fuzz targets; a package build no tests
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

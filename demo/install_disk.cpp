@@ -37,7 +37,7 @@ std::string ManualHalf(int firstPage) {
 
 }  // namespace
 
-void WriteInstallDisk(const SampleDir& dir) {
+void WriteInstallDisk(SampleDir& dir) {
   WriteTiraxExe(dir);
   dir.Write("TXREADME.BAT",
             DosLines({"@ECHO OFF", "ECHO TIRAX Small Arms Exterior Ballistics v2.40", "ECHO.",

@@ -1,26 +1,56 @@
 // Writes the demo data directory: a stand-in TIRAX.EXE with its colour record, and the data files
 // TIRAX leaves behind, for the utilities to work on. With --disk: the installation disk's files.
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "demo/sample_dir.h"
+#include "platform/host/command_line.h"
+
+namespace {
+
+constexpr platform::ProgramUsage kUsage{
+    "tirax-demo-data",
+    "tirax-demo-data [--disk] [--force] [--] DIRECTORY\n"
+    "tirax-demo-data --help | --version",
+    "Writes the demo data into DIRECTORY (made when missing): a stand-in TIRAX.EXE with its\n"
+    "colour record, trajectory files and range tables. --disk writes the files of the demo\n"
+    "installation disk instead. No existing file is replaced unless --force is given.\n"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  const bool disk = argc == 3 && std::strcmp(argv[1], "--disk") == 0;
-  if (argc != 2 && !disk) {
-    std::fprintf(stderr, "usage: %s [--disk] DIRECTORY\n", argc > 0 ? argv[0] : "tirax-demo-data");
-    return 2;
+  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
+  bool disk = false;
+  bool force = false;
+  const char* target = nullptr;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--disk") {
+      disk = true;
+    } else if (options && arg == "--force") {
+      force = true;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      // Never a directory: a mistyped option must not become a directory of that name.
+      return platform::UsageError(kUsage, "unknown option " + std::string(arg));
+    } else if (target) {
+      return platform::UsageError(kUsage, "one DIRECTORY only");
+    } else {
+      target = argv[i];
+    }
   }
-  const char* target = argv[argc - 1];
+  if (!target) return platform::UsageError(kUsage, "no DIRECTORY given");
   try {
-    std::filesystem::create_directories(target);
-    const demo::SampleDir dir(target);
+    demo::SampleDir dir(target);
     if (disk)
       demo::WriteInstallDisk(dir);
     else
       demo::WriteAllSamples(dir);
+    dir.Commit(force);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tirax-demo-data: %s\n", e.what());
     return 1;

@@ -123,7 +123,7 @@ constexpr Load kRimfire = {"22LR", ".22 Long Rifle, 40 gr LRN", 40, 0.138, 1080,
 
 }  // namespace
 
-void WriteRangeTables(const SampleDir& dir) {
+void WriteRangeTables(SampleDir& dir) {
   // The one-digit extension sorts before all others and becomes table 01.
   dir.Write("22LR.R5", RangeTableText({kRimfire, 9, 10, 50, 50}));
 

@@ -61,7 +61,7 @@ std::string ColourRecord() {
 
 }  // namespace
 
-void WriteTiraxExe(const SampleDir& dir) {
+void WriteTiraxExe(SampleDir& dir) {
   dir.Write("TIRAX.EXE", ExeImage() + ColourRecord());
 }
 

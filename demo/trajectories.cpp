@@ -5,7 +5,7 @@
 
 namespace demo {
 
-void WriteTrajectories(const SampleDir& dir) {
+void WriteTrajectories(SampleDir& dir) {
   using trajconv::TrajectoryForm;
   struct Sample {
     const char* name;

@@ -1,9 +1,26 @@
 // The installer: runs the installation script compiled into it.
 #include "install/engine/shipped_image.h"
 #include "install/engine/startup.h"
+#include "platform/host/command_line.h"
 #include "platform/host/host_main.h"
 
+namespace {
+
+constexpr platform::ProgramUsage kUsage{
+    "tirax-install",
+    "tirax-install [BW | ONECOLOR]\n"
+    "tirax-install --help | --version",
+    "Runs the installation script compiled into it: the opening screen, then the options menu\n"
+    "(COPY to a directory of your choice, PRINT the manual, EXIT). Run it from the installation\n"
+    "disk's directory, which becomes drive A: or the first free letter. BW or ONECOLOR as the\n"
+    "first argument give monochrome output.\n"
+    "Keys: Up, Down and Enter choose; Esc goes back. To quit: EXIT in the options menu, or Esc\n"
+    "on the opening screen.\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (auto status = platform::DosProgramOption(argc, argv, kUsage)) return *status;
   const engine::ScriptImage image(engine::ShippedImage());
   return platform::RunOnHost(
       argc, argv, [&image](platform::Machine& machine, const std::vector<std::string>& args) {

@@ -10,12 +10,18 @@
 
 #include "install/archive/archive_layout.h"
 #include "platform/bios/cp437.h"
+#include "platform/host/command_line.h"
 #include "tools/lzw/host_files.h"
 #include "tools/lzw/lzw_encoder.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: lzwpack [-b 12|13|14] ARCHIVE FILE...\n";
+constexpr platform::ProgramUsage kUsage{
+    "lzwpack",
+    "lzwpack [-b 12|13|14] ARCHIVE FILE...\n"
+    "lzwpack --help | --version",
+    "Packs each FILE as a member of ARCHIVE, for the installer to extract; -b is the largest\n"
+    "code width (default 12, what the installer reads).\n"};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "lzwpack: %s\n", message.c_str());
@@ -44,19 +50,19 @@ std::string MemberName(const std::string& path, std::string& error) {
 
 int main(int argc, char** argv) {
   int bits = archive::kArchiveCodeBits;
-  for (int option; (option = getopt(argc, argv, "b:")) != -1;) {
+  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
+  if (auto status = platform::RefuseLongOptions(argc, argv, kUsage)) return *status;
+  for (int option; (option = getopt(argc, argv, ":b:")) != -1;) {
     if (option == 'b' && (std::strcmp(optarg, "12") == 0 || std::strcmp(optarg, "13") == 0 ||
                           std::strcmp(optarg, "14") == 0)) {
       bits = std::atoi(optarg);
+    } else if (option == 'b') {
+      return platform::UsageError(kUsage, "-b takes 12, 13 or 14");
     } else {
-      std::fputs(kUsage, stderr);
-      return 2;
+      return platform::GetoptError(kUsage, option, optopt);
     }
   }
-  if (argc - optind < 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (argc - optind < 2) return platform::UsageError(kUsage, "an ARCHIVE and at least one FILE");
   const std::string archivePath = argv[optind];
 
   std::vector<uint8_t> archiveBytes;

@@ -19,14 +19,19 @@
 #include "install/archive/archive_layout.h"
 #include "install/archive/lzw_decoder.h"
 #include "platform/bios/cp437.h"
+#include "platform/host/command_line.h"
 #include "tools/lzw/host_files.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: lzwunpack [-b 12|13|14] -l ARCHIVE\n"
-    "       lzwunpack [-b 12|13|14] -c ARCHIVE\n"
-    "       lzwunpack [-b 12|13|14] [-f] ARCHIVE DIR\n";
+constexpr platform::ProgramUsage kUsage{
+    "lzwunpack",
+    "lzwunpack [-b 12|13|14] -l ARCHIVE\n"
+    "lzwunpack [-b 12|13|14] -c ARCHIVE\n"
+    "lzwunpack [-b 12|13|14] [-f] ARCHIVE DIR\n"
+    "lzwunpack --help | --version",
+    "Lists (-l) the members of an installer archive, writes their bytes to standard output (-c)\n"
+    "or extracts them into DIR, replacing existing files only with -f.\n"};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "lzwunpack: %s\n", message.c_str());
@@ -62,7 +67,9 @@ int main(int argc, char** argv) {
   bool list = false;
   bool toStdout = false;
   bool replace = false;
-  for (int option; (option = getopt(argc, argv, "b:lcf")) != -1;) {
+  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
+  if (auto status = platform::RefuseLongOptions(argc, argv, kUsage)) return *status;
+  for (int option; (option = getopt(argc, argv, ":b:lcf")) != -1;) {
     if (option == 'b' && (std::strcmp(optarg, "12") == 0 || std::strcmp(optarg, "13") == 0 ||
                           std::strcmp(optarg, "14") == 0)) {
       bits = std::atoi(optarg);
@@ -72,23 +79,25 @@ int main(int argc, char** argv) {
       toStdout = true;
     } else if (option == 'f') {
       replace = true;
+    } else if (option == 'b') {
+      return platform::UsageError(kUsage, "-b takes 12, 13 or 14");
     } else {
-      std::fputs(kUsage, stderr);
-      return 2;
+      return platform::GetoptError(kUsage, option, optopt);
     }
   }
   const int operands = argc - optind;
   const bool extract = !list && !toStdout;
   // Extraction names its directory: an empty or forgotten one must not mean "here" or "/".
-  if ((list && toStdout) || (replace && !extract) || operands != (extract ? 2 : 1)) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  if (list && toStdout) return platform::UsageError(kUsage, "-l and -c exclude each other");
+  if (replace && !extract) return platform::UsageError(kUsage, "-f is for extracting");
+  if (operands != (extract ? 2 : 1)) {
+    return platform::UsageError(
+        kUsage, extract ? "extracting needs an ARCHIVE and a DIR" : "one ARCHIVE only");
   }
   const std::string archivePath = argv[optind];
   const std::string directory = extract ? argv[optind + 1] : "";
   if (extract && directory.empty()) {
-    std::fputs("lzwunpack: the target directory is an empty name\n", stderr);
-    return 2;
+    return platform::UsageError(kUsage, "the target directory is an empty name");
   }
 
   const int archiveFd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);

@@ -16,16 +16,22 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/host/command_line.h"
 #include "tools/scriptasm/scriptasm.h"
 
 namespace {
 
-int Usage() {
-  std::cerr
-      << "usage: scriptasm asm SOURCE IMAGE.img\n"
-         "       scriptasm asm --cpp [--function NS::NAME] [--include HEADER] SOURCE OUT.cpp\n"
-         "       scriptasm dis IMAGE.img [OUT]\n";
-  return 2;
+constexpr platform::ProgramUsage kUsage{
+    "scriptasm",
+    "scriptasm asm SOURCE IMAGE.img\n"
+    "scriptasm asm --cpp [--function NS::NAME] [--include HEADER] SOURCE OUT.cpp\n"
+    "scriptasm dis IMAGE.img [OUT]\n"
+    "scriptasm --help | --version",
+    "asm assembles installation script source into a script image (or a C++ array of it);\n"
+    "dis prints an image back as source, to standard output or OUT.\n"};
+
+int Usage(const std::string& problem) {
+  return platform::UsageError(kUsage, problem);
 }
 
 bool ReadFile(const std::string& path, std::string* contents) {
@@ -66,12 +72,14 @@ int Assemble(std::vector<std::string> args) {
       (args[k] == "--function" ? function : header) = args[k + 1];
       ++k;
     } else if (args[k].starts_with("--")) {
-      return Usage();
+      return Usage(args[k] == "--function" || args[k] == "--include"
+                       ? "option " + args[k] + " needs a value"
+                       : "unknown option " + args[k]);
     } else {
       files.push_back(args[k]);
     }
   }
-  if (files.size() != 2) return Usage();
+  if (files.size() != 2) return Usage("asm needs a SOURCE and an output file");
   std::string source;
   if (!ReadFile(files[0], &source)) {
     std::cerr << "scriptasm: cannot read " << files[0] << "\n";
@@ -95,7 +103,7 @@ int Assemble(std::vector<std::string> args) {
 }
 
 int Disassemble(const std::vector<std::string>& args) {
-  if (args.empty() || args.size() > 2) return Usage();
+  if (args.empty() || args.size() > 2) return Usage("dis needs an IMAGE and at most an OUT");
   std::string bytes;
   if (!ReadFile(args[0], &bytes)) {
     std::cerr << "scriptasm: cannot read " << args[0] << "\n";
@@ -123,10 +131,11 @@ int Disassemble(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
+  if (argc < 2) return Usage("no command given");
   std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "asm") return Assemble(args);
   if (command == "dis") return Disassemble(args);
-  return Usage();
+  return Usage((command.starts_with("-") ? "unknown option " : "unknown command ") + command);
 }

@@ -1,7 +1,22 @@
+#include "platform/host/command_line.h"
 #include "platform/host/host_main.h"
 #include "utilities/dopeview/dopeview.h"
 
+namespace {
+
+constexpr platform::ProgramUsage kUsage{
+    "dopeview",
+    "dopeview\n"
+    "dopeview --help | --version",
+    "Lists the range tables TIRAX wrote in the current directory (*.R01-R99), closes gaps in\n"
+    "their numbers and pages the table you choose. The colours come from TIRAX.EXE there.\n"
+    "Keys: Y or N at \"Continue?\", a table's number and Enter, PgUp PgDn Home End Up Down;\n"
+    "Esc quits.\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (auto status = platform::DosProgramOption(argc, argv, kUsage)) return *status;
   return platform::RunOnHost(argc, argv, [](platform::Machine& machine, const auto&) -> int {
     dopeview::RunDopeview(machine);
   });

@@ -6,13 +6,24 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/bios/cp437.h"
 #include "platform/dos/dosfs.h"
 #include "platform/dos/environment.h"
 #include "platform/dos/exec.h"
+#include "platform/host/command_line.h"
 
 namespace {
+
+constexpr platform::ProgramUsage kUsage{
+    "doscmd",
+    "doscmd COMMAND [ARGUMENTS...]\n"
+    "doscmd --help | --version",
+    "Runs one command line as the DOS command interpreter would, against the drives the host\n"
+    "settings map (DOS_DRIVE_C ...): DIR, COPY, TYPE, DEL, REN, MD, CD, ECHO, > and >>; any\n"
+    "other command runs the named program. Quote wildcards and redirections for the shell:\n"
+    "  doscmd DIR /B '*.R*'\n"};
 
 void Emit(FILE* stream, std::string_view cp437) {
   std::string text;
@@ -26,10 +37,11 @@ void Emit(FILE* stream, std::string_view cp437) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: doscmd COMMAND [ARGUMENTS...]   (e.g. doscmd DIR /B *.R*)\n");
-    return 2;
-  }
+  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
+  if (argc < 2) return platform::UsageError(kUsage, "no command given");
+  // DOS switches are /X; an argument in the host's --long form before the command is a mistake.
+  if (std::string_view(argv[1]).starts_with("--"))
+    return platform::UsageError(kUsage, std::string("unknown option ") + argv[1]);
   std::string line;
   for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + platform::Utf8ToCp437(argv[i]);
   platform::Environment env = platform::Environment::FromHost();

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and runs what was installed from PATH, as a user
+# would: every program answers --help and --version, the host tools refuse an unknown option,
+# the DOS programs keep any other command line as DOS had it; the manual pages and the
+# documents are in their places.
+# usage: installed_programs_test.sh BUILD_DIR "MAN_PAGES" (the pages the build made, may be "")
+set -uo pipefail
+build=$1
+man_pages=$2
+prefix=$(mktemp -d)
+work=$(mktemp -d)
+trap 'rm -rf "$prefix" "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
+  cat "$work/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+}
+export PATH="$prefix/bin:/usr/bin:/bin"
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+host_tools=(doscmd keycodes scriptasm lzwpack lzwunpack tirax-demo-data)
+dos_programs=(tirax-install trajconv dopeview)
+for program in "${host_tools[@]}" "${dos_programs[@]}"; do
+  [ -x "$prefix/bin/$program" ] || { fail "$program is not installed in bin"; continue; }
+  cd "$work" && mkdir -p "run-$program" && cd "run-$program"
+  out=$("$program" --help 2>"$work/err"); status=$?
+  [ $status -eq 0 ] || fail "$program --help: exit $status"
+  [[ $out == "usage: $program"* ]] || fail "$program --help: stdout does not start with the usage"
+  [ ! -s "$work/err" ] || fail "$program --help wrote to stderr: $(cat "$work/err")"
+  out=$("$program" --version 2>/dev/null); status=$?
+  [ $status -eq 0 ] || fail "$program --version: exit $status"
+  [[ $out == "$program "*[0-9].[0-9]* ]] || fail "$program --version printed: $out"
+  [ -z "$(ls -A)" ] || fail "$program --help or --version left files: $(ls -A)"
+done
+
+# Host tools: an unknown option is one line of error, then the usage, on stderr; exit 2.
+for program in "${host_tools[@]}"; do
+  out=$("$program" --no-such-option 2>"$work/err"); status=$?
+  [ $status -eq 2 ] || fail "$program --no-such-option: exit $status, not 2"
+  [ -z "$out" ] || fail "$program --no-such-option wrote to stdout"
+  first=$(head -n 1 "$work/err"); second=$(sed -n 2p "$work/err")
+  [[ $first == "$program: "*"--no-such-option"* ]] || fail "$program: first error line: $first"
+  [[ $second == "usage: $program"* ]] || fail "$program: no usage after the error: $second"
+done
+[ ! -e "$work/run-tirax-demo-data/--no-such-option" ] ||
+  fail "tirax-demo-data made a directory of an unknown option"
+
+# DOS programs: --help with anything beside it is a DOS command line again, so the program runs
+# (headless here, with no keys: it leaves its screen in the dump).
+for program in "${dos_programs[@]}"; do
+  (cd "$work/run-$program" && DOS_KEYS=/dev/null DOS_SCREEN="$work/$program.dump" \
+    DOS_DRIVE_C="$work/c" "$program" --help x >/dev/null 2>&1)
+  grep -q '^--- screen' "$work/$program.dump" 2>/dev/null ||
+    fail "$program --help x: the program did not run"
+  help=$("$program" --help)
+  for word in DOS_DRIVE_C DOS_KEYS DOS_SCREEN; do
+    [[ $help == *"$word"* ]] || fail "$program --help says nothing of $word"
+  done
+  [[ $help == *"quit"* ]] || fail "$program --help does not say how to quit"
+done
+
+# The demo data from the installed generator, and TRAJCONV on it as the README shows.
+tirax-demo-data "$work/demo" || fail "tirax-demo-data DIR"
+[ -f "$work/demo/TIRAX.EXE" ] || fail "tirax-demo-data wrote no TIRAX.EXE"
+
+for page in $man_pages; do
+  file="$prefix/share/man/man1/$page"
+  [ -f "$file" ] || { fail "manual page $page not installed"; continue; }
+  head -c 400 "$file" | grep -q '^\.TH ' || fail "$page is no manual page"
+done
+for name in "${host_tools[@]}" "${dos_programs[@]}"; do
+  [ -z "$man_pages" ] || [[ " $man_pages " == *" $name.1 "* ]] || fail "no manual page for $name"
+done
+for doc in README.md LICENSE; do
+  [ -f "$prefix/share/doc/tirax-companion/$doc" ] || fail "share/doc/tirax-companion/$doc missing"
+done
+grep -q "the TIRAX companion team" "$prefix/share/doc/tirax-companion/LICENSE" ||
+  fail "LICENSE does not name its holder"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "installed programs: all checks passed"
