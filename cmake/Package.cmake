@@ -35,3 +35,26 @@ if(TIRAX_MAN AND SCDOC_PROGRAM)
   add_custom_target(man-pages ALL DEPENDS ${pages})
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+# cpack -G DEB (from the build directory): one package of all programs for /usr, its run-time
+# dependencies found by dpkg-shlibdeps from the libraries the programs link.
+set(CPACK_PACKAGE_NAME tirax-companion)
+set(CPACK_PACKAGE_VENDOR "the TIRAX companion team")
+set(CPACK_PACKAGE_CONTACT "the TIRAX companion team <tirax-companion@users.noreply.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "installer, trajectory converter and range-table viewer of the TIRAX ballistics program")
+set(CPACK_PACKAGE_DESCRIPTION
+  "The text-mode companion programs of TIRAX, for Linux terminals: tirax-install runs the\n\
+installation script compiled into it, trajconv converts trajectory files between 51 and 101\n\
+points, dopeview lists, renumbers and pages range tables; with doscmd, keycodes and the authors'\n\
+tools scriptasm, lzwpack and lzwunpack, and tirax-demo-data to try them on.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Printing goes to lp(1) when it is there, else to a file.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
+include(CPack)
