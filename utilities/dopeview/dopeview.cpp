@@ -101,14 +101,22 @@ class Dopeview {
                (names.size() == 1 ? "Table " : "Tables ") + "found:";
     WriteHeading();
     SortRangeTables(names);
-    RenameFailure failure;
-    if (RenumberRangeTables(machine_.dos, names, &failure) != platform::kDosOk) {
-      const std::string error = failure.targetExists ? std::string(utilities::kFileAlreadyExists)
-                                                     : utilities::FileErrorText(failure.code);
-      const std::string what = "Cannot rename " + failure.from + " to " + failure.to + ": " + error;
-      const std::string kept = failure.targetExists ? "Both files are left as they were."
-                                                    : failure.from + " keeps its name.";
-      utilities::EndWithReport(screen_, {what, kept});
+    // On a medium whose names cannot change the tables are still worth reading: they are listed
+    // in the same order under the names they have.
+    utilities::RenameFailure failure;
+    notice_.clear();
+    renumbered_ = RenumberRangeTables(machine_.dos, names, &failure) == platform::kDosOk;
+    if (!renumbered_) {
+      uint8_t attributes = 0;
+      const bool taken = machine_.dos.GetAttributes(failure.to, &attributes) == platform::kDosOk;
+      const std::string error = taken ? std::string(utilities::kFileAlreadyExists)
+                                      : utilities::FileErrorText(failure.code);
+      notice_ = "Not renumbered (" + error + "): the tables keep their names.";
+    }
+    if (names.size() > static_cast<size_t>(kMaxTableNumber)) {
+      if (!notice_.empty()) notice_ += " ";
+      notice_ += std::to_string(names.size() - kMaxTableNumber) +
+                 " more tables cannot be shown: numbers end at 99.";
     }
     return names;
   }
@@ -139,14 +147,23 @@ class Dopeview {
     int listRow = screen_.CursorRow();
     for (int i = 1; i <= listed; ++i) {
       const std::string& name = names[static_cast<size_t>(i - 1)];
+      // Renumbered, a name ends in its number; otherwise the number to type stands before it.
+      const std::string rest = renumbered_ ? name.substr(0, name.size() - 2) : " " + name;
       const int column =
-          kFieldStart[static_cast<size_t>(i % 5)] + 12 - static_cast<int>(name.size());
+          kFieldStart[static_cast<size_t>(i % 5)] + 12 - static_cast<int>(rest.size()) - 2;
       if (column < screen_.CursorColumn()) screen_.PrintLine();
       screen_.Locate(screen_.CursorRow(), column);
-      Normal();
-      screen_.Print(name.substr(0, name.size() - 2));
-      Highlight();
-      screen_.Print(TwoDigits(i));
+      if (renumbered_) {
+        Normal();
+        screen_.Print(rest);
+        Highlight();
+        screen_.Print(TwoDigits(i));
+      } else {
+        Highlight();
+        screen_.Print(TwoDigits(i));
+        Normal();
+        screen_.Print(rest);
+      }
       Normal();
       listRow = screen_.CursorRow();
       if (i == kFirstListing && listed > kFirstListing) {
@@ -165,6 +182,11 @@ class Dopeview {
     screen_.Locate(listRow + 1, 4);
     screen_.PrintLine(Rule(heading_.size()));
     listRow_ = screen_.CursorRow();
+    if (!notice_.empty() && listRow_ < kListBottom) {
+      // Below the prompt, out of the part of the row that an invalid choice blanks.
+      screen_.Locate(listRow_ + 1, 4);
+      screen_.Print(notice_.substr(0, 76));
+    }
     return listed;
   }
 
@@ -256,6 +278,8 @@ class Dopeview {
   utilities::FrameStyle frameStyle_;
   LineIndex index_;
   std::string heading_;
+  bool renumbered_ = true;  // false: the names could not be changed
+  std::string notice_;      // a line below the prompt: not renumbered, or not all shown
   int listRow_ = kListTop;
 };
 

@@ -148,39 +148,6 @@ TEST_F(DopeviewTest, NoTablesSaysSoForFiveSecondsOrUntilAKey) {
   EXPECT_LT(run.elapsedMs, 5000);
 }
 
-TEST_F(DopeviewTest, RenameOntoAnExistingFileEndsWithAPlainReport) {
-  dir.Write("T.R5", "five");
-  dir.Write("T.R01", "one");
-  Outcome run = RunWith("");
-  EXPECT_EQ(run.status, 1);
-  const Screen& last = run.screens.back();
-  EXPECT_EQ(last.Row(1).substr(0, 48), "Cannot rename T.R5 to T.R01: File already exists");
-  EXPECT_EQ(last.Row(2).substr(0, 33), "Both files are left as they were.");
-  EXPECT_EQ(last.Attr(1, 1), "07");
-  EXPECT_EQ(dir.Read("T.R5"), "five");
-  EXPECT_EQ(dir.Read("T.R01"), "one");
-}
-
-TEST_F(DopeviewTest, RefusedRenameNamesTheError) {
-  dir.Write("A.R02", Table("A", 3));
-  platform::fake::FakeMachine fm("");
-  platform::DriveFaults faults;
-  faults.failRename = true;
-  fm.machine.dos.MapDrive('C', dir.path());
-  fm.machine.dos.SetCurrentPath("C:\\");
-  fm.machine.dos.InjectFaults('C', faults);
-  int status = -1;
-  try {
-    RunDopeview(fm.machine);
-  } catch (const platform::ProgramExit& e) {
-    status = e.status;
-  }
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(fm.Row(1).substr(0, 48), "Cannot rename A.R02 to A.R01: Permission denied ");
-  EXPECT_EQ(fm.Row(2).substr(0, 22), "A.R02 keeps its name. ");
-  EXPECT_TRUE(dir.Exists("A.R02"));
-}
-
 TEST_F(DopeviewTest, ReadAnotherTableListsAgain) {
   dir.Write("A.R02", Table("A", 3));
   Outcome run = RunWith("1<Enter><Esc>y00<Enter>");
@@ -213,6 +180,7 @@ TEST_F(DopeviewTest, MoreThanNinetyNineTablesOfferOnlyTwoDigitNumbers) {
   EXPECT_TRUE(run.screens[0].Shows("   101 TIRAX-generated Range Tables found:"));
   EXPECT_TRUE(run.screens[1].Shows("Enter <1> thru <99> to read table"));
   EXPECT_TRUE(run.screens[1].Shows(".R99"));
+  EXPECT_TRUE(run.screens[1].Shows("2 more tables cannot be shown: numbers end at 99."));
   int keptR01 = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = e.path().filename().string();
@@ -240,6 +208,60 @@ TEST_F(DopeviewTest, ColoursComeFromTiraxExe) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(list.Attr(static_cast<int>(at) + 1, 12), "1F");
   EXPECT_EQ(list.Attr(static_cast<int>(at) + 4, 12), "1E") << "number in highlight";
+}
+
+TEST_F(DopeviewTest, ClashingNamesRenumberThroughTheirChain) {
+  const struct {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> after;  // name, the file it was
+  } cases[] = {
+      {{"X.R5", "X.R01"}, {{"X.R01", "X.R5"}, {"X.R02", "X.R01"}}},
+      {{"A.R01", "X.R01", "X.R02"}, {{"A.R01", "A.R01"}, {"X.R02", "X.R01"}, {"X.R03", "X.R02"}}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+    for (const auto& f : c.files) dir.Write(f, Table(f, 2));
+    Outcome run = RunWith("00<Enter>");
+    EXPECT_EQ(run.status, 0) << c.files[0];
+    std::vector<std::string> disk;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      disk.push_back(e.path().filename().string());
+    EXPECT_EQ(disk.size(), c.after.size());
+    for (const auto& [name, was] : c.after) {
+      EXPECT_EQ(dir.Read(name), Table(was, 2)) << name;
+      EXPECT_TRUE(run.screens[0].Shows(name)) << name;
+    }
+  }
+}
+
+TEST_F(DopeviewTest, TablesThatCannotBeRenamedAreListedUnderTheirNamesAndRead) {
+  dir.Write("A.R02", Table("A", 3));
+  dir.Write("B.R05", Table("B", 4));
+  platform::fake::FakeMachine fm("2<Enter><Esc>n");
+  platform::DriveFaults faults;
+  faults.failRename = true;
+  fm.machine.dos.MapDrive('C', dir.path());
+  fm.machine.dos.SetCurrentPath("C:\\");
+  fm.machine.dos.InjectFaults('C', faults);
+  const std::string dump = out.At("seam.txt");
+  fm.backend.SetDumpFile(dump);
+  int status = -1;
+  try {
+    RunDopeview(fm.machine);
+  } catch (const platform::ProgramExit& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 0);
+  const std::string screens = out.Read("seam.txt");
+  EXPECT_NE(screens.find("01 A.R02"), std::string::npos);
+  EXPECT_NE(screens.find("02 B.R05"), std::string::npos);
+  EXPECT_NE(screens.find("Not renumbered (Permission denied): the tables keep their names."),
+            std::string::npos);
+  EXPECT_NE(screens.find("  B line 4  "), std::string::npos) << "table 02 paged";
+  EXPECT_NE(screens.find(" [#02] "), std::string::npos);
+  EXPECT_EQ(dir.Read("A.R02"), Table("A", 3));
+  EXPECT_EQ(dir.Read("B.R05"), Table("B", 4));
 }
 
 }  // namespace

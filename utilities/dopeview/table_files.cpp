@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
-#include "utilities/common/file_discovery.h"
 #include "utilities/dopeview/range_tables.h"
 
 namespace dopeview {
@@ -16,23 +16,20 @@ constexpr size_t kLineChunk = 128;
 }  // namespace
 
 int RenumberRangeTables(platform::DosFs& dos, std::vector<std::string>& names,
-                        RenameFailure* failure) {
+                        utilities::RenameFailure* failure) {
   const size_t last = std::min(names.size(), static_cast<size_t>(kMaxTableNumber));
+  std::vector<utilities::Rename> wanted;
   for (size_t i = 1; i <= last; ++i) {
-    std::string& name = names[i - 1];
-    const int wanted = static_cast<int>(i);
-    if (CurrentTableNumber(name) == wanted) continue;
-    std::string target = NumberedTableName(name, wanted);
-    if (int code = dos.Rename(name, target); code != platform::kDosOk) {
-      failure->from = name;
-      failure->to = target;
-      failure->code = code;
-      failure->targetExists = utilities::FileExists(dos, target);
-      return code;
-    }
-    name = target;
+    const std::string& name = names[i - 1];
+    const int number = static_cast<int>(i);
+    if (CurrentTableNumber(name) != number)
+      wanted.push_back({name, NumberedTableName(name, number)});
   }
-  return platform::kDosOk;
+  // No position is 00, so a table that steps aside under it is still a table.
+  auto aside = [](const std::string& from) { return NumberedTableName(from, 0); };
+  const auto plan = utilities::OrderRenames(
+      std::move(wanted), std::set<std::string>(names.begin(), names.end()), aside);
+  return utilities::CarryOutRenames(dos, plan, names, failure);
 }
 
 void LineIndex::Reset() {

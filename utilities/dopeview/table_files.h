@@ -9,23 +9,17 @@
 #include <vector>
 
 #include "platform/dos/dosfs.h"
+#include "utilities/common/renaming.h"
 #include "utilities/dopeview/pager.h"
 
 namespace dopeview {
 
-// A rename that could not be made; both files are as they were.
-struct RenameFailure {
-  std::string from;
-  std::string to;
-  int code = 0;               // the file layer's result
-  bool targetExists = false;  // the new name is another file's
-};
-
-// Renames the tables of a sorted list so that the table at position i has the number i, and
-// leaves each entry holding its file's name. Positions above 99 are never renamed. Stops at the
-// first rename that fails (described in *failure) and returns its code; 0 when all went well.
+// Renames the tables of a sorted list so that the table at position i has the number i, in an
+// order in which no rename meets an existing name, and leaves each entry holding its file's
+// present name. Positions above 99 are never renamed. Stops at the first rename that fails
+// (described in *failure) and returns its code; 0 when all went well.
 int RenumberRangeTables(platform::DosFs& dos, std::vector<std::string>& names,
-                        RenameFailure* failure);
+                        utilities::RenameFailure* failure);
 
 // Byte positions of a table's data lines; entry k - 1 holds where data line k starts, and where
 // it ends (before its line end), so that showing a line reads that line and nothing more. Made

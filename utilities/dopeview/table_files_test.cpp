@@ -49,7 +49,7 @@ TEST_F(TableFilesTest, RenumberingClosesGapsInSortedOrder) {
     for (const auto& f : c.files) d.Write(f, "table " + f);
     std::vector<std::string> names = c.files;
     SortRangeTables(names);
-    RenameFailure failure;
+    utilities::RenameFailure failure;
     EXPECT_EQ(RenumberRangeTables(dos(), names, &failure), 0);
     EXPECT_EQ(names, c.list);
     std::vector<std::string> want = c.list;
@@ -65,27 +65,36 @@ TEST_F(TableFilesTest, RenumberingClosesGapsInSortedOrder) {
   }
 }
 
-TEST_F(TableFilesTest, RenameOntoAnExistingNameLosesNothing) {
+TEST_F(TableFilesTest, NamesThatClashRenumberInTurn) {
   dir.Write("T.R5", "five");
   dir.Write("T.R01", "one");
   std::vector<std::string> names = {"T.R01", "T.R5"};
   SortRangeTables(names);
-  RenameFailure failure;
-  EXPECT_NE(RenumberRangeTables(dos(), names, &failure), 0);
+  utilities::RenameFailure failure;
+  EXPECT_EQ(RenumberRangeTables(dos(), names, &failure), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"T.R01", "T.R02"}));
+  EXPECT_EQ(dir.Read("T.R01"), "five");
+  EXPECT_EQ(dir.Read("T.R02"), "one");
+}
+
+TEST_F(TableFilesTest, ANewNameTakenByWhatIsNotATableLosesNothing) {
+  dir.Write("T.R5", "five");
+  std::filesystem::create_directory(dir.At("T.R01"));
+  std::vector<std::string> names = {"T.R5"};
+  utilities::RenameFailure failure;
+  EXPECT_EQ(RenumberRangeTables(dos(), names, &failure), platform::kDosAccessDenied);
   EXPECT_EQ(failure.from, "T.R5");
   EXPECT_EQ(failure.to, "T.R01");
-  EXPECT_TRUE(failure.targetExists);
+  EXPECT_EQ(names, (std::vector<std::string>{"T.R5"}));
   EXPECT_EQ(dir.Read("T.R5"), "five");
-  EXPECT_EQ(dir.Read("T.R01"), "one");
 }
 
 TEST_F(TableFilesTest, RefusedRenameIsReportedWithItsCode) {
   dir.Write("A.R02", "x");
   dos().InjectFaults('C', platform::DriveFaults{.failRename = true});
   std::vector<std::string> names = {"A.R02"};
-  RenameFailure failure;
+  utilities::RenameFailure failure;
   EXPECT_EQ(RenumberRangeTables(dos(), names, &failure), platform::kDosAccessDenied);
-  EXPECT_FALSE(failure.targetExists);
   EXPECT_EQ(OnDisk(), (std::vector<std::string>{"A.R02"}));
 }
 
@@ -97,7 +106,7 @@ TEST_F(TableFilesTest, NoTableIsEverRenamedAboveNinetyNine) {
     names.push_back(name);
   }
   SortRangeTables(names);
-  RenameFailure failure;
+  utilities::RenameFailure failure;
   ASSERT_EQ(RenumberRangeTables(dos(), names, &failure), 0);
   std::vector<std::string> disk = OnDisk();
   EXPECT_EQ(disk.size(), 102u);
