@@ -25,7 +25,7 @@ void FieldReader::EndField() {
   }
 }
 
-FieldReader::Status FieldReader::ReadNumber(float& value) {
+FieldReader::Status FieldReader::ReadNumber(float& value, bool overflowMark) {
   while (!AtEnd() && (Peek() == ' ' || Peek() == '\r' || Peek() == '\n')) Advance();
   fieldLine_ = line_;
   fieldText_.clear();
@@ -35,14 +35,16 @@ FieldReader::Status FieldReader::ReadNumber(float& value) {
     Advance();
   }
   EndField();
-  auto number = ParseNumber(fieldText_);
+  std::string_view digits = fieldText_;
+  if (overflowMark && !digits.empty() && digits.front() == '%') digits.remove_prefix(1);
+  auto number = ParseNumber(digits);
   if (!number) return Status::kNotANumber;
   value = *number;
   return Status::kOk;
 }
 
 FieldReader::Status FieldReader::ReadText(std::string& text) {
-  while (!AtEnd() && (Peek() == ' ' || Peek() == '\n')) Advance();
+  while (!AtEnd() && Peek() == ' ') Advance();
   fieldLine_ = line_;
   text.clear();
   if (AtEnd()) {
@@ -68,6 +70,26 @@ FieldReader::Status FieldReader::ReadText(std::string& text) {
   return Status::kOk;
 }
 
+bool FieldReader::AtEndOfText() {
+  while (!AtEnd() && (Peek() == ' ' || Peek() == '\r' || Peek() == '\n')) Advance();
+  if (AtEnd()) return true;
+  fieldLine_ = line_;
+  const size_t end = bytes_.find_first_of("\r\n", pos_);
+  fieldText_ = std::string(bytes_.substr(pos_, end == std::string_view::npos ? end : end - pos_));
+  return false;
+}
+
+bool ReadsBackBare(std::string_view text, bool afterField) {
+  if (text.empty()) return !afterField;
+  return text.find_first_of(",\r\n") == std::string_view::npos && text.front() != '"' &&
+         text.front() != ' ' && text.back() != ' ';
+}
+
+LineWriter& LineWriter::Text(std::string_view text, bool afterField) {
+  if (ReadsBackBare(text, afterField)) return Put(text);
+  return Put("\"").Put(text).Put("\"");
+}
+
 LineWriter& LineWriter::Put(std::string_view text) {
   bytes_ += text;
   column_ += static_cast<int>(text.size());
@@ -83,9 +105,8 @@ LineWriter& LineWriter::NextZone() {
   return Put(std::string(next - column_, ' '));
 }
 
-LineWriter& LineWriter::Tab(int column) {
-  if (column_ > column) EndLine();
-  return Put(std::string(column - column_, ' '));
+LineWriter& LineWriter::PadTo(int column) {
+  return Put(std::string(column_ < column ? column - column_ : 1, ' '));
 }
 
 LineWriter& LineWriter::EndLine() {

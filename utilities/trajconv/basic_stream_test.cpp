@@ -72,13 +72,90 @@ TEST(LineWriterTest, ZonesTabsAndLineEnds) {
   zones.NextZone().Put("Y");
   EXPECT_EQ(zones.Column(), 44);
 
-  LineWriter tab;
-  tab.Put("  12.35").Tab(10).Number(35).EndLine();
-  EXPECT_EQ(tab.Bytes(), "  12.35   35 \r\n");
+  LineWriter pad;
+  pad.Put("  12.35").PadTo(10).Number(35).EndLine();
+  EXPECT_EQ(pad.Bytes(), "  12.35   35 \r\n");
 
+  // A field past the column stays on its line, a blank apart from the next.
   LineWriter wide;
-  wide.Put("%1000000.00").Tab(10).Put("Y");
-  EXPECT_EQ(wide.Bytes(), "%1000000.00\r\n         Y");
+  wide.Put("%1000000.00").PadTo(10).Number(-5);
+  EXPECT_EQ(wide.Bytes(), "%1000000.00 -5 ");
+}
+
+TEST(FieldReaderTest, EveryKindOfLineEndAndCtrlZ) {
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    const std::string e = end;
+    const std::string bytes = " 5 " + e + e + "NEXT" + e + "LAST\x1a" + e + "after the end" + e;
+    FieldReader in(bytes);
+    float v = 0;
+    std::string t = "x";
+    ASSERT_EQ(in.ReadNumber(v), Status::kOk);
+    ASSERT_EQ(in.ReadText(t), Status::kOk);
+    EXPECT_EQ(t, "") << "the empty line";
+    ASSERT_EQ(in.ReadText(t), Status::kOk);
+    EXPECT_EQ(t, "NEXT");
+    EXPECT_EQ(in.FieldLine(), 3);
+    ASSERT_EQ(in.ReadText(t), Status::kOk);
+    EXPECT_EQ(t, "LAST");
+    EXPECT_TRUE(in.AtEndOfText());
+  }
+}
+
+TEST(FieldReaderTest, WhatFollowsTheLastFieldIsNamed) {
+  FieldReader in("A\r\n \r\n\r\n  510.00   3 \r\nB\r\n");
+  std::string t;
+  ASSERT_EQ(in.ReadText(t), Status::kOk);
+  EXPECT_FALSE(in.AtEndOfText());
+  EXPECT_EQ(in.FieldLine(), 4);
+  EXPECT_EQ(in.FieldText(), "510.00   3 ");
+  FieldReader blank("A\r\n  \r\n\r\n");
+  ASSERT_EQ(blank.ReadText(t), Status::kOk);
+  EXPECT_TRUE(blank.AtEndOfText());
+}
+
+TEST(FieldReaderTest, AnOverflowMarkIsReadOnlyWhereAskedFor) {
+  FieldReader in("%10050.00 %200000.00 %5");
+  float v = 0;
+  ASSERT_EQ(in.ReadNumber(v, true), Status::kOk);
+  EXPECT_EQ(v, 10050.0f);
+  ASSERT_EQ(in.ReadNumber(v, true), Status::kOk);
+  EXPECT_EQ(v, 200000.0f);
+  EXPECT_EQ(in.ReadNumber(v), Status::kNotANumber);
+}
+
+TEST(LineWriterTest, TextsThatWouldNotReadBackAreQuoted) {
+  const struct {
+    std::string text;
+    bool afterField;
+    std::string written;
+  } cases[] = {
+      {"MAX ORD 42 IN", false, "MAX ORD 42 IN"},
+      {"Wind 10 mph, 90 deg", false, "\"Wind 10 mph, 90 deg\""},
+      {"  indented", false, "\"  indented\""},
+      {"trailing ", false, "\"trailing \""},
+      {"", false, ""},
+      {"", true, "\"\""},
+      {"IN", true, "IN"},
+      {"say \"hi\"", false, "say \"hi\""},
+  };
+  for (const auto& c : cases) {
+    LineWriter out;
+    if (c.afterField) out.Number(5).NextZone();
+    out.Text(c.text, c.afterField).EndLine();
+    const std::string prefix = c.afterField ? " 5" + std::string(12, ' ') : "";
+    EXPECT_EQ(out.Bytes(), prefix + c.written + "\r\n") << c.text;
+    // And it reads back as itself.
+    FieldReader in(out.Bytes());
+    float v = 0;
+    std::string t;
+    if (c.afterField) {
+      ASSERT_EQ(in.ReadNumber(v), Status::kOk);
+    }
+    ASSERT_EQ(in.ReadText(t), Status::kOk);
+    EXPECT_EQ(t, c.text);
+    EXPECT_TRUE(in.AtEndOfText()) << c.text;
+  }
 }
 
 }  // namespace

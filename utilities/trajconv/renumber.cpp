@@ -3,9 +3,33 @@
 #include <set>
 
 namespace trajconv {
+namespace {
+
+// 1 to 15 for the digits 1 to F; 0 for a name without a number or with the digit 0.
+int NumberOf(const std::string& name, std::string_view letters) {
+  const size_t dot = name.find('.');
+  if (name.size() != dot + 1 + letters.size() + 1) return 0;
+  const char c = name.back();
+  if (c >= '1' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+}  // namespace
 
 char HexDigit(int number) {
   return "0123456789ABCDEF"[number & 15];
+}
+
+bool IsTrajectoryName(std::string_view name, std::string_view letters) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view ext = name.substr(dot + 1);
+  if (ext.substr(0, letters.size()) != letters) return false;
+  if (ext.size() == letters.size()) return true;
+  if (ext.size() != letters.size() + 1) return false;
+  const char c = ext.back();
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
 void ExchangeSort(std::vector<std::string>& names,
@@ -30,30 +54,34 @@ std::string LastCharacter(const std::string& name) {
   return name.empty() ? "" : name.substr(name.size() - 1);
 }
 
-std::vector<Rename> PlanRenumbering(std::vector<std::string> names, std::string_view letters) {
+FormFiles PlanRenumbering(std::vector<std::string> names, std::string_view letters) {
   ExchangeSort(names, LastThree);
-  std::set<std::string> present(names.begin(), names.end());
-  std::vector<Rename> wanted;
-  for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kMaxNumberedFiles); ++i) {
-    std::string base = names[i].substr(0, names[i].find('.'));
-    std::string name = base + "." + std::string(letters) + HexDigit(static_cast<int>(i) + 1);
-    if (name != names[i]) wanted.push_back({names[i], name});
-  }
-  // A rename waits until its new name has been moved away; one whose name never frees stays out.
-  std::vector<Rename> plan;
-  std::vector<bool> done(wanted.size(), false);
-  for (bool progress = true; progress;) {
-    progress = false;
-    for (size_t i = 0; i < wanted.size(); ++i) {
-      if (done[i] || present.count(wanted[i].to)) continue;
-      present.erase(wanted[i].from);
-      present.insert(wanted[i].to);
-      plan.push_back(wanted[i]);
-      done[i] = true;
-      progress = true;
+  FormFiles files;
+  if (names.size() > static_cast<size_t>(kMaxNumberedFiles)) {
+    std::set<int> shown;
+    for (const auto& name : names) {
+      const int number = NumberOf(name, letters);
+      if (number != 0 && shown.insert(number).second)
+        files.listed.push_back(name);
+      else
+        ++files.leftOut;
     }
+    return files;
   }
-  return plan;
+  std::vector<Rename> wanted;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string base = names[i].substr(0, names[i].find('.'));
+    wanted.push_back(
+        {names[i], base + "." + std::string(letters) + HexDigit(static_cast<int>(i) + 1)});
+  }
+  // The number 0 is never given, so a file that steps aside under it is still one of the form.
+  auto aside = [&](const std::string& from) {
+    return from.substr(0, from.find('.')) + "." + std::string(letters) + "0";
+  };
+  files.renames =
+      utilities::OrderRenames(wanted, std::set<std::string>(names.begin(), names.end()), aside);
+  files.listed = std::move(names);
+  return files;
 }
 
 }  // namespace trajconv

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utilities/common/renaming.h"
+
 namespace trajconv {
 
 // A form holds at most this many numbered files: the number is one hexadecimal digit.
@@ -14,6 +16,10 @@ constexpr int kMaxNumberedFiles = 15;
 
 // "1" to "9", "A" to "F" for 1 to 15.
 char HexDigit(int number);
+
+// True for a name whose extension is the form's two letters, alone or followed by one hexadecimal
+// digit: SHOT.CT, SHOT.CT3, SHOT.CTB. SETUP.CTL or PLAN.CT12 are the user's own files.
+bool IsTrajectoryName(std::string_view name, std::string_view letters);
 
 // Exchange sort by a key: passes over neighbouring pairs until one makes no exchange. Names with
 // equal keys keep their order.
@@ -23,14 +29,20 @@ void ExchangeSort(std::vector<std::string>& names,
 std::string LastThree(const std::string& name);
 std::string LastCharacter(const std::string& name);
 
-struct Rename {
-  std::string from, to;
-  friend bool operator==(const Rename&, const Rename&) = default;
+using utilities::Rename;
+
+// The files of one form that the program shows and numbers, in the order of their extensions.
+struct FormFiles {
+  std::vector<std::string> listed;
+  int leftOut = 0;  // files of the form that are not listed
+  // The renames that number the listed files 1, 2, 3 ..., in an order in which no rename meets
+  // an existing name.
+  std::vector<Rename> renames;
 };
 
-// The renames that number the given files of a form in the order of their extensions, in an
-// order in which no rename meets an existing name. Files past the fifteenth keep their names, and
-// so does a file whose new name stays taken by one of those.
-std::vector<Rename> PlanRenumbering(std::vector<std::string> names, std::string_view letters);
+// Sorts the names of a form's files and decides what is listed and renamed. Up to 15 files are
+// all listed and numbered 1 to n. Beyond that there are not enough numbers: nothing is renamed,
+// the first file of each number 1 to F is listed and the others are left out.
+FormFiles PlanRenumbering(std::vector<std::string> names, std::string_view letters);
 
 }  // namespace trajconv

@@ -122,8 +122,8 @@ class Trajconv {
       direction_ = {TrajectoryForm::kCga, "CGA", "EGA", "CT", "ET"};
     for (;;) {
       ListFiles();
-      const std::string key = Choose();
-      Translate(key);
+      while (!Translate(Choose())) {
+      }
       Complete();
     }
   }
@@ -171,19 +171,35 @@ class Trajconv {
     At(25, 1, credit);
   }
 
-  // Counts, renumbers and collects one form's files, sorted by their number.
-  std::vector<std::string> Collect(TrajectoryForm form, int count) {
-    if (count == 0) return {};
+  // Renumbers one form's files and gives the listed ones, sorted by their number.
+  std::vector<std::string> Collect(TrajectoryForm form, std::vector<std::string> names,
+                                   int* leftOut) {
+    if (names.empty()) return {};
     FileFailure failure;
-    if (RenumberTrajectoryFiles(machine_.dos, form, count, &failure) != platform::kDosOk)
+    FormFiles files;
+    if (RenumberTrajectoryFiles(machine_.dos, form, std::move(names), &files, &failure) !=
+        platform::kDosOk)
       utilities::EndWithReport(screen_, {"Cannot rename " + failure.file + " to " + failure.other +
                                              ": " + utilities::FileErrorText(failure.code),
                                          "Both files are left as they were."});
-    auto names = utilities::CollectMatchingNames(machine_.dos, TrajectoryPattern(form), count);
-    ExchangeSort(names, LastCharacter);
-    // A number is one hexadecimal digit: files past the fifteenth cannot be chosen or counted.
-    if (names.size() > static_cast<size_t>(kMaxNumberedFiles)) names.resize(kMaxNumberedFiles);
-    return names;
+    ExchangeSort(files.listed, LastCharacter);
+    *leftOut = files.leftOut;
+    return files.listed;
+  }
+
+  // Files a form has no number for are neither listed nor renamed; one line says how many.
+  void LeftOutNotice(int sourcesLeft, int targetsLeft) {
+    std::string counts;
+    auto add = [&](int n, const std::string& format) {
+      if (n == 0) return;
+      if (!counts.empty()) counts += ", ";
+      counts += Digits(n) + " " + format + (n == 1 ? " file" : " files");
+    };
+    add(sourcesLeft, direction_.sourceFormat);
+    add(targetsLeft, direction_.targetFormat);
+    if (counts.empty()) return;
+    const std::string line = "Not listed (15 numbers to a form): " + counts + ".";
+    At(24, 40 - static_cast<int>(line.size()) / 2, line);
   }
 
   // Position of entry i (from 1) of a list whose columns start at the given ones.
@@ -200,15 +216,15 @@ class Trajconv {
     screen_.Cls();
     const TrajectoryForm targetForm =
         direction_.sourceForm == TrajectoryForm::kCga ? TrajectoryForm::kEga : TrajectoryForm::kCga;
-    int targetCount = utilities::CountMatchingFiles(machine_.dos, TrajectoryPattern(targetForm));
-    int sourceCount =
-        utilities::CountMatchingFiles(machine_.dos, TrajectoryPattern(direction_.sourceForm));
-    if (sourceCount == 0) NothingToDo();
+    std::vector<std::string> targetNames = FindTrajectoryFiles(machine_.dos, targetForm);
+    std::vector<std::string> sourceNames = FindTrajectoryFiles(machine_.dos, direction_.sourceForm);
+    if (sourceNames.empty()) NothingToDo();
 
     At(12, 30, "Processing files...");
-    sources_ = Collect(direction_.sourceForm, sourceCount);
-    targets_ = Collect(targetForm, targetCount);
-    sourceCount = static_cast<int>(sources_.size());
+    int sourcesLeft = 0, targetsLeft = 0;
+    sources_ = Collect(direction_.sourceForm, std::move(sourceNames), &sourcesLeft);
+    targets_ = Collect(targetForm, std::move(targetNames), &targetsLeft);
+    const int sourceCount = static_cast<int>(sources_.size());
     targetCount_ = static_cast<int>(targets_.size());
 
     screen_.Cls();
@@ -256,6 +272,8 @@ class Trajconv {
     keys_.clear();
     for (const auto& name : sources_) keys_ += name.back();
     baseRow_ += 4;
+    LeftOutNotice(sourcesLeft, targetsLeft);
+    noticeRowUsed_ = false;
   }
 
   [[noreturn]] void NothingToDo() {
@@ -295,19 +313,37 @@ class Trajconv {
     At(baseRow_, 7, std::string(60, ' '));
   }
 
-  void Translate(const std::string& key) {
+  // The lowest number no listed target file has: the next one while the numbers are dense.
+  char FreeTargetNumber() const {
+    for (int n = 1; n <= kMaxNumberedFiles; ++n) {
+      bool taken = false;
+      for (const auto& name : targets_) taken = taken || name.back() == HexDigit(n);
+      if (!taken) return HexDigit(n);
+    }
+    return 0;
+  }
+
+  // Translates the file of the key; false when there is no number for the new file, which the
+  // user is told before the next choice.
+  bool Translate(const std::string& key) {
     const std::string sourceFile = sources_[keys_.find(key[0])];
     const std::string base = sourceFile.substr(0, sourceFile.find('.'));
     std::string targetFile, verb;
     bool overwrite = targetCount_ >= kMaxNumberedFiles;
     if (!overwrite) {
-      targetFile = base + "." + direction_.targetLetters + HexDigit(targetCount_ + 1);
+      targetFile = base + "." + direction_.targetLetters + FreeTargetNumber();
       verb = " will be written to ";
     } else {
+      // Only a file of the source's own name and number is ever replaced.
       targetFile = base + "." + direction_.targetLetters + key;
+      if (std::find(targets_.begin(), targets_.end(), targetFile) == targets_.end()) {
+        NoFreeNumber(sourceFile);
+        return false;
+      }
       verb = " WILL OVERWRITE ";
       screen_.Beep();
     }
+    if (noticeRowUsed_) At(baseRow_ + 2, 1, std::string(79, ' '));
     const std::string line = " Translated " + sourceFile + verb + targetFile + "...";
     screen_.Locate(baseRow_, 40 - static_cast<int>(line.size()) / 2);
     screen_.PrintLine(line);
@@ -326,17 +362,29 @@ class Trajconv {
 
     FileFailure failure;
     int code = TranslateFile(machine_.dos, sourceFile, targetFile, direction_.sourceForm,
-                             machine_.Now(), &failure);
-    if (code == platform::kDosOk) return;
-    if (failure.code < 0)
-      utilities::EndWithReport(
-          screen_,
-          {failure.file + " is not a " + direction_.sourceFormat + " trajectory file: line " +
-               Digits(failure.fault.line) + ", " + failure.fault.what + ".",
-           "Nothing was written."});
-    utilities::EndWithReport(
-        screen_, {"Cannot write " + failure.file + ": " + utilities::FileErrorText(failure.code),
-                  "No file was changed."});
+                             machine_.Now(), overwrite, &failure);
+    if (code == platform::kDosOk) return true;
+    if (failure.code < 0) {
+      const std::string article = direction_.sourceFormat == "EGA" ? "an " : "a ";
+      utilities::EndWithReport(screen_,
+                               {failure.file + " is not " + article + direction_.sourceFormat +
+                                    " trajectory file: line " + Digits(failure.fault.line) + ", " +
+                                    failure.fault.what + ".",
+                                "Nothing was written."});
+    }
+    const std::string doing = failure.reading ? "Cannot read " : "Cannot write ";
+    utilities::EndWithReport(screen_,
+                             {doing + failure.file + ": " + utilities::FileErrorText(failure.code),
+                              "No file was changed."});
+  }
+
+  void NoFreeNumber(const std::string& sourceFile) {
+    screen_.Beep();
+    const std::string line = "No free " + direction_.targetFormat + " number for " + sourceFile +
+                             ": nothing was written.";
+    At(baseRow_ + 2, 1, std::string(79, ' '));
+    At(baseRow_ + 2, 40 - static_cast<int>(line.size()) / 2, line);
+    noticeRowUsed_ = true;
   }
 
   void Complete() {
@@ -369,6 +417,7 @@ class Trajconv {
   int targetCount_ = 0;
   int sourceRow_ = 0, targetRow_ = 0;  // kept from one listing to the next
   int baseRow_ = 0;
+  bool noticeRowUsed_ = false;  // the row below the choice holds the no-free-number line
 };
 
 }  // namespace

@@ -33,6 +33,12 @@ class TrajconvTest : public ::testing::Test {
   void PutSample(const std::string& name, TrajectoryForm form) {
     Put(name, FormatTrajectory(SampleTrajectory(form)));
   }
+  // A trajectory told apart from the others by its note (T5).
+  static std::string Shot(TrajectoryForm form, const std::string& note) {
+    SampleShot shot;
+    shot.note = note;
+    return FormatTrajectory(SampleTrajectory(form, shot));
+  }
   std::string Get(const std::string& name) {
     std::ifstream in(root + "/" + name, std::ios::binary);
     std::stringstream text;
@@ -132,7 +138,8 @@ TEST_F(TrajconvTest, FifteenTargetsAskBeforeOverwriting) {
     Start("VGA");
     PutSample("DATA.CT1", TrajectoryForm::kCga);
     PutSample("DATA.CT2", TrajectoryForm::kCga);
-    for (char c : std::string("123456789ABCDEF")) Put(std::string("DATA.ET") + c, "old");
+    for (char c : std::string("123456789ABCDEF"))
+      Put(std::string("DATA.ET") + c, Shot(TrajectoryForm::kEga, "old"));
   };
   setUp();
   EXPECT_EQ(Run("2"), 3);
@@ -141,19 +148,20 @@ TEST_F(TrajconvTest, FifteenTargetsAskBeforeOverwriting) {
   // No: the program ends and nothing is written.
   setUp();
   EXPECT_EQ(Run("2n"), 0);
-  EXPECT_EQ(Get("DATA.ET2"), "old");
+  EXPECT_EQ(Get("DATA.ET2"), Shot(TrajectoryForm::kEga, "old"));
 }
 
 TEST_F(TrajconvTest, FifteenTargetsYesReplacesTheOneWithTheSameNumber) {
   Start("VGA");
   PutSample("DATA.CT1", TrajectoryForm::kCga);
   PutSample("DATA.CT2", TrajectoryForm::kCga);
-  for (char c : std::string("123456789ABCDEF")) Put(std::string("DATA.ET") + c, "old");
+  for (char c : std::string("123456789ABCDEF"))
+    Put(std::string("DATA.ET") + c, Shot(TrajectoryForm::kEga, "old"));
   EXPECT_EQ(Run("2Y"), 3);
   Trajectory written;
   TrajectoryFault fault;
   EXPECT_TRUE(ParseTrajectory(Get("DATA.ET2"), TrajectoryForm::kEga, written, fault));
-  EXPECT_EQ(Get("DATA.ET3"), "old");
+  EXPECT_EQ(Get("DATA.ET3"), Shot(TrajectoryForm::kEga, "old"));
 }
 
 TEST_F(TrajconvTest, TheAdapterDecidesTheDirection) {
@@ -246,6 +254,186 @@ TEST_F(TrajconvTest, AnotherTranslationListsTheNewFile) {
   EXPECT_NE(RowOf(LastScreen(), 12).find("SHOT.ET1"), std::string::npos);
   EXPECT_EQ(Run("1N"), 0);
   EXPECT_TRUE(Has("SHOT.ET2"));
+}
+
+// Directories as users have them: files that only look like trajectories, texts with commas,
+// large ranges, other editors' line ends, full forms and more files than numbers.
+
+// The lines of a file, without their line ends (CR LF, LF or CR).
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += bytes[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + end;
+  return bytes;
+}
+
+TEST_F(TrajconvTest, FilesThatOnlyLookLikeTrajectoriesAreNeitherListedNorRenamed) {
+  Start("VGA");
+  Put("SETUP.CTL", "setup");
+  Put("NOTES.ETC", "Range day, 12 May\r\nBring the chronograph\r\n");
+  Put("PLAN.CT12", "plan");
+  PutSample("SHOT.CT3", TrajectoryForm::kCga);
+  EXPECT_EQ(Run("<Esc>"), 0);
+  EXPECT_EQ(Get("SETUP.CTL"), "setup");
+  EXPECT_EQ(Get("NOTES.ETC"), "Range day, 12 May\r\nBring the chronograph\r\n");
+  EXPECT_FALSE(Has("SETUP.CT2"));
+  EXPECT_FALSE(Has("NOTES.ET1"));
+  EXPECT_TRUE(Has("SHOT.CT1"));
+  const std::string listing = Screens().front();
+  EXPECT_EQ(listing.find("SETUP"), std::string::npos);
+  EXPECT_EQ(listing.find("NOTES"), std::string::npos);
+  EXPECT_NE(listing.find("Press <1> to translate"), std::string::npos) << "one source file";
+}
+
+TEST_F(TrajconvTest, ARoundTripKeepsATextWithACommaAndBothStamps) {
+  std::vector<std::string> lines = Lines(FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga)));
+  lines[59] = "\"Wind 10 mph, 90 deg\"";  // T4, quoted as the dialect writes a text holding a comma
+  Start("VGA");
+  Put("WIND.CT1", Joined(lines, "\r\n"));
+  Trajectory source;
+  TrajectoryFault fault;
+  ASSERT_TRUE(ParseTrajectory(Get("WIND.CT1"), TrajectoryForm::kCga, source, fault));
+  EXPECT_EQ(Run("1n"), 0);
+  const std::string ega = Get("WIND.ET1");
+
+  Start("CGA");
+  Put("WIND.ET1", ega);
+  EXPECT_EQ(Run("1n"), 0);
+  Trajectory back;
+  ASSERT_TRUE(ParseTrajectory(Get("WIND.CT1"), TrajectoryForm::kCga, back, fault)) << fault.what;
+  EXPECT_EQ(back.texts[0], source.texts[0]);
+  EXPECT_EQ(back.texts[1], source.texts[1]);
+  EXPECT_EQ(back.texts[2], source.texts[2]);
+  EXPECT_EQ(back.texts[3], "Wind 10 mph, 90 deg");
+  EXPECT_EQ(back.texts[4],
+            "TEST LOAD[Translated to WIND.ET1: 12-20-2026/14:30:00]"
+            "[Translated to WIND.CT1: 12-20-2026/14:30:00]");
+  EXPECT_EQ(back.numbers, source.numbers);
+  EXPECT_EQ(back.points, source.points);
+}
+
+TEST_F(TrajconvTest, AFileWithAPointTooManyIsRefusedWithItsLine) {
+  std::vector<std::string> lines = Lines(FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga)));
+  lines.insert(lines.begin() + 59, " 510.00   0 ");  // a 52nd point line
+  Start("VGA");
+  Put("LONG.CT1", Joined(lines, "\r\n"));
+  EXPECT_EQ(Run("1"), 1);
+  EXPECT_EQ(RowOf(LastScreen(), 1).substr(0, 45), "LONG.CT1 is not a CGA trajectory file: line 6");
+  EXPECT_NE(LastScreen().find("Nothing was written."), std::string::npos);
+  EXPECT_FALSE(Has("LONG.ET1"));
+}
+
+TEST_F(TrajconvTest, RangesUpToTwoHundredThousandTranslateThereAndBack) {
+  SampleShot far;
+  far.maxRange = 200000;
+  Trajectory original = SampleTrajectory(TrajectoryForm::kCga, far);
+  Start("VGA");
+  Put("FAR.CT1", FormatTrajectory(original));
+  EXPECT_EQ(Run("1n"), 0);
+  const std::string ega = Get("FAR.ET1");
+  std::vector<std::string> lines = Lines(ega);
+  ASSERT_EQ(lines.size(), 8u + 101 + 2) << "one point a line";
+  EXPECT_EQ(lines[8 + 100].substr(0, 10), "%200000.00");
+  EXPECT_EQ(lines[8 + 4].substr(0, 10), "8000.00   ") << "fits the field: no overflow mark";
+  EXPECT_EQ(lines[8 + 5].substr(0, 11), "%10000.00  ");
+
+  Start("CGA");
+  Put("FAR.ET1", ega);
+  EXPECT_EQ(Run("1n"), 0);
+  Trajectory back;
+  TrajectoryFault fault;
+  ASSERT_TRUE(ParseTrajectory(Get("FAR.CT1"), TrajectoryForm::kCga, back, fault)) << fault.what;
+  for (size_t k = 0; k < 51; ++k) {
+    EXPECT_EQ(back.points[k].range, original.points[k].range) << k;
+    EXPECT_EQ(back.points[k].height, original.points[k].height) << k;
+  }
+}
+
+TEST_F(TrajconvTest, CtrlZAndOtherLineEndsReadAsTheTextEnds) {
+  std::vector<std::string> lines = Lines(FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga)));
+  std::string ctrlZ = Joined(lines, "\r\n");
+  ctrlZ.replace(ctrlZ.size() - 2, 2, "\x1a");  // T5, then the end-of-text mark at once
+  lines[5] = "";                               // T3 empty
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* t3;
+  } cases[] = {{"Ctrl-Z after T5", ctrlZ, "YARDS"},
+               {"LF", Joined(lines, "\n"), ""},
+               {"CR", Joined(lines, "\r"), ""},
+               {"CR LF", Joined(lines, "\r\n"), ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start("VGA");
+    Put("SHOT.CT1", c.bytes);
+    EXPECT_EQ(Run("1n"), 0);
+    const std::string written = Get("SHOT.ET1");
+    EXPECT_EQ(written.find('\x1a'), std::string::npos);
+    Trajectory t;
+    TrajectoryFault fault;
+    ASSERT_TRUE(ParseTrajectory(written, TrajectoryForm::kEga, t, fault)) << fault.what;
+    EXPECT_EQ(t.texts[2], c.t3);
+    EXPECT_EQ(t.texts[3], "MAX ORD 42 IN");
+    EXPECT_EQ(Lines(written).back(), "TEST LOAD[Translated to SHOT.ET1: 12-20-2026/14:30:00]");
+  }
+}
+
+TEST_F(TrajconvTest, AFullTargetFormWithoutTheSourcesNameWritesNothing) {
+  Start("VGA");
+  PutSample("DATA.CT1", TrajectoryForm::kCga);
+  for (char c : std::string("123456789ABCDEF"))
+    Put(std::string("OTHER.ET") + c, Shot(TrajectoryForm::kEga, "old"));
+  // The choice, then a Y that would have confirmed an overwrite.
+  EXPECT_EQ(Run("1y"), 3);
+  EXPECT_EQ(LastScreen().find("WILL OVERWRITE"), std::string::npos);
+  EXPECT_NE(LastScreen().find("No free EGA number for DATA.CT1: nothing was written."),
+            std::string::npos);
+  EXPECT_FALSE(Has("DATA.ET1"));
+  for (char c : std::string("123456789ABCDEF"))
+    EXPECT_EQ(Get(std::string("OTHER.ET") + c), Shot(TrajectoryForm::kEga, "old"));
+  // Back at the choice: Esc still leaves.
+  EXPECT_EQ(Run("<Esc>"), 0);
+}
+
+TEST_F(TrajconvTest, FilesPastTheFifteenthAreLeftOutWithANotice) {
+  Start("VGA");
+  for (char c : std::string("123456789ABCDEF"))
+    Put(std::string("A.CT") + c, Shot(TrajectoryForm::kCga, std::string(1, c)));
+  Put("B.CT2", Shot(TrajectoryForm::kCga, "b2"));
+  Put("B.CT4", Shot(TrajectoryForm::kCga, "b4"));
+  EXPECT_EQ(Run("f"), 3);
+  const std::string listing = Screens().front();
+  for (char c : std::string("123456789ABCDEF"))
+    EXPECT_NE(listing.find(std::string("A.CT") + c), std::string::npos) << c;
+  EXPECT_EQ(listing.find("B.CT"), std::string::npos);
+  EXPECT_NE(listing.find("Not listed (15 numbers to a form): 2 CGA files."), std::string::npos);
+  EXPECT_EQ(Get("B.CT2"), Shot(TrajectoryForm::kCga, "b2"));
+  EXPECT_EQ(Get("B.CT4"), Shot(TrajectoryForm::kCga, "b4"));
+  EXPECT_EQ(Get("A.CT2"), Shot(TrajectoryForm::kCga, "2"));
+  // F chose A.CTF: translated, not refused.
+  EXPECT_NE(Get("A.ET1").find("[Translated to A.ET1"), std::string::npos);
+}
+
+TEST_F(TrajconvTest, ADamagedEgaSourceIsNamedWithItsArticle) {
+  Start("CGA");
+  Put("BAD.ET1", Shot(TrajectoryForm::kCga, "51 points, not 101"));
+  EXPECT_EQ(Run("1"), 1);
+  EXPECT_EQ(RowOf(LastScreen(), 1).substr(0, 37), "BAD.ET1 is not an EGA trajectory file");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ bool Fail(const FieldReader& in, FieldReader::Status status, TrajectoryFault& fa
 }
 
 void WritePoint(LineWriter& out, const TrajectoryPoint& p) {
-  out.Put(FormatUsing(p.range, 4, 2)).Tab(10).Number(p.height).EndLine();
+  out.Put(FormatUsing(p.range, 4, 2)).PadTo(10).Number(p.height).EndLine();
 }
 
 std::string TwoDigits(int value) {
@@ -71,16 +71,39 @@ bool ParseTrajectory(std::string_view bytes, TrajectoryForm form, Trajectory& ou
   }
   t.points.resize(PointCount(form));
   for (auto& p : t.points) {
-    auto status = in.ReadNumber(p.range);
-    if (status == FieldReader::Status::kOk) status = in.ReadNumber(p.height);
+    // A first coordinate too wide for its field was written with "%" in front.
+    auto status = in.ReadNumber(p.range, true);
+    if (status == FieldReader::Status::kOk) status = in.ReadNumber(p.height, true);
     if (status != FieldReader::Status::kOk) return Fail(in, status, fault);
   }
   for (int i = 3; i < 5; ++i) {
     auto status = in.ReadText(t.texts[i]);
     if (status != FieldReader::Status::kOk) return Fail(in, status, fault);
   }
+  // Anything after T5 means the file is not of this form: a point too many, or a text too many.
+  if (!in.AtEndOfText()) {
+    fault.line = in.FieldLine();
+    fault.what = "text after the last field (" + Quoted(in.FieldText()) + ")";
+    return false;
+  }
   out = std::move(t);
   return true;
+}
+
+bool BeginsLikeTrajectory(std::string_view head, bool whole) {
+  head = head.substr(0, head.find('\x1a'));
+  const size_t first = head.find_first_of("\r\n");
+  if (first == std::string_view::npos) return !whole;
+  size_t second = first + 1;
+  if (head[first] == '\r' && second < head.size() && head[second] == '\n') ++second;
+  std::string_view line = head.substr(second);
+  const size_t end = line.find_first_of("\r\n");
+  if (end == std::string_view::npos && !whole) return true;
+  line = line.substr(0, end);
+  const size_t from = line.find_first_not_of(' ');
+  if (from == std::string_view::npos) return false;
+  line = line.substr(from, line.find_last_not_of(' ') - from + 1);
+  return ParseNumber(line).has_value();
 }
 
 std::string FormatTrajectory(const Trajectory& t) {
@@ -92,7 +115,7 @@ std::string FormatTrajectory(const Trajectory& t) {
       out.Number(n[first + i]);
     }
   };
-  out.Put(t.texts[0]).EndLine();
+  out.Text(t.texts[0]).EndLine();
   numbers(0, 1);
   out.EndLine();
   numbers(1, 7);
@@ -100,15 +123,15 @@ std::string FormatTrajectory(const Trajectory& t) {
   numbers(8, 4);
   out.EndLine();
   numbers(12, 1);
-  out.NextZone().Put(t.texts[1]).EndLine();
-  out.Put(t.texts[2]).EndLine();
+  out.NextZone().Text(t.texts[1], true).EndLine();
+  out.Text(t.texts[2]).EndLine();
   numbers(13, 4);
   out.EndLine();
   numbers(17, 3);
   out.EndLine();
   for (const auto& p : t.points) WritePoint(out, p);
-  out.Put(t.texts[3]).EndLine();
-  out.Put(t.texts[4]).EndLine();
+  out.Text(t.texts[3]).EndLine();
+  out.Text(t.texts[4]).EndLine();
   return out.Take();
 }
 

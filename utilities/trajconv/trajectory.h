@@ -42,6 +42,12 @@ struct TrajectoryFault {
 bool ParseTrajectory(std::string_view bytes, TrajectoryForm form, Trajectory& out,
                      TrajectoryFault& fault);
 
+// Whether the first bytes of a file begin as a trajectory does: a line of text, then a line
+// holding one number (T1, N1). whole: head is the whole file, so a file that ends before N1 is not
+// one. A file of a trajectory's name that begins otherwise (a text of notes named NOTES.ETC) is
+// someone else's.
+bool BeginsLikeTrajectory(std::string_view head, bool whole);
+
 // The file's bytes, lines ended by CR LF.
 std::string FormatTrajectory(const Trajectory& trajectory);
 

@@ -42,15 +42,28 @@ bool Exists(platform::DosFs& dos, std::string_view name) {
   return dos.GetAttributes(name, &attributes) == platform::kDosOk;
 }
 
-// A name of our own that no file has: the work file and the safe keeping of a replaced target.
-// Its extension matches no trajectory pattern, so a leftover is never taken for a trajectory.
-std::string FreeName(platform::DosFs& dos, char kind) {
+// A name of our own that no file has, for the new file until it is complete. Its extension
+// matches no trajectory pattern, so a leftover is never taken for a trajectory.
+std::string FreeName(platform::DosFs& dos) {
   for (int n = 0; n < 100; ++n) {
     std::string name = std::string("TRAJCV") + static_cast<char>('0' + n / 10) +
-                       static_cast<char>('0' + n % 10) + ".$$" + kind;
+                       static_cast<char>('0' + n % 10) + ".$$$";
     if (!Exists(dos, name)) return name;
   }
   return "";
+}
+
+// The name fits; the first bytes tell a trajectory from a file that only has such a name. A file
+// that cannot be read counts, so that trying to translate it says why it cannot be.
+bool IsTrajectoryFile(platform::DosFs& dos, const std::string& name) {
+  int handle = -1;
+  if (dos.Open(name, platform::DosAccess::kRead, &handle) != platform::kDosOk) return true;
+  char head[1024];
+  size_t done = 0;
+  const int code = dos.Read(handle, head, sizeof head, &done);
+  dos.Close(handle);
+  if (code != platform::kDosOk) return true;
+  return BeginsLikeTrajectory(std::string_view(head, done), done < sizeof head);
 }
 
 }  // namespace
@@ -59,27 +72,39 @@ std::string TrajectoryPattern(TrajectoryForm form) {
   return "*." + std::string(FormatLetters(form)) + "*";
 }
 
-int RenumberTrajectoryFiles(platform::DosFs& dos, TrajectoryForm form, int count,
+std::vector<std::string> FindTrajectoryFiles(platform::DosFs& dos, TrajectoryForm form) {
+  const std::string pattern = TrajectoryPattern(form);
+  std::vector<std::string> names;
+  for (std::string& name :
+       utilities::CollectMatchingNames(dos, pattern, utilities::CountMatchingFiles(dos, pattern)))
+    if (IsTrajectoryName(name, FormatLetters(form)) && IsTrajectoryFile(dos, name))
+      names.push_back(std::move(name));
+  return names;
+}
+
+int RenumberTrajectoryFiles(platform::DosFs& dos, TrajectoryForm form,
+                            std::vector<std::string> names, FormFiles* files,
                             FileFailure* failure) {
-  auto names = utilities::CollectMatchingNames(dos, TrajectoryPattern(form), count);
-  for (const Rename& r : PlanRenumbering(names, FormatLetters(form))) {
-    if (int code = dos.Rename(r.from, r.to); code != platform::kDosOk) {
-      *failure = {code, r.from, r.to, {}};
-      return code;
-    }
+  *files = PlanRenumbering(std::move(names), FormatLetters(form));
+  utilities::RenameFailure refused;
+  if (int code = utilities::CarryOutRenames(dos, files->renames, files->listed, &refused);
+      code != platform::kDosOk) {
+    *failure = {code, refused.from, refused.to, false, {}};
+    return code;
   }
   return platform::kDosOk;
 }
 
 int TranslateFile(platform::DosFs& dos, std::string_view sourceName, std::string_view targetName,
-                  TrajectoryForm sourceForm, const platform::DateTime& when, FileFailure* failure) {
-  auto fail = [&](int code, std::string_view file, std::string_view other = {}) {
-    *failure = {code, std::string(file), std::string(other), {}};
+                  TrajectoryForm sourceForm, const platform::DateTime& when, bool replace,
+                  FileFailure* failure) {
+  auto fail = [&](int code, std::string_view file, bool reading = false) {
+    *failure = {code, std::string(file), {}, reading, {}};
     return code;
   };
   std::string bytes;
   if (int code = ReadWholeFile(dos, sourceName, bytes); code != platform::kDosOk)
-    return fail(code, sourceName);
+    return fail(code, sourceName, true);
   Trajectory source;
   TrajectoryFault fault;
   if (!ParseTrajectory(bytes, sourceForm, source, fault)) {
@@ -90,29 +115,18 @@ int TranslateFile(platform::DosFs& dos, std::string_view sourceName, std::string
   Trajectory target = ConvertTrajectory(source, sourceForm);
   target.texts[4] += TranslationStamp(targetName, when);
 
-  const std::string work = FreeName(dos, '$');
+  const std::string work = FreeName(dos);
   if (work.empty()) return fail(platform::kDosAccessDenied, targetName);
   if (int code = WriteWholeFile(dos, work, FormatTrajectory(target)); code != platform::kDosOk) {
     dos.Delete(work);
     return fail(code, targetName);
   }
-  // DOS renames never replace: a target that is there is first put aside, and put back if the
-  // new file cannot take its name.
-  std::string aside;
-  if (Exists(dos, targetName)) {
-    aside = FreeName(dos, 'K');
-    int code = aside.empty() ? platform::kDosAccessDenied : dos.Rename(targetName, aside);
-    if (code != platform::kDosOk) {
-      dos.Delete(work);
-      return fail(code, targetName);
-    }
-  }
-  if (int code = dos.Rename(work, targetName); code != platform::kDosOk) {
-    if (!aside.empty()) dos.Rename(aside, targetName);
+  // A rename never replaces, so a file that took the new name meanwhile is kept.
+  int code = replace ? dos.ReplaceFile(work, targetName) : dos.Rename(work, targetName);
+  if (code != platform::kDosOk) {
     dos.Delete(work);
     return fail(code, targetName);
   }
-  if (!aside.empty()) dos.Delete(aside);
   return platform::kDosOk;
 }
 

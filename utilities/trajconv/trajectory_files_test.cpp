@@ -24,6 +24,12 @@ class TrajectoryFilesTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
+  // A trajectory told apart from the others by its note (T5).
+  static std::string Shot(const std::string& note) {
+    SampleShot shot;
+    shot.note = note;
+    return FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga, shot));
+  }
   bool Has(const std::string& name) { return std::ifstream(root + "/" + name).good(); }
   // Every file on the drive, to see that nothing was left behind.
   std::vector<std::string> Files() {
@@ -43,7 +49,8 @@ class TrajectoryFilesTest : public ::testing::Test {
 TEST_F(TrajectoryFilesTest, TranslatesWithTheStamp) {
   Put("DATA.CT3", FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga)));
   FileFailure failure;
-  ASSERT_EQ(TranslateFile(dos(), "DATA.CT3", "DATA.ET4", TrajectoryForm::kCga, when, &failure), 0);
+  ASSERT_EQ(
+      TranslateFile(dos(), "DATA.CT3", "DATA.ET4", TrajectoryForm::kCga, when, false, &failure), 0);
   // The source as read from its file, with its numbers as written there.
   Trajectory source;
   TrajectoryFault fault;
@@ -59,21 +66,25 @@ TEST_F(TrajectoryFilesTest, ADamagedSourceProducesNoTarget) {
   Put("CUT.CT1", bytes.substr(0, bytes.size() / 2));
   Put("OLD.ET1", "the target that was there");
   FileFailure failure;
-  EXPECT_EQ(TranslateFile(dos(), "CUT.CT1", "OLD.ET1", TrajectoryForm::kCga, when, &failure), -1);
+  EXPECT_EQ(TranslateFile(dos(), "CUT.CT1", "OLD.ET1", TrajectoryForm::kCga, when, false, &failure),
+            -1);
   EXPECT_EQ(failure.file, "CUT.CT1");
   EXPECT_EQ(failure.fault.what, "the file ends too soon");
   EXPECT_EQ(Get("OLD.ET1"), "the target that was there");
   EXPECT_EQ(Files(), (std::vector<std::string>{"CUT.CT1", "OLD.ET1"}));
 
-  EXPECT_EQ(TranslateFile(dos(), "CUT.CT1", "NEW.ET2", TrajectoryForm::kCga, when, &failure), -1);
+  EXPECT_EQ(TranslateFile(dos(), "CUT.CT1", "NEW.ET2", TrajectoryForm::kCga, when, false, &failure),
+            -1);
   EXPECT_FALSE(Has("NEW.ET2"));
 }
 
 TEST_F(TrajectoryFilesTest, AMissingSourceIsReported) {
   FileFailure failure;
-  EXPECT_EQ(TranslateFile(dos(), "NONE.CT1", "NONE.ET1", TrajectoryForm::kCga, when, &failure),
-            platform::kDosFileNotFound);
+  EXPECT_EQ(
+      TranslateFile(dos(), "NONE.CT1", "NONE.ET1", TrajectoryForm::kCga, when, false, &failure),
+      platform::kDosFileNotFound);
   EXPECT_EQ(failure.file, "NONE.CT1");
+  EXPECT_TRUE(failure.reading);
 }
 
 TEST_F(TrajectoryFilesTest, AFailedWriteLeavesTheOldTargetInPlace) {
@@ -95,8 +106,9 @@ TEST_F(TrajectoryFilesTest, AFailedWriteLeavesTheOldTargetInPlace) {
     Put("SHOT.CT1", "the good old target");
     dos().InjectFaults('C', c.faults);
     FileFailure failure;
-    EXPECT_EQ(TranslateFile(dos(), "SHOT.ET1", "SHOT.CT1", TrajectoryForm::kEga, when, &failure),
-              c.code);
+    EXPECT_EQ(
+        TranslateFile(dos(), "SHOT.ET1", "SHOT.CT1", TrajectoryForm::kEga, when, true, &failure),
+        c.code);
     EXPECT_EQ(failure.file, "SHOT.CT1");
     dos().InjectFaults('C', {});
     EXPECT_EQ(Get("SHOT.CT1"), "the good old target");
@@ -108,7 +120,13 @@ TEST_F(TrajectoryFilesTest, ReplacesAnExistingTargetWhenAllGoesWell) {
   Put("SHOT.ET1", FormatTrajectory(SampleTrajectory(TrajectoryForm::kEga)));
   Put("SHOT.CT1", "the old target");
   FileFailure failure;
-  ASSERT_EQ(TranslateFile(dos(), "SHOT.ET1", "SHOT.CT1", TrajectoryForm::kEga, when, &failure), 0);
+  // Not asked to replace, it keeps the file that is there.
+  EXPECT_EQ(
+      TranslateFile(dos(), "SHOT.ET1", "SHOT.CT1", TrajectoryForm::kEga, when, false, &failure),
+      platform::kDosAccessDenied);
+  EXPECT_EQ(Get("SHOT.CT1"), "the old target");
+  ASSERT_EQ(
+      TranslateFile(dos(), "SHOT.ET1", "SHOT.CT1", TrajectoryForm::kEga, when, true, &failure), 0);
   Trajectory written;
   TrajectoryFault fault;
   ASSERT_TRUE(ParseTrajectory(Get("SHOT.CT1"), TrajectoryForm::kCga, written, fault));
@@ -117,18 +135,25 @@ TEST_F(TrajectoryFilesTest, ReplacesAnExistingTargetWhenAllGoesWell) {
 }
 
 TEST_F(TrajectoryFilesTest, RenumberingKeepsEveryFilesContents) {
-  Put("A.CT1", "one");
-  Put("A.CT2", "two");
-  Put("A.CT5", "five");
-  Put("B.CT1", "b one");
+  Put("A.CT1", Shot("one"));
+  Put("A.CT2", Shot("two"));
+  Put("A.CT5", Shot("five"));
+  Put("B.CT1", Shot("b one"));
+  Put("SETUP.CTL", "setup");
   FileFailure failure;
-  ASSERT_EQ(RenumberTrajectoryFiles(dos(), TrajectoryForm::kCga, 4, &failure), 0);
+  FormFiles files;
+  ASSERT_EQ(
+      RenumberTrajectoryFiles(dos(), TrajectoryForm::kCga,
+                              FindTrajectoryFiles(dos(), TrajectoryForm::kCga), &files, &failure),
+      0);
+  EXPECT_EQ(files.listed, (std::vector<std::string>{"A.CT1", "B.CT2", "A.CT3", "A.CT4"}));
   // Sorted by extension: A.CT1, B.CT1, A.CT2, A.CT5 become numbers 1 to 4.
-  EXPECT_EQ(Get("A.CT1"), "one");
-  EXPECT_EQ(Get("B.CT2"), "b one");
-  EXPECT_EQ(Get("A.CT3"), "two");
-  EXPECT_EQ(Get("A.CT4"), "five");
-  EXPECT_EQ(Files().size(), 4u);
+  EXPECT_EQ(Get("A.CT1"), Shot("one"));
+  EXPECT_EQ(Get("B.CT2"), Shot("b one"));
+  EXPECT_EQ(Get("A.CT3"), Shot("two"));
+  EXPECT_EQ(Get("A.CT4"), Shot("five"));
+  EXPECT_EQ(Get("SETUP.CTL"), "setup");
+  EXPECT_EQ(Files().size(), 5u);
 }
 
 TEST_F(TrajectoryFilesTest, AFailedRenameIsReportedAndLosesNothing) {
@@ -137,7 +162,8 @@ TEST_F(TrajectoryFilesTest, AFailedRenameIsReportedAndLosesNothing) {
   faults.failRename = true;
   dos().InjectFaults('C', faults);
   FileFailure failure;
-  EXPECT_EQ(RenumberTrajectoryFiles(dos(), TrajectoryForm::kCga, 1, &failure),
+  FormFiles files;
+  EXPECT_EQ(RenumberTrajectoryFiles(dos(), TrajectoryForm::kCga, {"A.CT3"}, &files, &failure),
             platform::kDosAccessDenied);
   EXPECT_EQ(failure.file, "A.CT3");
   EXPECT_EQ(failure.other, "A.CT1");

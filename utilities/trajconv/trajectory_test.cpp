@@ -134,6 +134,26 @@ TEST(TrajectoryFileTest, DamagedFilesNameTheirFault) {
   }
 }
 
+TEST(TrajectoryFileTest, ATrajectoryBeginsWithATextLineAndANumberLine) {
+  const std::string good = FormatTrajectory(Sample(TrajectoryForm::kCga));
+  const struct {
+    std::string head;
+    bool whole;
+    bool expected;
+  } cases[] = {
+      {good, true, true},
+      {good.substr(0, 30), false, true},
+      {".308 WIN\n  2650  \n", true, true},
+      {"Range day, 12 May\r\nBring the chronograph\r\n", true, false},
+      {"NOTES\r\n\r\n 5\r\n", true, false},
+      {"only one line", true, false},
+      {"only one line, cut", false, true},
+      {"", true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BeginsLikeTrajectory(c.head, c.whole), c.expected) << testing::PrintToString(c.head);
+}
+
 TEST(TrajectoryStampTest, StampAndASecondTranslation) {
   platform::DateTime when{2026, 3, 7, 9, 5, 2};
   EXPECT_EQ(TranslationStamp("DATA.ET4", when), "[Translated to DATA.ET4: 03-07-2026/09:05:02]");
