@@ -1,7 +1,7 @@
 #include "install/fileops/run_programs.h"
 
 #include "platform/dos/dos_errors.h"
-#include "platform/dos/exec.h"
+#include "platform/shell/shell.h"
 
 namespace fileops {
 namespace {

@@ -1,4 +1,5 @@
-// Running programs with a DOS command tail, and COMMAND.COM: our own small command interpreter.
+// Starting programs: finding a program as DOS does, and running a host program with a DOS command
+// tail. The command interpreter (COMMAND.COM, batch files) sits above, in platform/shell.
 #pragma once
 
 #include <functional>
@@ -11,8 +12,6 @@
 #include "platform/dos/environment.h"
 
 namespace platform {
-
-class Machine;
 
 // What a program run needs: the drives, the environment the child inherits, the backend whose
 // terminal is handed over while a host program runs (may be null), and where the interpreter's
@@ -27,24 +26,25 @@ struct ExecContext {
   std::function<void(std::string_view)> errors;
 };
 
-// Runs a program and waits for it. program is a DOS path; without a directory it is looked for in
-// the current directory and then in the DOS directories of PATH, without an extension as .COM,
-// .EXE and .BAT. A program named COMMAND.COM, wherever it is said to be, is our interpreter: its
-// tail "/C command line" runs that line. A host program runs with the tail split into arguments,
-// in the host directory of the current DOS directory, with the terminal handed over. Returns 0
-// when it ran (its exit status in *exitCode, may be null), else the DOS error: 2 not found,
-// 3 path not found, 5 not executable, 8 out of memory, 11 not a program.
-int RunProgram(const ExecContext& context, std::string_view program, std::string_view tail,
-               int* exitCode = nullptr);
-// The same for one program's machine: output to its console, its backend, environment and drives.
-int RunProgram(Machine& machine, std::string_view program, std::string_view tail,
-               int* exitCode = nullptr);
+// The last name of a DOS path and the directory part before it (with its trailing backslash or
+// the drive's colon; empty when there is none).
+void SplitDosPath(std::string_view path, std::string_view* dir, std::string_view* name);
 
-// Runs one command line as COMMAND.COM /C does: COPY, TYPE, DEL (ERASE), REN (RENAME), MD
-// (MKDIR), CD (CHDIR), DIR (/B), ECHO, a drive change (D:), and > / >> redirection (NUL
-// included); anything else runs the named program or says "Bad command or file name". Returns 0,
-// or 1 when the command failed.
-int RunCommandLine(const ExecContext& context, std::string_view line);
+// Finds a program as DOS does: in the named directory, else in the current one and then in the
+// DOS directories of PATH; without an extension as .COM, .EXE, .BAT (and as it stands, for host
+// programs that carry none). 0 with its host and DOS paths set; 2 when it is nowhere, 3 when a
+// named directory is missing.
+int FindProgram(DosFs& dos, const Environment& env, std::string_view program, std::string* hostPath,
+                std::string* dosPath);
+
+// Runs the host program at hostPath with the tail split into arguments, in the host directory of
+// the current DOS directory, with the terminal handed over, and waits for it. stdoutPath (may be
+// null): a host file its standard output is appended to; empty: the output goes to
+// context.output (a device such as PRN, which has no host file). 0 when it ran (its exit status
+// in *exitCode, may be null), else the DOS error: 5 not executable, 8 out of memory, 11 not a
+// program.
+int StartHostProgram(const ExecContext& context, const std::string& hostPath, std::string_view tail,
+                     int* exitCode, const std::string* stdoutPath);
 
 // A DOS command tail split into arguments as DOS programs split it: at blanks and tabs, with
 // double quotes grouping and removed.

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "platform/bios/cp437.h"
-#include "platform/dos/exec.h"
+#include "platform/shell/shell.h"
 
 namespace platform::fake {
 namespace {

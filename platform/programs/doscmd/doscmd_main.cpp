@@ -11,8 +11,8 @@
 #include "platform/bios/cp437.h"
 #include "platform/dos/dosfs.h"
 #include "platform/dos/environment.h"
-#include "platform/dos/exec.h"
 #include "platform/host/command_line.h"
+#include "platform/shell/shell.h"
 
 namespace {
 

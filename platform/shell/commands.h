@@ -1,0 +1,52 @@
+// The interpreter's built-in commands: one table of name, handler and help line, and the handlers,
+// grouped by subject (files, directories, copying, the rest).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/shell/interpreter.h"
+
+namespace platform::shell {
+
+// What a command is given: the text after its word as it stands, and that text split into words
+// and switches.
+struct CommandArgs {
+  std::string_view rest;
+  std::vector<std::string> words;
+  std::vector<std::string> switches;
+};
+
+// 0 when the command did its work, 1 when it failed (its message said why).
+using CommandHandler = int (*)(Interpreter& shell, const CommandArgs& args);
+
+struct Command {
+  std::string_view name;
+  std::string_view alias;  // another name for it ("ERASE" for DEL), or empty
+  CommandHandler run;
+  std::string_view help;  // one line saying what it does
+};
+
+// Every built-in command, in alphabetical order.
+std::span<const Command> Commands();
+// The command the upper-case word names, or null.
+const Command* FindCommand(std::string_view word);
+
+// commands.cpp
+int Echo(Interpreter& shell, const CommandArgs& args);
+int Rem(Interpreter& shell, const CommandArgs& args);
+// file_commands.cpp
+int Type(Interpreter& shell, const CommandArgs& args);
+int Del(Interpreter& shell, const CommandArgs& args);
+int Ren(Interpreter& shell, const CommandArgs& args);
+// directory_commands.cpp
+int Md(Interpreter& shell, const CommandArgs& args);
+int Rd(Interpreter& shell, const CommandArgs& args);
+int Cd(Interpreter& shell, const CommandArgs& args);
+int Dir(Interpreter& shell, const CommandArgs& args);
+// copy.cpp
+int Copy(Interpreter& shell, const CommandArgs& args);
+
+}  // namespace platform::shell

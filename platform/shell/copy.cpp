@@ -1,0 +1,160 @@
+// COPY: files to a directory, to names a pattern gives, to a device, or joined into one file.
+#include "platform/shell/commands.h"
+#include "platform/shell/parsing.h"
+
+namespace platform::shell {
+namespace {
+
+// What a COPY's target is; every source goes there the same way.
+enum class CopyTarget {
+  kDevice,     // PRN, NUL, ...: each source is sent to it as it comes
+  kDirectory,  // each source keeps its name in that directory
+  kPattern,    // each source takes the name the pattern's "?" and "*" give it
+  kFile,       // one file: the first source is copied into it, the others joined after it
+};
+
+CopyTarget KindOf(Interpreter& shell, const std::string& target, std::string_view targetName) {
+  if (!targetName.empty() && DeviceFromName(targetName).has_value()) return CopyTarget::kDevice;
+  if (targetName.empty() || targetName == "." || targetName == ".." || shell.IsDirectory(target))
+    return CopyTarget::kDirectory;
+  if (HasWildcards(targetName)) return CopyTarget::kPattern;
+  return CopyTarget::kFile;
+}
+
+// Copies one file (or device) to an open destination handle; false after a failure it reported.
+bool CopyInto(Interpreter& shell, const std::string& source, int destination,
+              const std::string& destName, bool* sourceMissing) {
+  DosFs& dos = shell.dos;
+  int in;
+  int e = dos.Open(source, DosAccess::kRead, &in);
+  if (e) {
+    *sourceMissing = true;
+    shell.Complain((e == kDosPathNotFound ? "Path not found - " : "File not found - ") +
+                   Upper(source));
+    return false;
+  }
+  char buf[32768];
+  size_t n, written;
+  bool ok = true;
+  while (ok) {
+    if (dos.Read(in, buf, sizeof buf, &n) != kDosOk) {
+      shell.Complain("Read fault error reading " + Upper(source));
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    int w = dos.Write(destination, buf, n, &written);
+    if (w != kDosOk || written < n) {
+      if (dos.IsDevice(destination))
+        shell.Complain("Write fault error writing device " + destName);
+      else if (w == kDosWriteProtected)
+        shell.Complain("Write protect error writing drive " + destName.substr(0, 1));
+      else
+        shell.Complain("Insufficient disk space");
+      ok = false;
+    }
+  }
+  if (ok && !dos.IsDevice(destination) && !dos.IsDevice(in)) {
+    uint32_t stamp;
+    if (dos.GetDateTime(in, &stamp) == kDosOk) dos.SetDateTime(destination, stamp);
+  }
+  dos.Close(in);
+  return ok;
+}
+
+}  // namespace
+
+int Copy(Interpreter& shell, const CommandArgs& args) {
+  const auto& words = args.words;
+  if (words.empty()) {
+    shell.Complain("Required parameter missing");
+    return 1;
+  }
+  DosFs& dos = shell.dos;
+  std::string srcDir;
+  std::vector<std::string> names;
+  const bool manySources = HasWildcards(words[0]) || shell.IsDirectory(words[0]);
+  int copied = 0;
+  auto report = [&](int result) {
+    shell.Say(Pad(std::to_string(copied), 9, true) + " file(s) copied");
+    return result;
+  };
+  if (!shell.Expand(words[0], &srcDir, &names)) {
+    shell.Complain("File not found - " + Upper(words[0]));
+    return report(1);
+  }
+  const std::string target = words.size() > 1 ? words[1] : ".";
+  std::string_view tDir, tName;
+  SplitDosPath(target, &tDir, &tName);
+  const CopyTarget kind = KindOf(shell, target, tName);
+  const std::string deviceName = Upper(std::string(tName));
+  int into = -1;  // the one file of a kFile target, once the first source is in it
+  std::string intoPath;
+  int result = 0;
+  for (const std::string& name : names) {
+    const std::string source = JoinPath(srcDir, name);
+    const std::string dest = kind == CopyTarget::kDirectory ? JoinPath(target, name)
+                             : kind == CopyTarget::kPattern
+                                 ? JoinPath(tDir, ApplyPattern(name, Upper(tName)))
+                                 : target;
+    std::string srcFull, destFull;
+    if (kind != CopyTarget::kDevice && dos.FullPath(source, &srcFull) == kDosOk &&
+        dos.FullPath(dest, &destFull) == kDosOk && srcFull == destFull) {
+      shell.Complain("File cannot be copied onto itself");
+      result = 1;
+      continue;
+    }
+    int probe;
+    if (dos.Open(source, DosAccess::kRead, &probe) != kDosOk) {
+      shell.Complain("File not found - " + Upper(source));
+      result = 1;
+      continue;
+    }
+    dos.Close(probe);
+    if (manySources) shell.Say(Upper(source));
+    int h;
+    const bool join = kind == CopyTarget::kFile && into >= 0;
+    if (join) {
+      h = into;
+    } else if (int e = dos.Create(dest, &h); e != kDosOk) {
+      shell.Complain(kind == CopyTarget::kDevice ? "Write fault error writing device " + deviceName
+                                                 : std::string("File creation error"));
+      result = 1;
+      break;
+    }
+    bool missing = false;
+    bool ok = CopyInto(shell, source, h, kind == CopyTarget::kDevice ? deviceName : Upper(dest),
+                       &missing);
+    if (kind == CopyTarget::kFile && !join) {
+      into = h;
+      intoPath = dest;
+    }
+    if (!ok) {
+      // No half-written file stands in place of a good one.
+      if (into == h) into = -1;
+      dos.Close(h);
+      if (kind != CopyTarget::kDevice) dos.Delete(dest);
+      result = 1;
+      if (!missing) break;
+      continue;
+    }
+    if (h != into && dos.Close(h) != kDosOk) {
+      shell.Complain(kind == CopyTarget::kDevice ? "Write fault error writing device " + deviceName
+                                                 : std::string("Insufficient disk space"));
+      if (kind != CopyTarget::kDevice) dos.Delete(dest);
+      result = 1;
+      break;
+    }
+    ++copied;
+  }
+  if (into >= 0 && dos.Close(into) != kDosOk) {
+    shell.Complain("Insufficient disk space");
+    dos.Delete(intoPath);
+    result = 1;
+    copied = 0;
+  }
+  if (into >= 0 && copied > 1) copied = 1;  // joined into one file
+  return report(result);
+}
+
+}  // namespace platform::shell

@@ -1,0 +1,143 @@
+// MD, RD, CD and DIR.
+#include <cstdio>
+
+#include "platform/shell/commands.h"
+#include "platform/shell/parsing.h"
+
+namespace platform::shell {
+
+int Md(Interpreter& shell, const CommandArgs& args) {
+  if (args.words.empty()) {
+    shell.Complain("Required parameter missing");
+    return 1;
+  }
+  if (shell.dos.MakeDirectory(args.words[0]) != kDosOk) {
+    shell.Complain("Unable to create directory");
+    return 1;
+  }
+  return 0;
+}
+
+int Rd(Interpreter& shell, const CommandArgs& args) {
+  if (args.words.empty()) {
+    shell.Complain("Required parameter missing");
+    return 1;
+  }
+  if (shell.dos.RemoveDirectory(args.words[0]) != kDosOk) {
+    shell.Complain("Invalid path, not directory,");
+    shell.Complain("or directory not empty");
+    return 1;
+  }
+  return 0;
+}
+
+int Cd(Interpreter& shell, const CommandArgs& args) {
+  const auto& words = args.words;
+  DosFs& dos = shell.dos;
+  if (words.empty() || (words[0].size() == 2 && words[0][1] == ':')) {
+    int drive = words.empty() ? 0 : Upper(words[0])[0] - 'A' + 1;
+    std::string dir;
+    if (dos.GetCurrentDirectory(drive, &dir) != kDosOk) {
+      shell.Complain("Invalid drive specification");
+      return 1;
+    }
+    char letter = static_cast<char>('A' + (drive ? drive : dos.CurrentDrive()) - 1);
+    shell.Say(std::string(1, letter) + ":\\" + dir);
+    return 0;
+  }
+  if (dos.ChangeDirectory(words[0]) != kDosOk) {
+    shell.Complain("Invalid directory");
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// The pattern DIR searches for: a directory stands for all its files, a bare drive or directory
+// path for *.*, and a name without an extension for every extension of that name.
+std::string DirPattern(Interpreter& shell, const std::vector<std::string>& words) {
+  std::string pattern = words.empty() ? "*.*" : words[0];
+  if (!HasWildcards(pattern) && shell.IsDirectory(pattern)) return JoinPath(pattern, "*.*");
+  std::string_view d, n;
+  SplitDosPath(pattern, &d, &n);
+  if (n.empty()) return pattern + "*.*";
+  if (!HasExtension(n)) return pattern + ".*";
+  return pattern;
+}
+
+// One entry in the long form: name, extension, size or <DIR>, date and time.
+std::string EntryLine(const DosDirEntry& e) {
+  const bool isDir = e.attributes & kAttrDirectory;
+  size_t dot = e.name.find('.');
+  std::string base = e.name, ext;
+  if (dot != std::string::npos && e.name != "." && e.name != "..") {
+    base = e.name.substr(0, dot);
+    ext = e.name.substr(dot + 1);
+  }
+  DateTime t = UnpackDosDateTime(e.dateTime);
+  char when[32];
+  int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+  std::snprintf(when, sizeof when, "%02d-%02d-%02d  %2d:%02d%c", t.month, t.day, t.year % 100,
+                hour12, t.minute, t.hour < 12 ? 'a' : 'p');
+  std::string size = isDir ? Pad("<DIR>", 14, false) : Pad(Thousands(e.size), 14, true);
+  return Pad(base, 8, false) + " " + Pad(ext, 3, false) + " " + size + " " + when;
+}
+
+}  // namespace
+
+int Dir(Interpreter& shell, const CommandArgs& args) {
+  DosFs& dos = shell.dos;
+  bool bare = false;
+  for (const std::string& s : args.switches)
+    if (s == "/B") bare = true;
+  const std::string pattern = DirPattern(shell, args.words);
+  std::string full;
+  if (dos.FullPath(pattern, &full) != kDosOk) {
+    shell.Complain("Invalid drive specification");
+    return 1;
+  }
+  std::string_view fullDir, fullName;
+  SplitDosPath(full, &fullDir, &fullName);
+  std::string shownDir(fullDir);
+  if (shownDir.size() > 3) shownDir.pop_back();
+  char letter = full[0];
+  DosSearch search;
+  DosDirEntry e;
+  int r = dos.FindFirst(pattern, kAttrDirectory, &search, &e);
+  if (!bare) {
+    std::string label = dos.Label(letter);
+    shell.out("\r\n");
+    shell.Say(label.empty() ? std::string(" Volume in drive ") + letter + " has no label"
+                            : std::string(" Volume in drive ") + letter + " is " + label);
+    shell.Say(" Directory of " + shownDir);
+    shell.out("\r\n");
+  }
+  if (r != kDosOk) {
+    shell.Complain(r == kDosPathNotFound || r == kDosInvalidDrive ? "Path not found"
+                                                                  : "File not found");
+    return 1;
+  }
+  int files = 0;
+  uint64_t bytes = 0;
+  for (; r == kDosOk; r = dos.FindNext(&search, &e)) {
+    if (bare) {
+      if (e.name != "." && e.name != "..") shell.Say(e.name);
+      continue;
+    }
+    shell.Say(EntryLine(e));
+    if (!(e.attributes & kAttrDirectory)) {
+      ++files;
+      bytes += e.size;
+    }
+  }
+  if (!bare) {
+    shell.Say(Pad(std::to_string(files), 9, true) + " file(s)" + Pad(Thousands(bytes), 15, true) +
+              " bytes");
+    int64_t free = dos.FreeSpace(letter - 'A' + 1);
+    shell.Say(Pad(Thousands(free < 0 ? 0 : static_cast<uint64_t>(free)), 32, true) + " bytes free");
+  }
+  return 0;
+}
+
+}  // namespace platform::shell

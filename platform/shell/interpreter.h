@@ -1,0 +1,49 @@
+// The command interpreter's state for one command line, shared by the commands: the drives, where
+// output and messages go, and where a host program's output goes under a redirection.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dosfs.h"
+#include "platform/dos/exec.h"
+
+namespace platform::shell {
+
+using Sink = std::function<void(std::string_view)>;
+
+struct Interpreter {
+  const ExecContext& context;
+  DosFs& dos;
+  Sink out;
+  Sink err;
+  std::optional<std::string> redirectHost;  // where a host program's output goes under ">"
+
+  // A line of output, or of a message, ended by CR LF.
+  void Say(std::string_view text) const { out(std::string(text) + "\r\n"); }
+  void Complain(std::string_view text) const { err(std::string(text) + "\r\n"); }
+
+  bool IsDirectory(std::string_view path);
+  // The matching ordinary files of a file pattern (a directory stands for all its files): the
+  // directory part and the names. False when nothing matches.
+  bool Expand(std::string_view pattern, std::string* dir, std::vector<std::string>* names);
+
+  // Runs one command line: its redirections, then the command or the program it names. 0, or 1
+  // when the command failed (a program's own exit status when one ran).
+  int Run(std::string_view line);
+};
+
+// Runs a program as the interpreter starts it: COMMAND.COM is this interpreter, a batch file
+// without "#!" is run line by line, anything else is a host program. stdoutPath as
+// StartHostProgram takes it.
+int Start(const ExecContext& context, std::string_view program, std::string_view tail,
+          int* exitCode, const std::string* stdoutPath);
+
+// A batch file's lines, each run as a command line; %0 to %9 are the file and its arguments.
+int RunBatch(const ExecContext& context, const std::string& hostPath, const std::string& dosPath,
+             std::string_view tail, int* exitCode);
+
+}  // namespace platform::shell
