@@ -8,6 +8,7 @@
 #include "install/archive/archive_layout.h"
 #include "install/archive/lzw_decoder.h"
 #include "install/fileops/install_log.h"
+#include "platform/dos/work_file.h"
 
 namespace archive {
 namespace {
@@ -41,19 +42,15 @@ class Heap {
 // The member's file while it is written: a work file beside it that takes its name only when the
 // member is complete. The first failing write is kept; nothing is written after it.
 struct MemberFile {
-  explicit MemberFile(DosFs& d) : dos(d) {}
+  MemberFile(DosFs& d, int archive) : dos(d), work(d), archiveHandle(archive) {}
   DosFs& dos;
-  int handle = -1;
-  std::string path;  // the member's file
-  std::string work;  // where it is written
+  platform::WorkFile work;  // where it is written
+  int archiveHandle;        // the archive being read
+  std::string path;         // the member's file
   int error = platform::kDosOk;
 
   int WriteBlock(const uint8_t* bytes, int size) {
-    if (error != platform::kDosOk) return error;
-    size_t done = 0;
-    error = dos.Write(handle, bytes, static_cast<size_t>(size), &done);
-    if (error == platform::kDosOk && done != static_cast<size_t>(size))
-      error = platform::kDosDiskWrite;
+    if (error == platform::kDosOk) error = work.Write(bytes, static_cast<size_t>(size));
     return error;
   }
 };
@@ -73,19 +70,23 @@ int OpenMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer, 
   if (file.dos.GetAttributes(file.path, &attributes) == platform::kDosOk &&
       (attributes & (platform::kAttrReadOnly | platform::kAttrDirectory)))
     return platform::kDosAccessDenied;  // as creating over it would be refused
-  return file.dos.Create(file.work, &file.handle);
+  // A member that would take the place of the archive being read.
+  platform::HostFileId archive, target;
+  if (file.dos.GetHostFileId(file.archiveHandle, &archive) == platform::kDosOk &&
+      file.dos.GetHostFileId(file.path, &target) == platform::kDosOk && archive == target)
+    return platform::kDosAccessDenied;
+  return file.work.Create(file.path, fileops::kWorkName);
 }
 
 // Writes what is left, closes the work file and puts it in place when the member is whole;
 // otherwise the work file goes and the member's file stays as it was. 0 or the failing code.
 int CloseMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer, bool whole) {
   writer.Flush();
-  const int closed = file.dos.Close(file.handle);
-  file.handle = -1;
-  int e = file.error != platform::kDosOk ? file.error : closed;
-  if (whole && e == platform::kDosOk) e = file.dos.ReplaceFile(file.work, file.path);
-  if (!whole || e != platform::kDosOk) file.dos.Delete(file.work);
-  return e;
+  if (!whole || file.error != platform::kDosOk) {
+    file.work.Discard();
+    return file.error;
+  }
+  return file.work.Commit();
 }
 
 }  // namespace
@@ -120,7 +121,7 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
     return init;
   }
 
-  MemberFile file(dos);
+  MemberFile file(dos, archiveHandle);
   MemberWriter writer(MemberBlockWriter{&file});
   int result = platform::kDosOk;
   std::string name;
@@ -132,7 +133,6 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
     }
     fileops::ShowStatusField(files.console, status, fileName);
     file.path = destination + fileName;
-    file.work = fileops::WorkPath(file.path);
     bool ask = true;
     bool skip = false;
     for (;;) {

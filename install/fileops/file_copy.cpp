@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/dos/work_file.h"
+
 namespace fileops {
 namespace {
 
@@ -50,21 +52,17 @@ int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string
     dos.Close(to);
     return e;
   }
-  const std::string work = WorkPath(destination);
-  int to = -1;
-  if (int e = dos.Create(work, &to)) return e;
-  int e = CopyBytes(dos, from, to, source, destination);
+  platform::WorkFile work(dos);
+  if (int e = work.Create(destination, kWorkName)) return e;
+  int e = CopyBytes(dos, from, work.Handle(), source, destination);
   if (e == platform::kDosOk) {
     uint32_t dateTime = 0;
-    if (dos.GetDateTime(from, &dateTime) == platform::kDosOk) dos.SetDateTime(to, dateTime);
+    if (dos.GetDateTime(from, &dateTime) == platform::kDosOk)
+      dos.SetDateTime(work.Handle(), dateTime);
   }
-  // A close that fails may have lost what the last writes held.
-  if (int closed = dos.Close(to); e == platform::kDosOk) e = closed;
   // The finished copy takes the destination's name in one step: a good file there is replaced
   // whole or not at all.
-  if (e == platform::kDosOk) e = dos.ReplaceFile(work, destination);
-  if (e != platform::kDosOk) dos.Delete(work);
-  return e;
+  return e == platform::kDosOk ? work.Commit() : e;
 }
 
 }  // namespace
@@ -74,16 +72,6 @@ bool FileExists(DosFs& dos, std::string_view path) {
   if (dos.Open(path, DosAccess::kRead, &handle) != platform::kDosOk) return false;
   dos.Close(handle);
   return true;
-}
-
-std::string WorkPath(std::string_view destination) {
-  const std::string directory = DirectoryPart(destination);
-  const std::string_view name = std::string_view(destination).substr(directory.size());
-  const size_t dot = name.find('.');
-  // A destination that bears the work name itself is written under the other one.
-  const bool workName = console::UpperCase(name.substr(0, std::min<size_t>(dot, 8))) == kWorkName;
-  return directory + std::string(workName ? kOtherWorkName : kWorkName) +
-         (dot == std::string_view::npos ? std::string() : std::string(name.substr(dot)));
 }
 
 std::string ReduceBackslashes(std::string_view path) {
@@ -113,6 +101,14 @@ bool CopyFile(Context& files, std::string_view sourcePath, std::string_view dest
     while (dos.Open(source, DosAccess::kRead, &from) != platform::kDosOk) {
       if (files.errors.Show(platform::kDosFileNotFound, source) != console::ChoiceRetry)
         files.errors.Quit();
+    }
+    // The same host file under two names (the same name twice, two drives on one directory, a
+    // link) would be emptied before it is read: refused before anything is asked or written.
+    if (dos.SameHostFile(source, destination)) {
+      dos.Close(from);
+      if (files.errors.Show(platform::kDosAccessDenied, destination) != console::ChoiceRetry)
+        files.errors.Quit();
+      continue;
     }
     if (askBeforeOverwrite && !asked && FileExists(dos, destination)) {
       asked = true;

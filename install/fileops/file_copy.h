@@ -16,16 +16,13 @@ inline constexpr int kCopyBlockSize = 2048;
 inline constexpr size_t kPathLimit = 80;
 inline constexpr size_t kStatusFieldWidth = 12;
 
-// A copy is written under this name, with the destination's extension, in the destination's
-// directory, and takes the destination's name once it is complete. The extension makes it what
-// the destination is from the start (an EXE is executable on the host).
+// The first name a copy's work file is tried under, with the destination's extension, in the
+// destination's directory (further names are numbered). The extension makes it what the
+// destination is from the start (an EXE is executable on the host).
 inline constexpr std::string_view kWorkName = "INSTCOP$";
-inline constexpr std::string_view kOtherWorkName = "INSTCOP#";
 
 // Whether a file (or device) opens for reading under path: the test for an existing destination.
 bool FileExists(platform::DosFs& dos, std::string_view path);
-// The work file for destination: C:\TIRAX\TIRAX.EXE is written as C:\TIRAX\INSTCOP$.EXE.
-std::string WorkPath(std::string_view destination);
 // Every run of backslashes reduced to one: C:\TIRAX\\A.EXE is C:\TIRAX\A.EXE.
 std::string ReduceBackslashes(std::string_view path);
 // The directory part of a path, up to and with its last backslash or drive colon ("" for none).
@@ -38,7 +35,9 @@ std::string DirectoryPart(std::string_view path);
 // no keeps it. The copy is written under a work name beside the destination and put in place only
 // when it is complete, so a failure never leaves a part of a file where a good one stood; such a
 // failure (disk full, write-protected, not ready, no access, no such directory) is reported with
-// its code, and retry starts the copy again. Quit ends the installation.
+// its code, and retry starts the copy again. A destination that is the source's own host file
+// (reached through another drive or a link) is refused with error 5 before anything is written.
+// Quit ends the installation.
 // True when the destination now holds the copy; false when the user kept the existing file.
 bool CopyFile(Context& files, std::string_view source, std::string_view destination,
               bool askBeforeOverwrite);

@@ -69,11 +69,6 @@ TEST_F(CopyFileTest, ProgramsCopiedStayProgramsOnTheHost) {
     const auto perms = std::filesystem::status(c + "/" + name).permissions();
     EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
   }
-  EXPECT_EQ(WorkPath("C:\\TIRAX\\TIRAX.EXE"), "C:\\TIRAX\\INSTCOP$.EXE");
-  EXPECT_EQ(WorkPath("README"), "INSTCOP$");
-  // A file that has the work name itself is never written over in place.
-  EXPECT_EQ(WorkPath("C:\\instcop$.exe"), "C:\\INSTCOP#.exe");
-  EXPECT_EQ(WorkPath("C:\\INSTCOP$1"), "C:\\INSTCOP#");
 }
 
 TEST_F(CopyFileTest, DoubledBackslashesAndLowerCaseNameTheSameFiles) {
@@ -155,12 +150,19 @@ TEST_F(CopyFileTest, WithoutTheQuestionAnExistingDestinationIsReplaced) {
   EXPECT_TRUE(Dialogs().empty());
 }
 
-TEST_F(CopyFileTest, AFileCopiedOntoItselfStaysIntact) {
+TEST_F(CopyFileTest, AFileCopiedOntoItselfIsRefusedAndStaysIntact) {
   Source("D.NDX", Bytes(4100));
-  EXPECT_EQ(Run("y", [&] { CopyFile(files, "A:\\D.NDX", "a:\\\\d.ndx", true); }), std::nullopt);
-  EXPECT_EQ(Read(a, "D.NDX"), Bytes(4100));
-  EXPECT_EQ(DateOf("A:\\D.NDX"), kOldDate);
-  EXPECT_EQ(Names(a), std::vector<std::string>{"D.NDX"});
+  fake.machine.dos.MapDrive('B', a);  // a second letter for the same directory
+  std::filesystem::create_symlink(".", a + "/SAME");
+  for (const char* destination : {"a:\\\\d.ndx", "B:\\D.NDX", "A:\\SAME\\D.NDX"}) {
+    SCOPED_TRACE(destination);
+    std::filesystem::remove(dump);
+    EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\D.NDX", destination, true); }), 0);
+    EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{"Access denied", 5}}));
+    EXPECT_EQ(Read(a, "D.NDX"), Bytes(4100));
+    EXPECT_EQ(DateOf("A:\\D.NDX"), kOldDate);
+    EXPECT_EQ(Names(a), (std::vector<std::string>{"D.NDX", "SAME"}));
+  }
 }
 
 // A copy that fails on the target disk is reported with its code and leaves the target as it
@@ -220,6 +222,25 @@ TEST_F(CopyFileTest, AFileWithTheWorkNameItselfSurvivesAFailedCopy) {
   fake.machine.dos.InjectFaults('C', {});
   ExpectTargetUntouched("INSTCOP$.EXE", "a good copy");
   EXPECT_EQ(Names(c), std::vector<std::string>{"INSTCOP$.EXE"});
+}
+
+TEST_F(CopyFileTest, AUsersFileUnderTheWorkNameIsNeverTouched) {
+  Source("TIRAX.EXE", Bytes(5000));
+  Target("INSTCOP$.EXE", "the user's own");
+  platform::DriveFaults full;
+  full.fullAfterBytes = 3000;
+  for (bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "failing copy" : "good copy");
+    fake.machine.dos.InjectFaults('C', fails ? full : platform::DriveFaults{});
+    EXPECT_EQ(
+        Run(fails ? "<Esc>" : "", [&] { CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", true); }),
+        fails ? std::optional<int>(0) : std::nullopt);
+    fake.machine.dos.InjectFaults('C', {});
+    ExpectTargetUntouched("INSTCOP$.EXE", "the user's own");
+    EXPECT_EQ(Names(c), fails ? std::vector<std::string>{"INSTCOP$.EXE"}
+                              : (std::vector<std::string>{"INSTCOP$.EXE", "TIRAX.EXE"}));
+  }
+  EXPECT_EQ(Read(c, "TIRAX.EXE"), Bytes(5000));
 }
 
 TEST_F(CopyFileTest, RetryAfterAFailedWriteStartsTheCopyAgainWithoutAskingTwice) {

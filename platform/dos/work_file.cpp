@@ -1,0 +1,43 @@
+#include "platform/dos/work_file.h"
+
+namespace platform {
+
+int WorkFile::Create(std::string_view destination, std::string_view stem) {
+  Discard();
+  destination_ = std::string(destination);
+  const int e = dos_.CreateWorkFile(destination, stem, &path_, &handle_);
+  if (e != kDosOk) {
+    handle_ = -1;
+    path_.clear();
+  }
+  return e;
+}
+
+int WorkFile::Write(const void* data, size_t count) {
+  size_t done = 0;
+  if (int e = dos_.Write(handle_, data, count, &done)) return e;
+  return done == count ? kDosOk : kDosDiskWrite;
+}
+
+int WorkFile::Commit() {
+  // A close that fails may have lost what the last writes held.
+  int e = dos_.Close(handle_);
+  handle_ = -1;
+  if (e == kDosOk) e = dos_.ReplaceFile(path_, destination_);
+  if (e == kDosOk) {
+    path_.clear();
+    return kDosOk;
+  }
+  Discard();
+  return e;
+}
+
+void WorkFile::Discard() {
+  if (handle_ >= 0) dos_.Close(handle_);
+  handle_ = -1;
+  // Tried twice, so that a passing failure does not leave the work file behind.
+  if (!path_.empty() && dos_.Delete(path_) != kDosOk) dos_.Delete(path_);
+  path_.clear();
+}
+
+}  // namespace platform

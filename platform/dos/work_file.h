@@ -1,0 +1,45 @@
+// A file written under a work name beside the file it is to become, and put in that file's place
+// only once it is whole: the way every program here writes a file the user may already have.
+// The work name is one that did not exist yet (DosFs::CreateWorkFile), so the work file never
+// replaces or removes a file it did not make; one that is not committed is removed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dosfs.h"
+
+namespace platform {
+
+class WorkFile {
+ public:
+  explicit WorkFile(DosFs& dos) : dos_(dos) {}
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+  ~WorkFile() { Discard(); }
+
+  // Creates the work file for destination (its directory and extension; stem gives the first
+  // name tried). 0 or the code of the failure.
+  int Create(std::string_view destination, std::string_view stem);
+  bool IsOpen() const { return handle_ >= 0; }
+  int Handle() const { return handle_; }
+  const std::string& Path() const { return path_; }
+  const std::string& Destination() const { return destination_; }
+
+  // Writes all of the bytes; a short write is a full disk (101).
+  int Write(const void* data, size_t count);
+  // Closes the work file and puts it in the destination's place (DosFs::ReplaceFile). On any
+  // failure the work file is removed and the destination is as it was; 0 or the failing code.
+  int Commit();
+  // Closes and removes an uncommitted work file (errors ignored).
+  void Discard();
+
+ private:
+  DosFs& dos_;
+  std::string destination_;
+  std::string path_;
+  int handle_ = -1;
+};
+
+}  // namespace platform
