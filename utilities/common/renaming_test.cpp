@@ -3,20 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_machine.h"
+#include "utilities/common/renaming_check.h"
 
 namespace utilities {
 namespace {
-
-// Carries a plan out on a set of names, failing where a rename would meet an existing name.
-std::set<std::string> Apply(std::set<std::string> files, const std::vector<Rename>& plan) {
-  for (const auto& r : plan) {
-    EXPECT_TRUE(files.count(r.from)) << r.from;
-    EXPECT_FALSE(files.count(r.to)) << r.from << " onto existing " << r.to;
-    files.erase(r.from);
-    files.insert(r.to);
-  }
-  return files;
-}
 
 std::string Aside(const std::string& from) {
   return from.substr(0, from.find('.')) + ".TMP";
@@ -56,7 +46,7 @@ TEST(OrderRenamesTest, EveryRenameWaitsUntilItsNameIsFree) {
     SCOPED_TRACE(c.name);
     auto plan = OrderRenames(c.wanted, c.present, Aside);
     EXPECT_EQ(plan.size(), c.steps);
-    EXPECT_EQ(Apply(c.present, plan), c.after);
+    EXPECT_EQ(ApplyRenames(c.present, plan), c.after);
   }
 }
 

@@ -5,19 +5,14 @@
 #include <algorithm>
 #include <set>
 
+#include "utilities/common/renaming_check.h"
+
 namespace trajconv {
 namespace {
 
-// Carries the plan out on a set of names, failing where a rename would meet an existing name.
-std::set<std::string> Apply(std::vector<std::string> names, const std::vector<Rename>& plan) {
-  std::set<std::string> files(names.begin(), names.end());
-  for (const auto& r : plan) {
-    EXPECT_TRUE(files.count(r.from)) << r.from;
-    EXPECT_FALSE(files.count(r.to)) << r.from << " onto existing " << r.to;
-    files.erase(r.from);
-    files.insert(r.to);
-  }
-  return files;
+std::set<std::string> Apply(const std::vector<std::string>& names,
+                            const std::vector<Rename>& plan) {
+  return utilities::ApplyRenames({names.begin(), names.end()}, plan);
 }
 
 TEST(RenumberTest, GapsClose) {

@@ -1,6 +1,7 @@
 // DOPEVIEW as built, headless on the demo data: every screen of a run against its golden dump,
 // and what the run did to the files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "platform/fake/golden.h"
 #include "tests/e2e/demo_data_run.h"
+#include "tests/e2e/plain_user.h"
 
 namespace {
 
@@ -59,6 +61,26 @@ TEST_F(DopeviewOnDemoData, BuiltInColoursWithoutTiraxExeAndInvalidChoices) {
   EXPECT_EQ(Run("n61<Enter>abc<Enter>00<Enter>"), 0);
   EXPECT_TRUE(
       platform::fake::MatchesGoldenText(Dump(), "tests/e2e/dopeview/golden/builtin_colours.txt"));
+}
+
+TEST_F(DopeviewOnDemoData, AReadOnlyDirectoryIsListedAsItIsAndRead) {
+  const e2e::PlainUser user = e2e::AsPlainUser();
+  if (!user.skipReason.empty()) GTEST_SKIP() << user.skipReason;
+  const std::vector<std::string> before = Files();
+  chmod(data.path().c_str(), 0555);
+  const int status =
+      e2e::RunAsPlainUser(user, "utilities/dopeview/dopeview", data, work, "n2<Enter><Esc>n");
+  chmod(data.path().c_str(), 0755);
+  EXPECT_EQ(status, 0);
+  const std::string dump = Dump();
+  EXPECT_NE(dump.find("Not renumbered (Permission denied): the tables keep their names."),
+            std::string::npos);
+  // In the order renumbering would give them: 22LR.R5 first, then 223REM.R01.
+  EXPECT_NE(dump.find("01 22LR.R5"), std::string::npos);
+  EXPECT_NE(dump.find("02 223REM.R01"), std::string::npos);
+  EXPECT_NE(dump.find(" [#02] "), std::string::npos);
+  EXPECT_NE(dump.find(".223 Remington"), std::string::npos) << "the table's header";
+  EXPECT_EQ(Files(), before);
 }
 
 }  // namespace

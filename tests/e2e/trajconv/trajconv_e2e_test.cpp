@@ -1,6 +1,7 @@
 // TRAJCONV as built, headless on the demo data: the screens of whole runs against their golden
 // dumps, and the files the runs wrote.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "platform/fake/golden.h"
 #include "tests/e2e/demo_data_run.h"
+#include "tests/e2e/plain_user.h"
 
 namespace {
 
@@ -64,6 +66,22 @@ TEST_F(TrajconvOnDemoData, MonochromeMachineChangesNothing) {
   const auto before = Trajectories();
   EXPECT_EQ(Run("MDA", "x"), 0);
   EXPECT_NE(Dump().find("No graphics adapter detected."), std::string::npos);
+  EXPECT_EQ(Trajectories(), before);
+}
+
+TEST_F(TrajconvOnDemoData, ASourceTheUserCannotReadIsReportedAsSuch) {
+  const e2e::PlainUser user = e2e::AsPlainUser();
+  if (!user.skipReason.empty()) GTEST_SKIP() << user.skipReason;
+  const std::vector<std::string> before = Trajectories();
+  chmod(data.path().c_str(), 0777);
+  chmod(data.At("308WIN.CT1").c_str(), 0);
+  const int status =
+      e2e::RunAsPlainUser(user, "utilities/trajconv/trajconv", data, work, "1", "DOS_ADAPTER=VGA");
+  chmod(data.At("308WIN.CT1").c_str(), 0644);
+  EXPECT_EQ(status, 1);
+  const std::string dump = Dump();
+  EXPECT_NE(dump.find("Cannot read 308WIN.CT1: Permission denied"), std::string::npos);
+  EXPECT_NE(dump.find("No file was changed."), std::string::npos);
   EXPECT_EQ(Trajectories(), before);
 }
 

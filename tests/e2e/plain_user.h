@@ -1,0 +1,62 @@
+// Running a built program as a user who is not root, so that the host's permissions hold for it
+// as they do for the people who use it. Root reads and renames past them; the tests run as root
+// on CI, and there the program runs as nobody.
+#pragma once
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/demo_data_run.h"
+
+namespace e2e {
+
+struct PlainUser {
+  std::string prefix;      // what goes before the program on the command line
+  std::string skipReason;  // non-empty when no such run can be made here
+};
+
+inline PlainUser AsPlainUser() {
+  if (geteuid() != 0) return {};
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return {"", "there is no user nobody to run as"};
+  if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+    return {"", "setpriv is not installed, so root cannot run the program as another user"};
+  return {"setpriv --reuid=" + std::to_string(nobody->pw_uid) +
+              " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups -- ",
+          ""};
+}
+
+// A copy of a built program in dir that any user may run: the build tree may lie where only its
+// owner can reach. Returns the copy's path.
+inline std::string RunnableCopy(const std::string& program, const std::string& dir) {
+  const std::string copy = dir + "/" + std::filesystem::path(program).filename().string();
+  std::filesystem::copy_file(Built(program), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  chmod(copy.c_str(), 0755);
+  return copy;
+}
+
+// Runs a copy of the built program (a path in the build tree) headless as the plain user, in data
+// mapped as C:, on the keys, with further settings ("NAME=value ..."); the screens go to dump.txt
+// in work. Returns the exit status, -1 when the program did not exit.
+inline int RunAsPlainUser(const PlainUser& user, const std::string& program,
+                          const platform::fake::TempDir& data, const platform::fake::TempDir& work,
+                          const std::string& keys, const std::string& settings = "") {
+  const std::string copy = RunnableCopy(program, work.path());
+  work.Write("keys.txt", keys);
+  std::filesystem::remove(work.At("dump.txt"));
+  chmod(work.path().c_str(), 0777);  // the dump is written there
+  const std::string command =
+      "cd " + Quoted(data.path()) + " && DOS_KEYS=" + Quoted(work.At("keys.txt")) +
+      " DOS_SCREEN=" + Quoted(work.At("dump.txt")) + " DOS_DRIVE_C=" + Quoted(data.path()) + " " +
+      settings + " " + user.prefix + Quoted(copy);
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace e2e
