@@ -3,18 +3,11 @@
 #include <algorithm>
 
 #include "install/console/windows.h"
-#include "platform/exit.h"
 #include "platform/bios/keys.h"
+#include "platform/exit.h"
 
 namespace console {
 namespace {
-
-// Message lines of one error: the title (the explanation is the three lines after it) and the
-// prompt that names the keys.
-struct ErrorTexts {
-  int title;
-  int prompt;
-};
 
 constexpr int kPromptRetryQuit = 7;
 constexpr int kPromptQuit = 8;
@@ -94,6 +87,10 @@ int ChoiceFor(int error, int prompt, const platform::KeyEvent& k) {
 }
 
 }  // namespace
+
+ErrorTexts ErrorTextsOf(int errorNumber) {
+  return TextsOf(errorNumber);
+}
 
 int ErrorDialog::Show(int16_t errorNumber, std::string_view name) {
   const std::string subject(name.substr(0, kNameLimit));

@@ -26,6 +26,14 @@ constexpr int ErrorOutOfMemory = 224;  // also for DOS error 8 when a program ca
 constexpr int ErrorDosVersion = 225;
 constexpr int ErrorFileExists = 226;  // the only one answered with Y or N
 
+// The message lines of one error: its title (the explanation is the three lines after it) and the
+// prompt that names the keys.
+struct ErrorTexts {
+  int title;
+  int prompt;
+};
+ErrorTexts ErrorTextsOf(int errorNumber);
+
 // Message table line by index (0..78) up to its first fill character; empty outside the table.
 using MessageLines = std::function<std::string(int index)>;
 

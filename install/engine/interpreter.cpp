@@ -212,9 +212,13 @@ void StopDamagedScript(Engine& e, const std::string& fault) {
   console::SetColour(e.console, 7, 0);
   e.machine.console.ClearScreen();
   console::ShowCursor(e.console);
-  throw platform::ProgramExit{1, "the installation script is damaged: " + fault +
-                                     " (instruction at position " +
-                                     std::to_string(e.state.instructionPosition) + ")"};
+  throw platform::ProgramExit{
+      1, DamagedScriptMessage(fault + " (instruction at position " +
+                              std::to_string(e.state.instructionPosition) + ")")};
+}
+
+std::string DamagedScriptMessage(const std::string& fault) {
+  return "the installation script is damaged: " + fault;
 }
 
 }  // namespace engine

@@ -96,5 +96,7 @@ ScriptInstruction EnterInstruction(Engine& engine, int position);
 // A script that breaks the image's own limits cannot go on: the screen is cleared as on a fatal
 // exit and the program ends with a message naming the fault and where it was met.
 [[noreturn]] void StopDamagedScript(Engine& engine, const std::string& fault);
+// The message a damaged script ends with.
+std::string DamagedScriptMessage(const std::string& fault);
 
 }  // namespace engine

@@ -1,4 +1,6 @@
-// The installer: runs the installation script compiled into it.
+// The installer: runs the installation script attached to its own executable by scriptasm build,
+// or, when none is attached, the one compiled into it.
+#include "install/engine/attached_image.h"
 #include "install/engine/shipped_image.h"
 #include "install/engine/startup.h"
 #include "platform/host/command_line.h"
@@ -21,9 +23,15 @@ constexpr platform::ProgramUsage kUsage{
 
 int main(int argc, char** argv) {
   if (auto status = platform::DosProgramOption(argc, argv, kUsage)) return *status;
-  const engine::ScriptImage image(engine::ShippedImage());
-  return platform::RunOnHost(
-      argc, argv, [&image](platform::Machine& machine, const std::vector<std::string>& args) {
-        return engine::RunInstaller(machine, image, args);
-      });
+  const engine::AttachedImage attached = engine::ReadAttachedImage("/proc/self/exe");
+  const engine::ScriptImage image(
+      attached.found == engine::AttachedImage::Found::kImage
+          ? std::span<const uint8_t, engine::ScriptImage::kSize>(attached.bytes)
+          : engine::ShippedImage());
+  return platform::RunOnHost(argc, argv,
+                             [&](platform::Machine& machine, const std::vector<std::string>& args) {
+                               if (attached.found == engine::AttachedImage::Found::kDamaged)
+                                 engine::StopDamagedImage(machine, attached.fault);
+                               return engine::RunInstaller(machine, image, args);
+                             });
 }

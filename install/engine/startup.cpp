@@ -1,6 +1,7 @@
 #include "install/engine/startup.h"
 
 #include "install/console/screen.h"
+#include "platform/exit.h"
 
 namespace engine {
 namespace {
@@ -62,6 +63,14 @@ int RunInstaller(platform::Machine& machine, const ScriptImage& image,
   RunScript(engine);
   console::ShowCursor(engine.console);
   return 0;
+}
+
+void StopDamagedImage(platform::Machine& machine, const std::string& fault) {
+  console::ConsoleState console(machine);
+  console::SetColour(console, 7, 0);
+  machine.console.ClearScreen();
+  console::ShowCursor(console);
+  throw platform::ProgramExit{1, DamagedScriptMessage(fault)};
 }
 
 }  // namespace engine

@@ -24,4 +24,8 @@ bool ApplyCommandLine(Engine& engine, const std::vector<std::string>& args);
 int RunInstaller(platform::Machine& machine, const ScriptImage& image,
                  const std::vector<std::string>& args);
 
+// An image that cannot be run at all ends the program before the script starts, reported as a
+// damaged script is: the screen cleared and a message naming the fault, exit status 1.
+[[noreturn]] void StopDamagedImage(platform::Machine& machine, const std::string& fault);
+
 }  // namespace engine

@@ -539,6 +539,7 @@ bool Assembler::EncodeInstruction(const Line& line) {
     if (!WriteTextEntry(textIndex + k, kTextChars, texts[k])) return false;
 
   uint8_t* slot = result_.image.data() + ScriptImage::kInstructionOffset + line.position;
+  result_.instructionLines[static_cast<size_t>(line.position / 4)] = line.number;
   slot[0] = static_cast<uint8_t>(form->info->opcode);
   slot[1] = static_cast<uint8_t>(operandPosition / 250);
   slot[2] = static_cast<uint8_t>(operandPosition % 250);
@@ -551,6 +552,7 @@ bool Assembler::EncodeInstruction(const Line& line) {
 bool Assembler::EncodeRaw(const Line& line) {
   ++pos_;  // .raw
   uint8_t* slot = result_.image.data() + ScriptImage::kInstructionOffset + line.position;
+  result_.instructionLines[static_cast<size_t>(line.position / 4)] = line.number;
   for (int k = 0; k < 4; ++k)
     if (!ParseByte("a byte of a raw slot", &slot[k])) return false;
   return AtEnd() || Fail(".raw takes exactly four bytes");
@@ -666,6 +668,8 @@ std::optional<Assembly> Assembler::Run(std::string_view source, std::string* err
     if (error) *error = error_;
     return std::nullopt;
   }
+  std::copy(textOwner_.begin(), textOwner_.end(), result_.textLines.begin());
+  std::copy(messageOwner_.begin(), messageOwner_.end(), result_.messageLines.begin());
   return std::move(result_);
 }
 

@@ -50,6 +50,10 @@ struct Assembly {
   Image image{};
   // Every label of the source and the instruction position it names.
   std::map<std::string, int, std::less<>> labels;
+  // The source line that wrote each instruction slot, text entry and message line; 0 for none.
+  std::array<int, engine::ScriptImage::kInstructionBytes / 4> instructionLines{};
+  std::array<int, engine::ScriptImage::kTexts> textLines{};
+  std::array<int, engine::ScriptImage::kMessages> messageLines{};
 };
 
 // Assembles script source. On failure returns nullopt and sets *error (when given) to one line:

@@ -1,9 +1,15 @@
-// scriptasm: assembles installation script source into a script image, and prints any image back
-// as source.
+// scriptasm: assembles installation script source into a script image, prints any image back as
+// source, checks a script for what an author gets wrong, builds an installer that carries it and
+// runs it at once.
 //
 //   scriptasm asm SOURCE IMAGE.img
 //   scriptasm asm --cpp [--function NS::NAME] [--include HEADER] SOURCE OUT.cpp
 //   scriptasm dis IMAGE.img [OUT]
+//   scriptasm check SOURCE
+//   scriptasm build [--engine INSTALLER] SOURCE OUT
+//   scriptasm run SOURCE [ARGUMENTS]
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,18 +22,34 @@
 #include <system_error>
 #include <vector>
 
+#include "install/engine/attached_image.h"
+#include "install/engine/startup.h"
 #include "platform/host/command_line.h"
+#include "platform/host/host_main.h"
+#include "tools/scriptasm/check.h"
 #include "tools/scriptasm/scriptasm.h"
+
+namespace scriptasm {
+extern const char kShippedScriptSource[];
+}
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr platform::ProgramUsage kUsage{
     "scriptasm",
+    "scriptasm check SOURCE\n"
+    "scriptasm build [--engine INSTALLER] SOURCE OUT\n"
+    "scriptasm run SOURCE [ARGUMENTS]\n"
     "scriptasm asm SOURCE IMAGE.img\n"
     "scriptasm asm --cpp [--function NS::NAME] [--include HEADER] SOURCE OUT.cpp\n"
     "scriptasm dis IMAGE.img [OUT]\n"
     "scriptasm --help | --version",
-    "asm assembles installation script source into a script image (or a C++ array of it);\n"
+    "check reports what is wrong with a script, with its lines (errors make the status 1);\n"
+    "build writes OUT, an installer that runs the script (INSTALLER: tirax-install, found beside\n"
+    "scriptasm when not named); run assembles the script and runs it at once, in the terminal or\n"
+    "headless with DOS_KEYS; asm assembles source into a script image (or a C++ array of it);\n"
     "dis prints an image back as source, to standard output or OUT.\n"};
 
 int Usage(const std::string& problem) {
@@ -42,7 +64,7 @@ bool ReadFile(const std::string& path, std::string* contents) {
 }
 
 // Writes beside the target and renames over it, so a failed write never leaves half a file.
-bool WriteFile(const std::string& path, std::string_view contents) {
+bool WriteFile(const std::string& path, std::string_view contents, bool executable = false) {
   std::string temporary = path + ".partial";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -55,9 +77,27 @@ bool WriteFile(const std::string& path, std::string_view contents) {
     }
   }
   std::error_code error;
-  std::filesystem::rename(temporary, path, error);
+  if (executable)
+    fs::permissions(temporary,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    error);
+  if (!error) std::filesystem::rename(temporary, path, error);
   if (error) std::remove(temporary.c_str());
   return !error;
+}
+
+// Reads and assembles a source file; on failure says why on standard error.
+std::optional<scriptasm::Assembly> AssembleFile(const std::string& path) {
+  std::string source;
+  if (!ReadFile(path, &source)) {
+    std::cerr << "scriptasm: cannot read " << path << "\n";
+    return std::nullopt;
+  }
+  std::string error;
+  std::optional<scriptasm::Assembly> assembly = scriptasm::Assemble(source, &error);
+  if (!assembly) std::cerr << path << ": " << error << "\n";
+  return assembly;
 }
 
 int Assemble(std::vector<std::string> args) {
@@ -80,17 +120,9 @@ int Assemble(std::vector<std::string> args) {
     }
   }
   if (files.size() != 2) return Usage("asm needs a SOURCE and an output file");
-  std::string source;
-  if (!ReadFile(files[0], &source)) {
-    std::cerr << "scriptasm: cannot read " << files[0] << "\n";
-    return 1;
-  }
-  std::string error;
-  std::optional<scriptasm::Image> image = scriptasm::AssembleScript(source, &error);
-  if (!image) {
-    std::cerr << files[0] << ": " << error << "\n";
-    return 1;
-  }
+  std::optional<scriptasm::Assembly> assembly = AssembleFile(files[0]);
+  if (!assembly) return 1;
+  const scriptasm::Image* image = &assembly->image;
   std::string name = std::filesystem::path(files[0]).filename().string();
   std::string output =
       cpp ? scriptasm::ImageAsCpp(*image, function, header, name)
@@ -128,6 +160,87 @@ int Disassemble(const std::vector<std::string>& args) {
   return 0;
 }
 
+int Check(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage("check needs one SOURCE");
+  std::optional<scriptasm::Assembly> assembly = AssembleFile(args[0]);
+  if (!assembly) return 1;
+  // Message lines kept as the shipped script has them are the engine's standard dialog texts.
+  std::optional<scriptasm::Image> stock =
+      scriptasm::AssembleScript(scriptasm::kShippedScriptSource, nullptr);
+  bool failed = false;
+  for (const scriptasm::Finding& f : scriptasm::CheckScript(*assembly, stock ? &*stock : nullptr)) {
+    const bool error = f.severity == scriptasm::Finding::Severity::kError;
+    failed = failed || error;
+    std::cout << args[0] << ":";
+    if (f.line > 0) std::cout << f.line << ":";
+    std::cout << (error ? " error: " : " warning: ") << f.text << "\n";
+  }
+  return failed ? 1 : 0;
+}
+
+// The installer to attach an image to: the one named, else the one installed beside scriptasm,
+// else the one of the build tree scriptasm was built in.
+std::optional<std::string> FindEngine(const std::string& named) {
+  if (!named.empty()) return named;
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error && fs::is_regular_file(self.parent_path() / "tirax-install", error))
+    return (self.parent_path() / "tirax-install").string();
+#ifdef TIRAX_ENGINE_PATH
+  if (fs::is_regular_file(TIRAX_ENGINE_PATH, error)) return std::string(TIRAX_ENGINE_PATH);
+#endif
+  return std::nullopt;
+}
+
+int Build(const std::vector<std::string>& args) {
+  std::string engine;
+  std::vector<std::string> files;
+  for (size_t k = 0; k < args.size(); ++k) {
+    if (args[k] == "--engine" && k + 1 < args.size())
+      engine = args[++k];
+    else if (args[k].starts_with("--"))
+      return Usage(args[k] == "--engine" ? "option --engine needs a value"
+                                         : "unknown option " + args[k]);
+    else
+      files.push_back(args[k]);
+  }
+  if (files.size() != 2) return Usage("build needs a SOURCE and an OUT");
+  std::optional<scriptasm::Assembly> assembly = AssembleFile(files[0]);
+  if (!assembly) return 1;
+  std::optional<std::string> enginePath = FindEngine(engine);
+  if (!enginePath) {
+    std::cerr << "scriptasm: cannot find the installer tirax-install; name it with --engine\n";
+    return 1;
+  }
+  std::string executable;
+  if (!ReadFile(*enginePath, &executable) || executable.empty()) {
+    std::cerr << "scriptasm: cannot read the installer " << *enginePath << "\n";
+    return 1;
+  }
+  if (!WriteFile(files[1], engine::AttachImage(executable, assembly->image), true)) {
+    std::cerr << "scriptasm: cannot write " << files[1] << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage("run needs a SOURCE");
+  std::optional<scriptasm::Assembly> assembly = AssembleFile(args[0]);
+  if (!assembly) return 1;
+  const engine::ScriptImage image(assembly->image);
+  std::vector<std::string> argText = {"scriptasm"};
+  argText.insert(argText.end(), args.begin() + 1, args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return platform::RunOnHost(
+      static_cast<int>(argText.size()), argv.data(),
+      [&image](platform::Machine& machine, const std::vector<std::string>& installerArgs) {
+        return engine::RunInstaller(machine, image, installerArgs);
+      });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,5 +250,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "asm") return Assemble(args);
   if (command == "dis") return Disassemble(args);
+  if (command == "check") return Check(args);
+  if (command == "build") return Build(args);
+  if (command == "run") return Run(args);
   return Usage((command.starts_with("-") ? "unknown option " : "unknown command ") + command);
 }

@@ -1,0 +1,24 @@
+// What an author of an installation script gets wrong that the assembler cannot see: roads the
+// script takes when it runs, and the limits of the engine's stacks and texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/scriptasm/scriptasm.h"
+
+namespace scriptasm {
+
+struct Finding {
+  enum class Severity { kError, kWarning };
+  Severity severity;
+  int line;  // source line; 0 when the finding belongs to no line
+  std::string text;
+};
+
+// Checks an assembled script. stockMessages, when given, is an image whose message lines are the
+// engine's standard dialog texts: a line kept as it stands there is not reported as unused.
+// Findings come in source line order.
+std::vector<Finding> CheckScript(const Assembly& assembly, const Image* stockMessages = nullptr);
+
+}  // namespace scriptasm
