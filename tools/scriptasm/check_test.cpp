@@ -190,6 +190,10 @@ const FaultCase kFaults[] = {
      Severity::kWarning, 6, "message line 68 is empty"},
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class CheckFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(CheckFault, IsFoundOnItsLine) {
@@ -211,7 +215,7 @@ TEST(Check, ShippedAndExampleScriptsHaveNoFindings) {
   std::optional<Image> stock = AssembleScript(shipped, nullptr);
   ASSERT_TRUE(stock);
   EXPECT_EQ(Describe(CheckSource(shipped, &*stock)), "");
-  EXPECT_EQ(Describe(CheckSource(ReadSourceFile("examples/ranger/install.tsc"), &*stock)), "");
+  EXPECT_EQ(Describe(CheckSource(ReadSourceFile("examples/loadbook/install.tsc"), &*stock)), "");
 }
 
 // Calls whose target never returns are the way the shipped script goes back to its menu: they

@@ -1,0 +1,3 @@
+@ECHO OFF
+REM Shows the record book.
+TYPE LOADS.DAT
