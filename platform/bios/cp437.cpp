@@ -142,6 +142,12 @@ std::string Utf8ToCp437(std::string_view utf8) {
       if ((cc & 0xC0) != 0x80) valid = false;
       cp = (cp << 6) | (cc & 0x3F);
     }
+    // Only the shortest form of a code point is UTF-8: an overlong one (C0 AF for "/") would let a
+    // name or setting hide a character from the checks made on it. Surrogates and code points past
+    // U+10FFFF are no characters either.
+    static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (valid && (cp < kShortest[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF))
+      valid = false;
     if (!valid) {
       out += '?';
       ++i;

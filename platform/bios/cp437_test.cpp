@@ -37,5 +37,25 @@ TEST(Cp437, HostTextConversion) {
   EXPECT_EQ(Cp437TextToUtf8("A\x82\x01"), "A\u00E9\x01");
 }
 
+TEST(Cp437, OnlyTheShortestFormOfACharacterIsTaken) {
+  const struct {
+    const char* utf8;
+    const char* cp437;
+  } cases[] = {
+      {"a\xC0\xAF"
+       "b",
+       "a??b"},                                 // "/" in two bytes
+      {"\xE0\x80\xAF", "???"},                  // "/" in three
+      {"\xF0\x80\x80\xAF", "????"},             // "/" in four
+      {"\xC1\xBF", "??"},                       // DEL in two
+      {"\xE0\x82\x82", "???"},                  // U+0082 in three
+      {"\xED\xA0\x80", "???"},                  // a surrogate
+      {"\xF4\x90\x80\x80", "????"},             // past U+10FFFF
+      {"\xC2\x80\xDF\xBF\xE0\xA0\x80", "???"},  // the shortest forms at each length's start
+      {"\xC3\xA9", "\x82"},                     // e-acute as it should be
+  };
+  for (const auto& k : cases) EXPECT_EQ(Utf8ToCp437(k.utf8), k.cp437) << k.utf8;
+}
+
 }  // namespace
 }  // namespace platform
