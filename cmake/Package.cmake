@@ -3,7 +3,8 @@
 include(GNUInstallDirs)
 
 set(tirax_programs
-  tirax-install trajconv dopeview doscmd keycodes scriptasm_tool lzwpack lzwunpack tirax-demo-data)
+  tirax-install trajconv dopeview doscmd keycodes scriptasm_tool lzwpack lzwunpack tirax-demo-data
+  tirax-screens)
 install(TARGETS ${tirax_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -47,7 +48,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "The text-mode companion programs of TIRAX, for Linux terminals: tirax-install runs the\n\
 installation script compiled into it, trajconv converts trajectory files between 51 and 101\n\
 points, dopeview lists, renumbers and pages range tables; with doscmd, keycodes and the authors'\n\
-tools scriptasm, lzwpack and lzwunpack, and tirax-demo-data to try them on.")
+tools scriptasm, lzwpack and lzwunpack, tirax-screens to look at unattended runs, and\n\
+tirax-demo-data to try them on.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)

@@ -29,11 +29,11 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 for program in tirax-install trajconv dopeview doscmd keycodes scriptasm lzwpack lzwunpack \
-  tirax-demo-data; do
+  tirax-demo-data tirax-screens; do
   PATH="$root/usr/bin:/usr/bin:/bin" "$program" --help | head -n 1 | grep -q "^usage: $program" || {
     echo "package: $program --help failed" >&2
     exit 1
   }
   [ -f "$root/usr/share/man/man1/$program.1" ] || echo "package: warning: no manual page for $program"
 done
-echo "package: all nine programs answer --help from PATH"
+echo "package: all ten programs answer --help from PATH"

@@ -77,6 +77,14 @@ std::optional<std::vector<KeyEvent>> ParseKeyScript(std::string_view text, std::
   return keys;
 }
 
+std::string KeyScriptName(const KeyEvent& key) {
+  for (const auto& k : kNamedKeys)
+    if (k.key == key) return "<" + std::string(k.name) + ">";
+  if (key.Extended()) return "<scan " + std::to_string(key.scan) + ">";
+  if (key.ch == '<') return "<<";
+  return Cp437ToUtf8(std::string(1, static_cast<char>(key.ch)));
+}
+
 std::string FormatScreen(const Video& video) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out = "--- screen\n";

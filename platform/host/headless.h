@@ -16,6 +16,9 @@ namespace platform {
 // "<<" is a "<", line ends are ignored. nullopt and a message for an unknown key name.
 std::optional<std::vector<KeyEvent>> ParseKeyScript(std::string_view text, std::string* error);
 
+// A key as a key script writes it: "<Enter>", "<F4>", "<<", or the character in UTF-8.
+std::string KeyScriptName(const KeyEvent& key);
+
 // One screen in the dump format: "--- screen", 25 text lines, 25 attribute lines, the cursor line.
 std::string FormatScreen(const Video& video);
 

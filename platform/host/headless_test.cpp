@@ -39,6 +39,18 @@ TEST(KeyScript, EveryNamedKeyAndUtf8Text) {
   EXPECT_EQ(*keys, expected);
 }
 
+TEST(KeyScript, NamesWrittenBackReadAsTheSameKeys) {
+  const std::string script =
+      "<Enter><Esc><Tab><Bksp><Up><Down><Left><Right><PgUp><PgDn><Home>"
+      "<End><Ins><Del><F1><F5><F10>a<<Z \u00E9\u2591";
+  auto keys = ParseKeyScript(script, nullptr);
+  ASSERT_TRUE(keys);
+  std::string written;
+  for (const KeyEvent& k : *keys) written += KeyScriptName(k);
+  EXPECT_EQ(written, script);
+  EXPECT_EQ(KeyScriptName(key::Extended(30)), "<scan 30>");  // no name in a key script
+}
+
 TEST(KeyScript, UnknownNameIsAnError) {
   for (const char* bad : {"<Enter><Foo>", "abc<Enter", "<enter>"}) {
     std::string error;

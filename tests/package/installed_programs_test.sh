@@ -25,7 +25,7 @@ export PATH="$prefix/bin:/usr/bin:/bin"
 export HOME="$work/home"
 mkdir -p "$HOME"
 
-host_tools=(doscmd keycodes scriptasm lzwpack lzwunpack tirax-demo-data)
+host_tools=(doscmd keycodes scriptasm lzwpack lzwunpack tirax-demo-data tirax-screens)
 dos_programs=(tirax-install trajconv dopeview)
 for program in "${host_tools[@]}" "${dos_programs[@]}"; do
   [ -x "$prefix/bin/$program" ] || { fail "$program is not installed in bin"; continue; }
