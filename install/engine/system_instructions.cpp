@@ -4,7 +4,9 @@
 
 #include "install/console/screen.h"
 #include "install/engine/texts.h"
+#include "install/fileops/file_copy.h"
 #include "install/fileops/install_log.h"
+#include "platform/dos/work_file.h"
 #include "platform/exit.h"
 
 namespace engine {
@@ -17,26 +19,41 @@ std::string WithoutBlanks(std::string_view text) {
   return out;
 }
 
-// Creates the file and writes the instruction's lines into it: the line count, then one text per
-// line, each ended by CR LF. The first failure's code, 0 when the file is complete; an incomplete
-// file is removed.
+bool IsDevice(platform::DosFs& dos, const std::string& name) {
+  int handle = -1;
+  if (dos.Open(name, platform::DosAccess::kRead, &handle) != platform::kDosOk) return false;
+  const bool device = dos.IsDevice(handle);
+  dos.Close(handle);
+  return device;
+}
+
+// Writes the instruction's lines (the line count, then one text per line, each ended by CR LF)
+// into a work file that takes the file's place only when it is whole: the file the user had stays
+// as it was until then, and no part of a file is left after a failure. A device takes the lines
+// as they come. The first failure's code, 0 when the file is complete.
 int WriteLines(Engine& e, const std::string& name) {
   platform::DosFs& dos = e.machine.dos;
-  int handle = -1;
-  if (int code = dos.Create(name, &handle)) return code;
+  platform::WorkFile file(dos);
+  int device = -1;
+  if (IsDevice(dos, name)) {
+    if (int code = dos.Create(name, &device)) return code;
+  } else if (int code = file.Create(name, fileops::kWorkName)) {
+    return code;
+  }
   int failure = 0;
   const uint8_t count = FetchOperand(e);
   for (int n = 0; n < count; ++n) {
     const std::string line = FetchText(e) + "\r\n";
     size_t done = 0;
-    if (failure == 0) failure = dos.Write(handle, line.data(), line.size(), &done);
-    if (failure == 0 && done != line.size()) failure = platform::kDosDiskWrite;
+    if (failure == 0)
+      failure = device >= 0 ? dos.Write(device, line.data(), line.size(), &done)
+                            : file.Write(line.data(), line.size());
   }
-  const int closed = dos.Close(handle);
-  if (failure == 0) failure = closed;
-  // A file that could not be written whole is not left behind as if it were complete.
-  if (failure) dos.Delete(name);
-  return failure;
+  if (device >= 0) {
+    const int closed = dos.Close(device);
+    return failure ? failure : closed;
+  }
+  return failure ? failure : file.Commit();  // on a failure the work file goes with `file`
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "install/console/screen.h"
 #include "install/fileops/file_copy.h"
 #include "install/fileops/install_log.h"
+#include "platform/dos/work_file.h"
 
 namespace fileops {
 namespace {
@@ -18,88 +19,143 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 using platform::DosFs;
 
-// The whole of an open file; 0 or the code of the read that failed.
-int ReadAll(DosFs& dos, int handle, std::string* content) {
-  char buffer[2048];
-  for (;;) {
-    size_t got = 0;
-    if (int e = dos.Read(handle, buffer, sizeof buffer, &got)) return e;
-    if (got == 0) return platform::kDosOk;
-    content->append(buffer, got);
+// The bytes of an open file, one at a time, read in blocks of 2048; a failing read ends them
+// and is kept.
+class HandleBytes {
+ public:
+  HandleBytes(DosFs& dos, int handle) : dos_(dos), handle_(handle) {}
+  int Next() {
+    if (at_ == size_) {
+      if (error_ != platform::kDosOk) return -1;
+      size_t got = 0;
+      error_ = dos_.Read(handle_, buffer_, sizeof buffer_, &got);
+      if (error_ != platform::kDosOk || got == 0) return -1;
+      at_ = 0;
+      size_ = got;
+    }
+    return static_cast<unsigned char>(buffer_[at_++]);
   }
+  int Error() const { return error_; }
+
+ private:
+  DosFs& dos_;
+  int handle_;
+  char buffer_[2048];
+  size_t at_ = 0, size_ = 0;
+  int error_ = platform::kDosOk;
+};
+
+// The bytes of a text in memory.
+class TextBytes {
+ public:
+  explicit TextBytes(std::string_view text) : text_(text) {}
+  int Next() { return at_ < text_.size() ? static_cast<unsigned char>(text_[at_++]) : -1; }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
+// Lines one at a time from a source of bytes (Next gives -1 at the end), as SplitTextLines
+// describes them; nothing but the current line is held.
+template <typename Bytes>
+class TextLines {
+ public:
+  explicit TextLines(Bytes& bytes) : bytes_(bytes) {}
+  bool Next(std::string* line) {
+    line->clear();
+    if (ended_) return false;
+    bool open = false;  // characters since the last line end
+    for (;;) {
+      int c = pending_ >= 0 ? pending_ : bytes_.Next();
+      pending_ = -1;
+      if (c < 0 || c == 0x1A) {
+        ended_ = true;
+        return open;
+      }
+      if (c == '\r' || c == '\n') {
+        // A lone LF ends a line too: a file written on the host would otherwise be read as one
+        // long line and lose everything past its 255th character.
+        if (c == '\r') {
+          pending_ = bytes_.Next();
+          if (pending_ == '\n') pending_ = -1;
+        }
+        return true;
+      }
+      open = true;
+      if (line->size() < kEditLineLimit) *line += static_cast<char>(c);
+    }
+  }
+
+ private:
+  Bytes& bytes_;
+  int pending_ = -1;  // a byte read to look past a CR
+  bool ended_ = false;
+};
+
+// Writes one line ended by CR LF; 0 or the code of the failure (a short write is a full disk).
+int WriteLine(platform::WorkFile& out, const std::string& line) {
+  const std::string text = line + "\r\n";
+  return out.Write(text.data(), text.size());
 }
 
-// Writes the lines, each ended by CR LF; 0 or the code of the first failure (a short write is a
-// full disk).
-int WriteLines(DosFs& dos, int handle, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    const std::string text = line + "\r\n";
-    size_t done = 0;
-    if (int e = dos.Write(handle, text.data(), text.size(), &done)) return e;
-    if (done != text.size()) return platform::kDosDiskWrite;
-  }
-  return platform::kDosOk;
-}
-
-// One attempt at writing the edited text into the temporary file. 0 when it is complete and the
-// edited lines and their log entries are set; otherwise the failing code and the path it
-// concerns, with the temporary file removed and the target untouched. Ends the installation where
-// the edit's own failures do (no temporary file; a target that cannot be opened and no retry).
-int WriteEditedTemp(Context& files, const EditSettings& s, const EditPaths& paths,
-                    std::vector<EditLogEntry>* entries, std::string* failedPath) {
+// One attempt at the edit: the target read line by line, each edited line written to the
+// temporary file as it comes, and the temporary file put in the target's place when it is whole.
+// 0 when the target holds the edited text and the log entries are set; otherwise the failing code
+// and the path it concerns, with no temporary file left and the target untouched. Ends the
+// installation where the edit's own failures do (no temporary file; a target that cannot be
+// opened and no retry).
+int WriteEdited(Context& files, const EditSettings& s, const EditPaths& paths,
+                std::vector<EditLogEntry>* entries, std::string* failedPath) {
   DosFs& dos = files.dos;
-  const std::string temp = paths.Temp();
-  int out = -1;
-  if (dos.Create(temp, &out) != platform::kDosOk) {
-    files.errors.Show(platform::kDosAccessDenied, temp);
+  // Under a name of its own: never a file that happens to be called so, nor the target itself.
+  platform::WorkFile out(dos);
+  if (out.Create(paths.Target(), kEditTempName) != platform::kDosOk) {
+    files.errors.Show(platform::kDosAccessDenied, paths.Temp());
     files.errors.Quit();
   }
   int in = -1;
   while (dos.Open(paths.Target(), platform::DosAccess::kRead, &in) != platform::kDosOk) {
     if (files.errors.Show(platform::kDosFileNotFound, paths.name) != console::ChoiceRetry) {
-      dos.Close(out);
-      dos.Delete(temp);
+      out.Discard();
       files.errors.Quit();
     }
   }
-  std::string content;
-  int failure = ReadAll(dos, in, &content);
-  dos.Close(in);
-  *failedPath = paths.Target();
-  if (failure == platform::kDosOk) {
-    entries->clear();
-    failure = WriteLines(dos, out, EditLines(s, SplitTextLines(content), entries));
-    *failedPath = temp;
+  entries->clear();
+  int failure = platform::kDosOk;
+  for (const std::string& top : s.topLines) {
+    if (failure == platform::kDosOk) failure = WriteLine(out, top);
+    entries->push_back({std::string(kLogAddedLine), top});
   }
-  // A close that fails may have lost what the last writes held.
-  const int closed = dos.Close(out);
-  if (failure == platform::kDosOk) failure = closed;
-  if (failure != platform::kDosOk) dos.Delete(temp);
-  return failure;
+  HandleBytes bytes(dos, in);
+  TextLines<HandleBytes> lines(bytes);
+  std::string line;
+  while (failure == platform::kDosOk && lines.Next(&line))
+    failure = WriteLine(out, EditLine(s, std::move(line), entries));
+  *failedPath = out.Path();
+  if (failure == platform::kDosOk && bytes.Error() != platform::kDosOk) {
+    failure = bytes.Error();
+    *failedPath = paths.Target();
+  }
+  for (const std::string& bottom : s.bottomLines) {
+    if (failure == platform::kDosOk) failure = WriteLine(out, bottom);
+    entries->push_back({std::string(kLogAddedLine), bottom});
+  }
+  dos.Close(in);
+  if (failure != platform::kDosOk) return failure;  // the temporary file goes with `out`
+  // The edited text takes the target's place whole or not at all (with the temporary file's
+  // date), and reaches the disk before it does.
+  *failedPath = paths.Target();
+  return out.Commit();
 }
 
 }  // namespace
 
 std::vector<std::string> SplitTextLines(std::string_view content) {
+  TextBytes bytes(content);
+  TextLines<TextBytes> reader(bytes);
   std::vector<std::string> lines;
-  std::string line;
-  bool open = false;  // characters since the last line end
-  for (size_t i = 0; i < content.size(); ++i) {
-    const char c = content[i];
-    if (c == '\x1A') break;
-    if (c == '\r' || c == '\n') {
-      // A lone LF ends a line too: a file written on the host would otherwise be read as one
-      // long line and lose everything past its 255th character.
-      if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
-      lines.push_back(std::move(line));
-      line.clear();
-      open = false;
-      continue;
-    }
-    open = true;
-    if (line.size() < kEditLineLimit) line += c;
-  }
-  if (open) lines.push_back(std::move(line));
+  for (std::string line; reader.Next(&line);) lines.push_back(line);
   return lines;
 }
 
@@ -111,31 +167,33 @@ std::string MatchKey(std::string_view line) {
   return Cut(std::move(key));
 }
 
+std::string EditLine(const EditSettings& s, std::string line, std::vector<EditLogEntry>* log) {
+  const std::string key = MatchKey(line);
+  // The key is taken once: a line that matches two patterns gets the prefix twice.
+  for (const std::string& pattern : s.disablePatterns) {
+    if (key.find(pattern) == std::string::npos) continue;
+    log->push_back({std::string(kLogDisableLine), line});
+    line = Cut(s.disablePrefix + " " + line);
+  }
+  if (!s.pathAddition.empty() && (StartsWith(key, "SETPATH") || StartsWith(key, "PATH"))) {
+    line +=
+        (!line.empty() && line.back() == ';') ? s.pathAddition + ";" : ";" + s.pathAddition + ";";
+    line = Cut(std::move(line));
+  }
+  return line;
+}
+
 std::vector<std::string> EditLines(const EditSettings& s, const std::vector<std::string>& lines,
                                    std::vector<EditLogEntry>* log) {
   std::vector<std::string> out;
   for (const std::string& top : s.topLines) {
     out.push_back(top);
-    log->push_back({"Added line: ", top});
+    log->push_back({std::string(kLogAddedLine), top});
   }
-  for (std::string line : lines) {
-    const std::string key = MatchKey(line);
-    // The key is taken once: a line that matches two patterns gets the prefix twice.
-    for (const std::string& pattern : s.disablePatterns) {
-      if (key.find(pattern) == std::string::npos) continue;
-      log->push_back({"Disable line: ", line});
-      line = Cut(s.disablePrefix + " " + line);
-    }
-    if (!s.pathAddition.empty() && (StartsWith(key, "SETPATH") || StartsWith(key, "PATH"))) {
-      line +=
-          (!line.empty() && line.back() == ';') ? s.pathAddition + ";" : ";" + s.pathAddition + ";";
-      line = Cut(std::move(line));
-    }
-    out.push_back(std::move(line));
-  }
+  for (const std::string& line : lines) out.push_back(EditLine(s, line, log));
   for (const std::string& bottom : s.bottomLines) {
     out.push_back(bottom);
-    log->push_back({"Added line: ", bottom});
+    log->push_back({std::string(kLogAddedLine), bottom});
   }
   return out;
 }
@@ -152,7 +210,6 @@ EditPaths SplitEditTarget(std::string_view targetFile) {
 
 void EditFile(Context& files, const EditSettings& s) {
   EditPaths paths = SplitEditTarget(ReduceBackslashes(s.targetFile));
-  DosFs& dos = files.dos;
 
   if (!s.backupName.empty()) {
     // The backup is complete (or the user kept an older one) before the target is touched.
@@ -161,21 +218,17 @@ void EditFile(Context& files, const EditSettings& s) {
     WriteLogEntry(files.log, kLogBackupFile, paths.Target() + " TO: " + backup);
   }
 
-  // The edited text is written whole into the temporary file before the target is replaced; a
+  // The edited text is written whole into the temporary file before it replaces the target; a
   // failure on the way leaves the target as it was and is reported with its code, and a retry
-  // writes the temporary file again.
+  // makes the edit again.
   std::vector<EditLogEntry> entries;
   for (;;) {
     std::string failedPath;
-    const int failure = WriteEditedTemp(files, s, paths, &entries, &failedPath);
+    const int failure = WriteEdited(files, s, paths, &entries, &failedPath);
     if (failure == platform::kDosOk) break;
     if (files.errors.Show(static_cast<int16_t>(failure), failedPath) != console::ChoiceRetry)
       files.errors.Quit();
   }
-  // The copy puts the edited text in place whole or not at all (with the temporary file's date).
-  CopyFile(files, paths.Temp(), paths.Target(), false);
-  dos.Delete(paths.Temp());
-
   // The log records the edit once it is made.
   WriteLogEntry(files.log, kLogModifiedFile, paths.Target());
   for (const EditLogEntry& entry : entries) WriteLogEntry(files.log, entry.caption, entry.text);

@@ -16,7 +16,8 @@ namespace fileops {
 constexpr size_t kEditLineLimit = 255;
 // At most this many top lines, bottom lines and disable patterns in one block; more are ignored.
 constexpr size_t kEditSlots = 4;
-// The temporary file, in the target's directory.
+// The temporary file, in the target's directory; when that name is taken (a file of the user's,
+// one left by an edit that was cut off, the target itself), a further name FMODT001.X2X ...
 inline constexpr std::string_view kEditTempName = "FMODTEMP.X2X";
 
 // The settings one edit block collects.
@@ -44,6 +45,11 @@ std::vector<std::string> SplitTextLines(std::string_view content);
 
 // The line upper-cased, without its blanks, with one blank appended to mark its end.
 std::string MatchKey(std::string_view line);
+
+// One line of the target edited: its patterns and path addition applied; the log entries of the
+// disabled line are appended to log.
+std::string EditLine(const EditSettings& settings, std::string line,
+                     std::vector<EditLogEntry>* log);
 
 // The edited lines of a file: top lines, every line with its patterns and path addition applied,
 // bottom lines. The log entries of the additions and disabled lines are appended to log in the

@@ -1,6 +1,10 @@
 #include "install/fileops/system_edit.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "install/engine/test_script.h"
 #include "install/fileops/fileops_test_support.h"
@@ -333,18 +337,69 @@ TEST_F(EditBlockTest, NoTemporaryFileIsAccessDenied) {
 
 // Disk full at each step of the edit: the target is never left half-written, and whatever
 // backup was asked for is complete before the target could be replaced.
+TEST_F(EditBlockTest, FilesUnderTheTemporaryNameAreNeverTouched) {
+  // The user's own FMODTEMP.X2X beside the target, and a target that bears the name itself.
+  for (const std::string target : {"CONFIG.SYS", "FMODTEMP.X2X"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove_all(c + "/SYS");
+    Write(c, "SYS/FMODTEMP.X2X", "the user's own\r\n");
+    Write(c, "SYS/" + target, "BUFFERS=20\r\n");
+    NewScript();
+    EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, "C:\\SYS\\" + target}, {Opcode::EDITTOP, "FILES=30"}}),
+              std::nullopt);
+    EXPECT_EQ(Read(c, "SYS/" + target), "FILES=30\r\nBUFFERS=20\r\n");
+    if (target != "FMODTEMP.X2X") {
+      EXPECT_EQ(Read(c, "SYS/FMODTEMP.X2X"), "the user's own\r\n");
+    }
+    std::vector<std::string> names = {"FMODTEMP.X2X"};
+    if (target != "FMODTEMP.X2X") names.insert(names.begin(), target);
+    EXPECT_EQ(Names(c + "/SYS"), names);
+  }
+}
+
+TEST_F(EditBlockTest, ALargeFileIsEditedLineByLine) {
+  // 40 MB of lines, a path line at the end: the edit holds one line at a time, so the memory the
+  // run takes stays far below the file's size.
+  std::string chunk;
+  for (int i = 0; i < 1000; ++i)
+    chunk += "REM a line of a long configuration file " + std::to_string(i) + "\r\n";
+  {
+    std::ofstream out(c + "/BIG.SYS", std::ios::binary);
+    for (size_t written = 0; written < (40u << 20); written += chunk.size()) out << chunk;
+    out << "PATH C:\\DOS\r\n";
+  }
+  const auto size = std::filesystem::file_size(c + "/BIG.SYS");
+  struct rusage before;
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, "C:\\BIG.SYS"}, {Opcode::EDITPATH, "C:\\TIRAX"}}),
+            std::nullopt);
+  struct rusage after;
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(std::filesystem::file_size(c + "/BIG.SYS"), size + std::string(";C:\\TIRAX;").size());
+  std::ifstream in(c + "/BIG.SYS", std::ios::binary);
+  in.seekg(-static_cast<std::streamoff>(std::string("PATH C:\\DOS;C:\\TIRAX;\r\n").size()),
+           std::ios::end);
+  std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(tail, "PATH C:\\DOS;C:\\TIRAX;\r\n");
+  // The peak resident size (in kB) grew by much less than the file: a whole-file edit needs
+  // several times its size.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024)
+      << "peak grew by " << (after.ru_maxrss - before.ru_maxrss) << " kB";
+}
+
 TEST_F(EditBlockTest, AFullDiskNeverLeavesAHalfWrittenTarget) {
   const std::string original = "BUFFERS=20\r\nDEVICE=HIMEM.SYS\r\n";  // 30 bytes
   const std::string edited = "FILES=30\r\n" + original;               // 40 bytes
   const struct {
     const char* what;
     int64_t bytes;  // what the drive takes before it is full (the log is not on this drive)
+    bool readOnlyTarget;
     bool backupComplete;
     int error;
   } cases[] = {
-      {"the backup does not fit", 29, false, 101},
-      {"the temporary file does not fit", 30 + 39, true, 101},
-      {"the edited text cannot be put in place", 30 + 40 + 39, true, 101},
+      {"the backup does not fit", 29, false, false, 101},
+      {"the temporary file does not fit", 30 + 39, false, true, 101},
+      {"the edited text cannot be put in place", -1, true, true, 5},
   };
   for (const auto& k : cases) {
     std::filesystem::remove_all(c + "/SYS");
@@ -354,6 +409,9 @@ TEST_F(EditBlockTest, AFullDiskNeverLeavesAHalfWrittenTarget) {
     platform::DriveFaults faults;
     faults.fullAfterBytes = k.bytes;
     fake.machine.dos.InjectFaults('C', faults);
+    if (k.readOnlyTarget)
+      std::filesystem::permissions(c + "/SYS/CONFIG.SYS", std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::remove);
     script.Add(Opcode::OPENLOG, {}, {"L:\\INSTALL.LOG"});
     script.Add(Opcode::EDITFILE);
     script.Add(Opcode::EDITTARGET, {}, {"C:\\SYS\\CONFIG.SYS"});

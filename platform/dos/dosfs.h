@@ -178,8 +178,9 @@ class DosFs {
   int Create(std::string_view path, int* handle);
   // Creates a file only under a name that does not exist yet in any form (80 otherwise).
   int CreateNew(std::string_view path, int* handle);
-  // Creates a work file beside `beside` (same directory and extension) under a name that does not
-  // exist yet: stem (cut to 8 characters), else stem's first 5 characters and 001 .. 999. So a
+  // Creates a work file beside `beside` (same directory and extension, unless stem brings an
+  // extension of its own) under a name that does not exist yet: stem's name (cut to 8
+  // characters), else its first 5 characters and 001 .. 999. So a
   // work file never replaces a file it did not make, and a file that merely bears such a name is
   // an ordinary file. *workPath is its DOS path.
   int CreateWorkFile(std::string_view beside, std::string_view stem, std::string* workPath,

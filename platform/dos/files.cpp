@@ -225,9 +225,13 @@ int DosFs::CreateWorkFile(std::string_view beside, std::string_view stem, std::s
   const size_t cut = beside.find_last_of("\\:");
   const std::string directory(cut == std::string_view::npos ? "" : beside.substr(0, cut + 1));
   const std::string_view name = beside.substr(directory.size());
+  // A stem with an extension of its own keeps it; otherwise the work file has beside's.
+  const size_t stemDot = stem.find('.');
   const size_t dot = name.find('.');
-  const std::string extension(dot == std::string_view::npos ? "" : name.substr(dot));
-  const std::string first(stem.substr(0, 8));
+  const std::string extension(stemDot != std::string_view::npos ? stem.substr(stemDot)
+                              : dot == std::string_view::npos   ? std::string_view()
+                                                                : name.substr(dot));
+  const std::string first(stem.substr(0, std::min<size_t>(stemDot, 8)));
   for (int n = 0; n <= 999; ++n) {
     char digits[4];
     std::snprintf(digits, sizeof digits, "%03d", n);

@@ -19,8 +19,8 @@ class WorkFile {
   WorkFile& operator=(const WorkFile&) = delete;
   ~WorkFile() { Discard(); }
 
-  // Creates the work file for destination (its directory and extension; stem gives the first
-  // name tried). 0 or the code of the failure.
+  // Creates the work file for destination (in its directory, with its extension unless stem
+  // brings one; stem gives the first name tried). 0 or the code of the failure.
   int Create(std::string_view destination, std::string_view stem);
   bool IsOpen() const { return handle_ >= 0; }
   int Handle() const { return handle_; }
