@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "utilities/common/ending.h"
+
 namespace utilities {
 
 std::vector<Rename> OrderRenames(
@@ -58,6 +60,13 @@ std::vector<Rename> OrderRenames(
     }
     if (!broken) return plan;  // all that is left waits on files that never move
   }
+}
+
+std::string RenameFailureText(platform::DosFs& dos, const RenameFailure& failure) {
+  uint8_t attributes = 0;
+  if (dos.GetAttributes(failure.to, &attributes) == platform::kDosOk)
+    return std::string(kFileAlreadyExists);
+  return FileErrorText(failure.code);
 }
 
 int CarryOutRenames(platform::DosFs& dos, const std::vector<Rename>& plan,

@@ -30,6 +30,10 @@ struct RenameFailure {
   int code = 0;  // the file layer's result
 };
 
+// What a failed rename reports: "File already exists" when something holds the new name (a
+// directory, or a file the list did not hold), else the file layer's error text.
+std::string RenameFailureText(platform::DosFs& dos, const RenameFailure& failure);
+
 // Makes the renames in order. Each entry of names that a rename moves is changed to the file's
 // new name, so that it always holds the name the file has now. Stops at the first rename that
 // fails (described in *failure) and returns its code; every file keeps its contents under one name

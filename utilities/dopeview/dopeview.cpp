@@ -107,11 +107,8 @@ class Dopeview {
     notice_.clear();
     renumbered_ = RenumberRangeTables(machine_.dos, names, &failure) == platform::kDosOk;
     if (!renumbered_) {
-      uint8_t attributes = 0;
-      const bool taken = machine_.dos.GetAttributes(failure.to, &attributes) == platform::kDosOk;
-      const std::string error = taken ? std::string(utilities::kFileAlreadyExists)
-                                      : utilities::FileErrorText(failure.code);
-      notice_ = "Not renumbered (" + error + "): the tables keep their names.";
+      notice_ = "Not renumbered (" + utilities::RenameFailureText(machine_.dos, failure) +
+                "): the tables keep their names.";
     }
     if (names.size() > static_cast<size_t>(kMaxTableNumber)) {
       if (!notice_.empty()) notice_ += " ";

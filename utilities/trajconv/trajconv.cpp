@@ -178,10 +178,15 @@ class Trajconv {
     FileFailure failure;
     FormFiles files;
     if (RenumberTrajectoryFiles(machine_.dos, form, std::move(names), &files, &failure) !=
-        platform::kDosOk)
-      utilities::EndWithReport(screen_, {"Cannot rename " + failure.file + " to " + failure.other +
-                                             ": " + utilities::FileErrorText(failure.code),
-                                         "Both files are left as they were."});
+        platform::kDosOk) {
+      const std::string error =
+          utilities::RenameFailureText(machine_.dos, {failure.file, failure.other, failure.code});
+      const bool taken = error == utilities::kFileAlreadyExists;
+      utilities::EndWithReport(
+          screen_,
+          {"Cannot rename " + failure.file + " to " + failure.other + ": " + error,
+           taken ? "Both files are left as they were." : failure.file + " keeps its name."});
+    }
     ExchangeSort(files.listed, LastCharacter);
     *leftOut = files.leftOut;
     return files.listed;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -434,6 +435,35 @@ TEST_F(TrajconvTest, ADamagedEgaSourceIsNamedWithItsArticle) {
   Put("BAD.ET1", Shot(TrajectoryForm::kCga, "51 points, not 101"));
   EXPECT_EQ(Run("1"), 1);
   EXPECT_EQ(RowOf(LastScreen(), 1).substr(0, 37), "BAD.ET1 is not an EGA trajectory file");
+}
+
+TEST_F(TrajconvTest, ARenameThatCannotBeMadeSaysWhy) {
+  const struct {
+    const char* name;
+    bool directory;  // a directory holds the new name
+    const char* lines[2];
+  } cases[] = {
+      {"name taken",
+       true,
+       {"Cannot rename DIR.CT3 to DIR.CT1: File already exists",
+        "Both files are left as they were."}},
+      {"refused",
+       false,
+       {"Cannot rename DIR.CT3 to DIR.CT1: Permission denied", "DIR.CT3 keeps its name."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start("VGA");
+    PutSample("DIR.CT3", TrajectoryForm::kCga);
+    if (c.directory) std::filesystem::create_directory(root + "/DIR.CT1");
+    platform::DriveFaults faults;
+    faults.failRename = !c.directory;
+    pc->machine.dos.InjectFaults('C', faults);
+    EXPECT_EQ(Run(""), 1);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(RowOf(LastScreen(), i + 1).substr(0, std::string(c.lines[i]).size()), c.lines[i]);
+    EXPECT_TRUE(Has("DIR.CT3"));
+  }
 }
 
 }  // namespace
