@@ -27,30 +27,20 @@ int ReadWholeFile(platform::DosFs& dos, std::string_view name, std::string& byte
   return dos.Close(handle);
 }
 
-int WriteWholeFile(platform::DosFs& dos, std::string_view name, const std::string& bytes) {
+// Writes bytes to a new work file of our own in the current directory, under a name no file has.
+// Its extension matches no trajectory pattern, so a leftover is never taken for a trajectory.
+int WriteWorkFile(platform::DosFs& dos, const std::string& bytes, std::string* work) {
   int handle = -1;
-  if (int code = dos.Create(name, &handle); code != platform::kDosOk) return code;
+  if (int code = dos.CreateWorkFile("TRAJCV.$$$", "TRAJCV", work, &handle);
+      code != platform::kDosOk) {
+    work->clear();
+    return code;
+  }
   size_t done = 0;
   int code = dos.Write(handle, bytes.data(), bytes.size(), &done);
   if (code == platform::kDosOk && done != bytes.size()) code = platform::kDosDiskWrite;
   int closed = dos.Close(handle);
   return code != platform::kDosOk ? code : closed;
-}
-
-bool Exists(platform::DosFs& dos, std::string_view name) {
-  uint8_t attributes = 0;
-  return dos.GetAttributes(name, &attributes) == platform::kDosOk;
-}
-
-// A name of our own that no file has, for the new file until it is complete. Its extension
-// matches no trajectory pattern, so a leftover is never taken for a trajectory.
-std::string FreeName(platform::DosFs& dos) {
-  for (int n = 0; n < 100; ++n) {
-    std::string name = std::string("TRAJCV") + static_cast<char>('0' + n / 10) +
-                       static_cast<char>('0' + n % 10) + ".$$$";
-    if (!Exists(dos, name)) return name;
-  }
-  return "";
 }
 
 // The name fits; the first bytes tell a trajectory from a file that only has such a name. A file
@@ -115,10 +105,9 @@ int TranslateFile(platform::DosFs& dos, std::string_view sourceName, std::string
   Trajectory target = ConvertTrajectory(source, sourceForm);
   target.texts[4] += TranslationStamp(targetName, when);
 
-  const std::string work = FreeName(dos);
-  if (work.empty()) return fail(platform::kDosAccessDenied, targetName);
-  if (int code = WriteWholeFile(dos, work, FormatTrajectory(target)); code != platform::kDosOk) {
-    dos.Delete(work);
+  std::string work;
+  if (int code = WriteWorkFile(dos, FormatTrajectory(target), &work); code != platform::kDosOk) {
+    if (!work.empty()) dos.Delete(work);
     return fail(code, targetName);
   }
   // A rename never replaces, so a file that took the new name meanwhile is kept.

@@ -61,6 +61,16 @@ TEST_F(TrajectoryFilesTest, TranslatesWithTheStamp) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"DATA.CT3", "DATA.ET4"}));
 }
 
+TEST_F(TrajectoryFilesTest, AFileBearingTheWorkNameIsLeftAlone) {
+  Put("DATA.CT1", FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga)));
+  Put("TRAJCV.$$$", "the user's own");
+  FileFailure failure;
+  ASSERT_EQ(
+      TranslateFile(dos(), "DATA.CT1", "DATA.ET1", TrajectoryForm::kCga, when, false, &failure), 0);
+  EXPECT_EQ(Get("TRAJCV.$$$"), "the user's own");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"DATA.CT1", "DATA.ET1", "TRAJCV.$$$"}));
+}
+
 TEST_F(TrajectoryFilesTest, ADamagedSourceProducesNoTarget) {
   std::string bytes = FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga));
   Put("CUT.CT1", bytes.substr(0, bytes.size() / 2));
