@@ -7,10 +7,11 @@
 
 #include "platform/backend.h"
 #include "platform/bios/console.h"
-#include "platform/dos/dosfs.h"
-#include "platform/dos/environment.h"
 #include "platform/bios/keyboard.h"
 #include "platform/bios/video.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/environment.h"
+#include "platform/dos/host_settings.h"
 
 namespace platform {
 
@@ -19,6 +20,9 @@ class Machine {
   // The video mode comes from DOS_VIDEO_MODE, else from the display; the adapter from DOS_ADAPTER.
   // The drives, devices and start directory come from the host settings (see DosFs::FromHost);
   // CON writes to the console.
+  Machine(Backend& backend, Environment env, const HostSettings& settings);
+  // The same with the settings of env and the working directory now; a bad setting throws
+  // std::invalid_argument (start-up reports them itself, before it builds the machine).
   Machine(Backend& backend, Environment env);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;

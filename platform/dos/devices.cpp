@@ -211,16 +211,15 @@ bool OnHostPath(const std::string& name, const std::string& hostPath) {
   return false;
 }
 
-void Devices::Configure(const Environment& env, const std::string& besideDir) {
-  static const char* const kSettings[] = {"DOS_LPT1", "DOS_LPT2", "DOS_LPT3", "DOS_COM1",
-                                          "DOS_COM2"};
+void Devices::Configure(const HostSettings& settings, const Environment& env,
+                        const std::string& besideDir) {
   static const char* const kFiles[] = {"lpt1.txt", "lpt2.txt", "lpt3.txt", "com1.txt", "com2.txt"};
   childEnv_.clear();
   for (const auto& [name, value] : env.HostVariables()) childEnv_.push_back(name + "=" + value);
   for (int i = 0; i < 5; ++i) {
-    if (auto v = env.GetHost(kSettings[i]); v && !v->empty()) {
-      targets_[i] = *v;
-    } else if (i == 0 && OnHostPath("lp", env.GetHost("PATH").value_or(""))) {
+    if (!settings.ports[i].empty()) {
+      targets_[i] = settings.ports[i];
+    } else if (i == 0 && OnHostPath("lp", settings.hostPath)) {
       targets_[i] = "|lp";
     } else {
       targets_[i] = besideDir + "/" + kFiles[i];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/environment.h"
+#include "platform/dos/host_settings.h"
 
 namespace platform {
 
@@ -42,9 +43,11 @@ class Devices {
   // SetTarget connects them.
   Devices() = default;
 
-  // Targets from DOS_LPT1 .. DOS_LPT3, DOS_COM1, DOS_COM2. Unset ones default to files in
-  // besideDir (LPT1.TXT ...); LPT1 defaults to "|lp" when an lp command is on the host PATH.
-  void Configure(const Environment& env, const std::string& besideDir);
+  // Targets from the settings DOS_LPT1 .. DOS_LPT3, DOS_COM1, DOS_COM2. Unset ones default to
+  // files in besideDir (LPT1.TXT ...); LPT1 defaults to "|lp" when an lp command is on the host
+  // PATH. A piped command gets env as its environment.
+  void Configure(const HostSettings& settings, const Environment& env,
+                 const std::string& besideDir);
 
   // "|command" or a host file path, for LPT1 to COM2 (empty: not connected); other devices
   // ignore it.

@@ -43,18 +43,18 @@ TEST(Devices, TargetsFromTheSettings) {
   Environment env;
   env.Set("PATH", "/nonexistent");
   Devices devices;
-  devices.Configure(env, beside.path());
+  devices.Configure(HostSettingsOrThrow(env, beside.path()), env, beside.path());
   EXPECT_EQ(devices.Target(DosDevice::kLpt1), beside.At("lpt1.txt"));
   EXPECT_EQ(devices.Target(DosDevice::kCom2), beside.At("com2.txt"));
   bin.Write("lp", "#!/bin/sh\ncat >/dev/null\n");
   chmod(bin.At("lp").c_str(), 0755);
   env.Set("PATH", "/nonexistent:" + bin.path());
-  devices.Configure(env, beside.path());
+  devices.Configure(HostSettingsOrThrow(env, beside.path()), env, beside.path());
   EXPECT_EQ(devices.Target(DosDevice::kLpt1), "|lp");
   EXPECT_EQ(devices.Target(DosDevice::kLpt2), beside.At("lpt2.txt"));
   env.Set("DOS_LPT1", "/tmp/printer.out");
   env.Set("DOS_COM1", "|cat");
-  devices.Configure(env, beside.path());
+  devices.Configure(HostSettingsOrThrow(env, beside.path()), env, beside.path());
   EXPECT_EQ(devices.Target(DosDevice::kLpt1), "/tmp/printer.out");
   EXPECT_EQ(devices.Target(DosDevice::kCom1), "|cat");
 }

@@ -26,6 +26,7 @@
 #include "platform/dos/devices.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/environment.h"
+#include "platform/dos/host_settings.h"
 
 namespace platform {
 
@@ -103,11 +104,11 @@ class DosFs {
 
   // No drive mapped, the current drive C: at its root, version 6.22. Tests map their own drives.
   DosFs();
-  // The host settings: DOS_DRIVE_A .. DOS_DRIVE_Z (C: defaults to ~/dos/c, made on first use),
-  // DOS_LABEL_x, DOS_VERSION, DOS_LPT1 .. DOS_COM2, and the start drive and directory from
-  // hostWorkingDir (the mapped drive whose root holds it, else it is mapped as the first free
-  // letter from A:).
-  static DosFs FromHost(const Environment& env, const std::string& hostWorkingDir);
+  // From the host settings: DOS_DRIVE_A .. DOS_DRIVE_Z (C: defaults to ~/dos/c, made on first
+  // use), DOS_LABEL_x, DOS_VERSION, DOS_LPT1 .. DOS_COM2, and the start drive and directory from
+  // the working directory (the mapped drive whose root holds it, else it is mapped as the first
+  // free letter from A:). env is the environment piped devices' commands get.
+  static DosFs FromHost(const HostSettings& settings, const Environment& env);
 
   DosFs(DosFs&&) noexcept;
   DosFs& operator=(DosFs&&) noexcept;

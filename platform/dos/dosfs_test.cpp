@@ -724,7 +724,7 @@ TEST(DosFsHost, SettingsAndTheStartDirectory) {
   env.Set("DOS_DRIVE_D", d.path());
   env.Set("DOS_LABEL_D", "zipped_docs");
   env.Set("DOS_VERSION", "3.30");
-  DosFs dos = DosFs::FromHost(env, d.At("WORK"));
+  DosFs dos = DosFs::FromHost(HostSettingsOrThrow(env, d.At("WORK")), env);
   EXPECT_EQ(dos.CurrentPath(), "D:\\WORK");
   EXPECT_EQ(dos.Label('D'), "ZIPPED_DOCS");
   EXPECT_EQ(dos.VersionMajor(), 3);
@@ -736,29 +736,30 @@ TEST(DosFsHost, SettingsAndTheStartDirectory) {
   EXPECT_TRUE(home.Exists("dos/c"));
   // A working directory outside every drive is mapped as the first free letter.
   TempDir elsewhere("elsewhere");
-  DosFs other = DosFs::FromHost(env, elsewhere.path());
+  DosFs other = DosFs::FromHost(HostSettingsOrThrow(env, elsewhere.path()), env);
   EXPECT_EQ(other.CurrentPath(), "A:\\");
   char real[4096];
   ASSERT_TRUE(realpath(elsewhere.path().c_str(), real));
   EXPECT_EQ(other.HostRoot('A'), real);
   // A directory DOS cannot name (a long name on the way) is mapped as a drive of its own.
   mkdir(d.At("Long Directory").c_str(), 0777);
-  DosFs unnamed = DosFs::FromHost(env, d.At("Long Directory"));
+  DosFs unnamed = DosFs::FromHost(HostSettingsOrThrow(env, d.At("Long Directory")), env);
   EXPECT_EQ(unnamed.CurrentPath(), "A:\\");
   // The most closely fitting drive wins when roots nest.
   env.Set("DOS_DRIVE_E", d.At("WORK"));
-  EXPECT_EQ(DosFs::FromHost(env, d.At("WORK")).CurrentPath(), "E:\\");
+  EXPECT_EQ(DosFs::FromHost(HostSettingsOrThrow(env, d.At("WORK")), env).CurrentPath(), "E:\\");
   env.Unset("DOS_DRIVE_E");
   // Without a setting and without lp on the PATH, the printer is a file beside the C: drive.
   env.Set("PATH", "/nonexistent");
-  EXPECT_EQ(DosFs::FromHost(env, d.path()).devices().Target(DosDevice::kLpt1),
-            home.At("dos/lpt1.txt"));
+  EXPECT_EQ(
+      DosFs::FromHost(HostSettingsOrThrow(env, d.path()), env).devices().Target(DosDevice::kLpt1),
+      home.At("dos/lpt1.txt"));
   // Versions as DOS counts them.
   env.Set("DOS_VERSION", "5.0");
-  EXPECT_EQ(DosFs::FromHost(env, d.path()).VersionMinor(), 0);
+  EXPECT_EQ(DosFs::FromHost(HostSettingsOrThrow(env, d.path()), env).VersionMinor(), 0);
   env.Unset("DOS_VERSION");
-  EXPECT_EQ(DosFs::FromHost(env, d.path()).VersionMajor(), 6);
-  EXPECT_EQ(DosFs::FromHost(env, d.path()).VersionMinor(), 22);
+  EXPECT_EQ(DosFs::FromHost(HostSettingsOrThrow(env, d.path()), env).VersionMajor(), 6);
+  EXPECT_EQ(DosFs::FromHost(HostSettingsOrThrow(env, d.path()), env).VersionMinor(), 22);
 }
 
 }  // namespace

@@ -216,43 +216,23 @@ std::string RealPath(const std::string& path) {
   return out;
 }
 
-// DOS_VERSION: "3.30" is 3 and 30, "5.0" is 5 and 0, "3.3" is 3 and 30 (hundredths, as DOS counts).
-bool ParseVersion(const std::string& text, int* major, int* minor) {
-  size_t dot = text.find('.');
-  std::string a = text.substr(0, dot), b = dot == std::string::npos ? "" : text.substr(dot + 1);
-  if (a.empty() || a.size() > 2 || b.size() > 2) return false;
-  for (char c : a + b)
-    if (c < '0' || c > '9') return false;
-  *major = std::stoi(a);
-  *minor = b.empty() ? 0 : std::stoi(b.size() == 1 ? b + "0" : b);
-  return true;
-}
-
 }  // namespace
 
-DosFs DosFs::FromHost(const Environment& env, const std::string& hostWorkingDir) {
+DosFs DosFs::FromHost(const HostSettings& settings, const Environment& env) {
+  const std::string& hostWorkingDir = settings.workingDir;
   DosFs fs;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string key = std::string("DOS_DRIVE_") + letter;
-    if (auto root = env.GetHost(key); root && !root->empty()) {
-      std::string r = *root;
-      if (r[0] != '/') r = hostWorkingDir + "/" + r;
-      fs.MapDrive(letter, r);
-    }
+    const size_t i = static_cast<size_t>(letter - 'A');
+    if (!settings.drives[i].empty()) fs.MapDrive(letter, settings.drives[i]);
   }
-  if (!fs.IsMapped('C')) {
-    if (auto home = env.GetHost("HOME"); home && !home->empty())
-      fs.MapDrive('C', *home + "/dos/c", true);
-  }
+  if (!fs.IsMapped('C') && !settings.home.empty()) fs.MapDrive('C', settings.home + "/dos/c", true);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (auto label = env.Get(std::string("DOS_LABEL_") + letter)) fs.SetLabel(letter, *label);
+    if (const auto& label = settings.labels[static_cast<size_t>(letter - 'A')])
+      fs.SetLabel(letter, *label);
   }
-  if (auto v = env.GetHost("DOS_VERSION")) {
-    int major, minor;
-    if (ParseVersion(*v, &major, &minor)) fs.SetVersion(major, minor);
-  }
+  if (settings.version) fs.SetVersion(settings.version->major, settings.version->minor);
   std::string beside = fs.IsMapped('C') ? ParentDir(fs.HostRoot('C')) : hostWorkingDir;
-  fs.devices_.Configure(env, beside);
+  fs.devices_.Configure(settings, env, beside);
 
   // The start drive: the mapped drive whose root holds the working directory most closely.
   std::string cwd = RealPath(hostWorkingDir);

@@ -31,9 +31,9 @@ int RunProgram(Machine& machine, const DosProgram& program, const std::vector<st
   }
 }
 
-int RunHeadless(const std::string& name, Environment env, const std::vector<std::string>& args,
-                const DosProgram& program) {
-  std::string keysPath = *env.GetHost("DOS_KEYS");
+int RunHeadless(const std::string& name, Environment env, const HostSettings& settings,
+                const std::vector<std::string>& args, const DosProgram& program) {
+  const std::string& keysPath = *settings.keysPath;
   std::ifstream in(keysPath, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "%s: cannot read the key script %s (DOS_KEYS)\n", name.c_str(),
@@ -48,18 +48,9 @@ int RunHeadless(const std::string& name, Environment env, const std::vector<std:
     std::fprintf(stderr, "%s: key script %s: %s\n", name.c_str(), keysPath.c_str(), error.c_str());
     return 2;
   }
-  DateTime start = HostNow();
-  if (auto t = env.GetHost("DOS_TIME")) {
-    auto parsed = ParseDateTime(*t);
-    if (!parsed) {
-      std::fprintf(stderr, "%s: DOS_TIME must look like 2026-12-20 14:30:00\n", name.c_str());
-      return 2;
-    }
-    start = *parsed;
-  }
-  ScriptedBackend backend(std::move(*keys), start);
-  if (auto screen = env.GetHost("DOS_SCREEN")) backend.SetDumpFile(*screen);
-  Machine machine(backend, std::move(env));
+  ScriptedBackend backend(std::move(*keys), settings.startTime.value_or(HostNow()));
+  if (settings.screenPath) backend.SetDumpFile(*settings.screenPath);
+  Machine machine(backend, std::move(env), settings);
   std::string message;
   int status;
   try {
@@ -75,8 +66,8 @@ int RunHeadless(const std::string& name, Environment env, const std::vector<std:
   return status;
 }
 
-int RunInTerminal(const std::string& name, Environment env, const std::vector<std::string>& args,
-                  const DosProgram& program) {
+int RunInTerminal(const std::string& name, Environment env, const HostSettings& settings,
+                  const std::vector<std::string>& args, const DosProgram& program) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr,
                  "%s: run it in a terminal, or headless with DOS_KEYS set to a key script file\n",
@@ -90,7 +81,7 @@ int RunInTerminal(const std::string& name, Environment env, const std::vector<st
                  name.c_str(), error.c_str());
     return 2;
   }
-  Machine machine(backend, std::move(env));
+  Machine machine(backend, std::move(env), settings);
   std::string message;
   int status;
   try {
@@ -116,8 +107,14 @@ int RunOnHost(int argc, char** argv, const DosProgram& program) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8ToCp437(argv[i]));
   Environment env = Environment::FromHost();
-  if (env.GetHost("DOS_KEYS")) return RunHeadless(name, std::move(env), args, program);
-  return RunInTerminal(name, std::move(env), args, program);
+  // Every setting is checked before anything is drawn: a bad one ends the program here.
+  std::vector<std::string> errors;
+  const HostSettings settings = ParseHostSettings(env, HostWorkingDirectory(), &errors);
+  for (const std::string& error : errors)
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+  if (!errors.empty()) return 2;
+  if (settings.keysPath) return RunHeadless(name, std::move(env), settings, args, program);
+  return RunInTerminal(name, std::move(env), settings, args, program);
 }
 
 }  // namespace platform

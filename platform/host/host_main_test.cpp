@@ -33,5 +33,35 @@ TEST(RunOnHostHeadless, AnInternalErrorStillWritesTheLastScreen) {
   EXPECT_EQ(dump.find("--- screen", 1), std::string::npos) << "one screen, at the end";
 }
 
+// A bad setting ends the start with one line naming it and status 2: the program does not run and
+// no screen is written.
+TEST(RunOnHost, BadSettingsEndTheStartBeforeAnythingIsDrawn) {
+  fake::TempDir dir{"host-main-bad"};
+  dir.Write("keys.txt", "");
+  setenv("DOS_KEYS", dir.At("keys.txt").c_str(), 1);
+  setenv("DOS_SCREEN", dir.At("screen.txt").c_str(), 1);
+  setenv("DOS_DRIVE_C", dir.path().c_str(), 1);
+  setenv("DOS_ADAPTER", "XGA", 1);
+  setenv("DOS_VIDEO_MODE", "9", 1);
+  char name[] = "prog";
+  char* argv[] = {name, nullptr};
+  bool ran = false;
+  testing::internal::CaptureStderr();
+  int status = RunOnHost(1, argv, [&ran](Machine&, const std::vector<std::string>&) -> int {
+    ran = true;
+    return 0;
+  });
+  const std::string messages = testing::internal::GetCapturedStderr();
+  for (const char* name :
+       {"DOS_KEYS", "DOS_SCREEN", "DOS_DRIVE_C", "DOS_ADAPTER", "DOS_VIDEO_MODE"})
+    unsetenv(name);
+  EXPECT_EQ(status, 2);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(dir.Exists("screen.txt"));
+  EXPECT_EQ(messages,
+            "prog: DOS_VIDEO_MODE=9: must be 3 (colour) or 7 (monochrome)\n"
+            "prog: DOS_ADAPTER=XGA: must be MDA, CGA, EGA, EGA-OLD, VGA, VGA-MONO, MCGA or PGA\n");
+}
+
 }  // namespace
 }  // namespace platform

@@ -40,7 +40,7 @@ class ExecTest : public ::testing::Test {
   void Remap() {
     env.Set("DOS_DRIVE_C", c.path());
     env.Set("HOME", c.path());
-    dos = DosFs::FromHost(env, c.path());
+    dos = DosFs::FromHost(HostSettingsOrThrow(env, c.path()), env);
     dos.devices().SetConsole([this](std::string_view t) { output += t; });
   }
   ExecContext Context() {

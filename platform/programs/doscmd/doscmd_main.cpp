@@ -2,11 +2,10 @@
 // `doscmd DIR /B *.R*` shows the files DOS sees, one bare name a line. The drives and devices
 // come from the same host settings as the programs' (DOS_DRIVE_C ...); output is the standard
 // output (CP437 turned into UTF-8), messages the standard error.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bios/cp437.h"
 #include "platform/dos/dosfs.h"
@@ -45,9 +44,13 @@ int main(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + platform::Utf8ToCp437(argv[i]);
   platform::Environment env = platform::Environment::FromHost();
-  char cwd[4096];
-  platform::DosFs dos =
-      platform::DosFs::FromHost(env, getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("."));
+  std::string cwd = platform::HostWorkingDirectory();
+  std::vector<std::string> errors;
+  const platform::HostSettings settings =
+      platform::ParseHostSettings(env, cwd.empty() ? "." : cwd, &errors);
+  for (const std::string& error : errors) std::fprintf(stderr, "doscmd: %s\n", error.c_str());
+  if (!errors.empty()) return 2;
+  platform::DosFs dos = platform::DosFs::FromHost(settings, env);
   auto out = [](std::string_view text) { Emit(stdout, text); };
   auto err = [](std::string_view text) { Emit(stderr, text); };
   dos.devices().SetConsole(out);

@@ -1,0 +1,110 @@
+#include "platform/dos/host_settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+// DOS_VERSION: "3.30" is 3 and 30, "5.0" is 5 and 0, "3.3" is 3 and 30 (hundredths, as DOS counts).
+std::optional<DosVersion> ParseVersion(const std::string& text) {
+  size_t dot = text.find('.');
+  std::string a = text.substr(0, dot), b = dot == std::string::npos ? "" : text.substr(dot + 1);
+  if (a.empty() || a.size() > 2 || b.size() > 2) return std::nullopt;
+  for (char c : a + b)
+    if (c < '0' || c > '9') return std::nullopt;
+  return DosVersion{std::stoi(a), b.empty() ? 0 : std::stoi(b.size() == 1 ? b + "0" : b)};
+}
+
+std::optional<uint8_t> ParseVideoMode(const std::string& text) {
+  if (text == "3") return uint8_t{3};
+  if (text == "7") return uint8_t{7};
+  return std::nullopt;
+}
+
+// A set, non-empty value.
+std::optional<std::string> Given(const Environment& env, const std::string& name) {
+  auto value = env.GetHost(name);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+class Checker {
+ public:
+  explicit Checker(std::vector<std::string>* errors) : errors_(errors) {}
+  void Bad(const std::string& name, const std::string& value, const std::string& allowed) {
+    if (errors_) errors_->push_back(name + "=" + value + ": " + allowed);
+  }
+
+ private:
+  std::vector<std::string>* errors_;
+};
+
+void ParseDrives(const Environment& env, const std::string& workingDir, HostSettings& s,
+                 Checker& check) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const size_t i = static_cast<size_t>(letter - 'A');
+    const std::string suffix(1, letter);
+    if (auto root = Given(env, "DOS_DRIVE_" + suffix)) {
+      std::string r = (*root)[0] == '/' ? *root : workingDir + "/" + *root;
+      struct stat st;
+      // A directory made later is allowed (the drive is unusable until then); anything else that
+      // stands there cannot be a drive.
+      if (stat(r.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        check.Bad("DOS_DRIVE_" + suffix, *root, "must name a directory, and that is not one");
+      else
+        s.drives[i] = std::move(r);
+    }
+    s.labels[i] = env.Get("DOS_LABEL_" + suffix);
+  }
+}
+
+}  // namespace
+
+HostSettings ParseHostSettings(const Environment& env, const std::string& workingDir,
+                               std::vector<std::string>* errors) {
+  Checker check(errors);
+  HostSettings s;
+  s.workingDir = workingDir;
+  s.home = env.GetHost("HOME").value_or("");
+  s.hostPath = env.GetHost("PATH").value_or("");
+  ParseDrives(env, workingDir, s, check);
+  if (auto v = Given(env, "DOS_VERSION")) {
+    s.version = ParseVersion(*v);
+    if (!s.version) check.Bad("DOS_VERSION", *v, "must be a DOS version such as 3.30 or 6.22");
+  }
+  for (size_t i = 0; i < kPortSettings.size(); ++i)
+    s.ports[i] = env.GetHost(kPortSettings[i]).value_or("");
+  if (auto v = Given(env, "DOS_VIDEO_MODE")) {
+    s.videoMode = ParseVideoMode(*v);
+    if (!s.videoMode) check.Bad("DOS_VIDEO_MODE", *v, "must be 3 (colour) or 7 (monochrome)");
+  }
+  if (auto v = Given(env, "DOS_ADAPTER")) {
+    s.adapter = ParseAdapter(*v);
+    if (!s.adapter)
+      check.Bad("DOS_ADAPTER", *v, "must be MDA, CGA, EGA, EGA-OLD, VGA, VGA-MONO, MCGA or PGA");
+  }
+  s.keysPath = env.GetHost("DOS_KEYS");
+  s.screenPath = env.GetHost("DOS_SCREEN");
+  if (auto v = env.GetHost("DOS_TIME")) {
+    s.startTime = ParseDateTime(*v);
+    if (!s.startTime) check.Bad("DOS_TIME", *v, "must look like 2026-12-20 14:30:00");
+  }
+  return s;
+}
+
+HostSettings HostSettingsOrThrow(const Environment& env, const std::string& workingDir) {
+  std::vector<std::string> errors;
+  HostSettings s = ParseHostSettings(env, workingDir, &errors);
+  if (!errors.empty()) throw std::invalid_argument(errors.front());
+  return s;
+}
+
+std::string HostWorkingDirectory() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace platform
