@@ -252,6 +252,35 @@ TEST(WriteFile, FailuresAreReportedAndLeaveNoPartFile) {
   }
 }
 
+TEST(WriteFile, AFileTheUserAgreedToReplaceSurvivesAFailedWrite) {
+  const struct {
+    const char* what;
+    platform::DriveFaults faults;
+    const char* error;
+  } cases[] = {
+      {"the disk is full at the first line", {.fullAfterBytes = 0}, "101"},
+      {"the disk fills up during the lines", {.fullAfterBytes = 10}, "101"},
+      {"the close fails", {.failClose = true}, "101"},
+      {"the rename fails", {.failRename = true}, "5"},
+      {"write-protected", {.writeProtected = true}, "150"},
+  };
+  for (const auto& c : cases) {
+    Fixture f("Y");
+    WriteHost(f.c + "/AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+    f.fake.machine.dos.InjectFaults('C', c.faults);
+    f.script.Add(Opcode::WRITEFILE, {2}, {"AUTOEXEC.BAT", "line 1", "line 2"});
+    f.script.Add(Opcode::END);
+    const Outcome o = f.RunIt();
+    EXPECT_EQ(o.status, 3) << c.what;  // the dialog waits
+    EXPECT_EQ(f.DialogNumber(), c.error) << c.what;
+    EXPECT_EQ(ReadHost(f.c + "/AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\DOS\r\n") << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.c),
+                            std::filesystem::directory_iterator()),
+              1)
+        << c.what;  // no work file beside it
+  }
+}
+
 TEST(OpenLog, CreatesTheLogOrGoesOnWithout) {
   Fixture f;
   f.script.Add(Opcode::OPENLOG, {}, {"nodir\\install.log"});
