@@ -1,9 +1,13 @@
 // COPY: files to a directory, to names a pattern gives, to a device, or joined into one file.
+#include "platform/dos/work_file.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
 
 namespace platform::shell {
 namespace {
+
+// The first name a copy's work file is tried under, in the destination's directory.
+constexpr std::string_view kShellWorkName = "COPY$$$$";
 
 // What a COPY's target is; every source goes there the same way.
 enum class CopyTarget {
@@ -64,6 +68,13 @@ bool CopyInto(Interpreter& shell, const std::string& source, int destination,
 
 }  // namespace
 
+// What DOS says when a finished copy cannot be put in place.
+static std::string CommitFailure(int code, const std::string& dest) {
+  if (code == kDosDiskWrite) return "Insufficient disk space";
+  if (code == kDosWriteProtected) return "Write protect error writing drive " + dest.substr(0, 1);
+  return "Access denied - " + dest;
+}
+
 int Copy(Interpreter& shell, const CommandArgs& args) {
   const auto& words = args.words;
   if (words.empty()) {
@@ -88,8 +99,10 @@ int Copy(Interpreter& shell, const CommandArgs& args) {
   SplitDosPath(target, &tDir, &tName);
   const CopyTarget kind = KindOf(shell, target, tName);
   const std::string deviceName = Upper(std::string(tName));
-  int into = -1;  // the one file of a kFile target, once the first source is in it
-  std::string intoPath;
+  // Every file is written under a work name and takes its destination's place only when it is
+  // whole, so a failed copy leaves the destination as it was. A kFile target gathers all of its
+  // sources in one work file.
+  WorkFile joined(dos);
   int result = 0;
   for (const std::string& name : names) {
     const std::string source = JoinPath(srcDir, name);
@@ -98,8 +111,12 @@ int Copy(Interpreter& shell, const CommandArgs& args) {
                                  ? JoinPath(tDir, ApplyPattern(name, Upper(tName)))
                                  : target;
     std::string srcFull, destFull;
-    if (kind != CopyTarget::kDevice && dos.FullPath(source, &srcFull) == kDosOk &&
-        dos.FullPath(dest, &destFull) == kDosOk && srcFull == destFull) {
+    // One host file under two names (the same name, two drives on one directory, a link) would
+    // be emptied before it is read.
+    if (kind != CopyTarget::kDevice &&
+        ((dos.FullPath(source, &srcFull) == kDosOk && dos.FullPath(dest, &destFull) == kDosOk &&
+          srcFull == destFull) ||
+         dos.SameHostFile(source, dest))) {
       shell.Complain("File cannot be copied onto itself");
       result = 1;
       continue;
@@ -112,48 +129,57 @@ int Copy(Interpreter& shell, const CommandArgs& args) {
     }
     dos.Close(probe);
     if (manySources) shell.Say(Upper(source));
-    int h;
-    const bool join = kind == CopyTarget::kFile && into >= 0;
-    if (join) {
-      h = into;
-    } else if (int e = dos.Create(dest, &h); e != kDosOk) {
-      shell.Complain(kind == CopyTarget::kDevice ? "Write fault error writing device " + deviceName
-                                                 : std::string("File creation error"));
+    bool missing = false;
+    if (kind == CopyTarget::kDevice) {
+      int h;
+      if (dos.Create(dest, &h) != kDosOk) {
+        shell.Complain("Write fault error writing device " + deviceName);
+        result = 1;
+        break;
+      }
+      const bool ok = CopyInto(shell, source, h, deviceName, &missing);
+      const int closed = dos.Close(h);
+      if (ok && closed != kDosOk) shell.Complain("Write fault error writing device " + deviceName);
+      if (!ok || closed != kDosOk) {
+        result = 1;
+        if (!missing) break;
+        continue;
+      }
+      ++copied;
+      continue;
+    }
+    WorkFile single(dos);
+    WorkFile& out = kind == CopyTarget::kFile ? joined : single;
+    if (!out.IsOpen() && out.Create(dest, kShellWorkName) != kDosOk) {
+      shell.Complain("File creation error");
       result = 1;
       break;
     }
-    bool missing = false;
-    bool ok = CopyInto(shell, source, h, kind == CopyTarget::kDevice ? deviceName : Upper(dest),
-                       &missing);
-    if (kind == CopyTarget::kFile && !join) {
-      into = h;
-      intoPath = dest;
-    }
-    if (!ok) {
-      // No half-written file stands in place of a good one.
-      if (into == h) into = -1;
-      dos.Close(h);
-      if (kind != CopyTarget::kDevice) dos.Delete(dest);
+    if (!CopyInto(shell, source, out.Handle(), Upper(dest), &missing)) {
+      out.Discard();  // the destination stays as it was
       result = 1;
       if (!missing) break;
       continue;
     }
-    if (h != into && dos.Close(h) != kDosOk) {
-      shell.Complain(kind == CopyTarget::kDevice ? "Write fault error writing device " + deviceName
-                                                 : std::string("Insufficient disk space"));
-      if (kind != CopyTarget::kDevice) dos.Delete(dest);
-      result = 1;
-      break;
+    if (&out == &single) {
+      if (int e = out.Commit()) {
+        shell.Complain(CommitFailure(e, Upper(dest)));
+        result = 1;
+        break;
+      }
     }
     ++copied;
   }
-  if (into >= 0 && dos.Close(into) != kDosOk) {
-    shell.Complain("Insufficient disk space");
-    dos.Delete(intoPath);
-    result = 1;
-    copied = 0;
+  if (joined.IsOpen()) {
+    if (int e = joined.Commit()) {
+      shell.Complain(CommitFailure(e, Upper(target)));
+      result = 1;
+      copied = 0;
+    }
+  } else if (kind == CopyTarget::kFile) {
+    copied = 0;  // nothing was joined into place
   }
-  if (into >= 0 && copied > 1) copied = 1;  // joined into one file
+  if (kind == CopyTarget::kFile && copied > 1) copied = 1;  // joined into one file
   return report(result);
 }
 

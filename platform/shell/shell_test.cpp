@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/fake/fake_machine.h"
@@ -145,6 +146,83 @@ TEST_F(ExecTest, CopyOntoAFullDiskLeavesNoHalfFile) {
   EXPECT_EQ(Shell("copy big.dat copy.dat"), 1);
   EXPECT_FALSE(c.Exists("COPY.DAT"));
   EXPECT_EQ(errors, "Insufficient disk space\r\n");
+}
+
+TEST_F(ExecTest, AFailedCopyNeverLosesTheDestination) {
+  // Each kind of target, with a destination that exists, under each failure.
+  const struct {
+    const char* line;
+    const char* destination;  // host path of the file that must survive
+  } targets[] = {
+      {"copy big.bin old.bin", "OLD.BIN"},
+      {"copy *.bin *.old", "BIG.OLD"},
+      {"copy *.bin all.old", "ALL.OLD"},
+      {"copy *.bin dest", "DEST/BIG.BIN"},
+  };
+  const struct {
+    const char* what;
+    DriveFaults faults;
+    const char* message;
+  } failures[] = {
+      {"full at the first write", {.fullAfterBytes = 0}, "Insufficient disk space\r\n"},
+      {"full midway", {.fullAfterBytes = 40000}, "Insufficient disk space\r\n"},
+      {"the close fails", {.failClose = true}, "Insufficient disk space\r\n"},
+      {"the rename fails", {.failRename = true}, "Access denied - "},
+      {"write-protected", {.writeProtected = true}, "File creation error\r\n"},
+  };
+  for (const auto& t : targets) {
+    for (const auto& f : failures) {
+      SCOPED_TRACE(std::string(t.line) + ", " + f.what);
+      dos.InjectFaults('C', {});
+      std::filesystem::remove_all(c.path());
+      std::filesystem::create_directory(c.path());
+      c.Write("BIG.BIN", std::string(70000, 'n'));
+      c.Write("SMALL.BIN", "small");
+      c.Write(t.destination, "the user's own");
+      dos.InjectFaults('C', f.faults);
+      errors.clear();
+      output.clear();
+      EXPECT_EQ(Shell(t.line), 1);
+      dos.InjectFaults('C', {});
+      EXPECT_EQ(c.Read(t.destination), "the user's own");
+      EXPECT_EQ(errors.substr(0, std::string(f.message).size()), f.message);
+      EXPECT_NE(output.find("0 file(s) copied"), std::string::npos) << output;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(c.path()))
+        EXPECT_EQ(entry.path().filename().string().find("COPY$"), std::string::npos)
+            << entry.path();
+    }
+  }
+}
+
+TEST_F(ExecTest, CopyOntoItsOwnHostFileIsRefused) {
+  env.Set("DOS_DRIVE_D", c.path());
+  Remap();
+  c.Write("A.TXT", "keep me");
+  ASSERT_EQ(symlink(".", c.At("SAME").c_str()), 0);
+  for (const char* line : {"copy c:\\a.txt d:\\a.txt", "copy a.txt same\\a.txt", "copy *.txt d:\\",
+                           "copy *.txt a.txt"}) {
+    SCOPED_TRACE(line);
+    errors.clear();
+    output.clear();
+    EXPECT_EQ(Shell(line), 1);
+    EXPECT_EQ(c.Read("A.TXT"), "keep me");
+    EXPECT_NE(errors.find("File cannot be copied onto itself"), std::string::npos) << errors;
+    EXPECT_NE(output.find("0 file(s) copied"), std::string::npos) << output;
+  }
+}
+
+TEST_F(ExecTest, AFileUnderTheWorkNameIsCopiedLikeAnyOther) {
+  c.Write("COPY$$$$.TXT", "bears the name");
+  c.Write("B.TXT", "b");
+  c.Write("DEST/COPY$$$$.TXT", "the user's own");
+  EXPECT_EQ(Shell("copy b.txt dest"), 0);
+  EXPECT_EQ(c.Read("DEST/COPY$$$$.TXT"), "the user's own");
+  EXPECT_EQ(Shell("md dest2"), 0);
+  output.clear();
+  EXPECT_EQ(Shell("copy *.txt dest2"), 0);
+  EXPECT_EQ(c.Read("DEST2/COPY$$$$.TXT"), "bears the name");
+  EXPECT_EQ(c.Read("DEST2/B.TXT"), "b");
+  EXPECT_NE(output.find("2 file(s) copied"), std::string::npos) << output;
 }
 
 TEST_F(ExecTest, TheOtherCommands) {
