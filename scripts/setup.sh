@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs from Debian's archive whatever the build and the tests need and this machine lacks.
+# Installs from Debian's archive whatever this machine lacks: for building and running the
+# programs, and with --tests also what the tests need (clang for the fuzzers, tmux for the
+# terminal tests, chromium for the screen renderer's browser test, dpkg-dev for the package).
+# Set-up assumes Debian (apt-get); it uses sudo when not run as root.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev tmux ncompress gzip python3)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev scdoc
+  python3)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(clang libclang-rt-14-dev tmux ncompress gzip chromium dpkg-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -12,5 +18,6 @@ if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq || true
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  # Without recommends: chromium would bring a desktop's worth of them.
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and end-to-end tests, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a bounded time, then the
+# build as packagers make it: a plain Release build with g++ and with clang (warnings as errors),
+# installed and run from a temporary prefix, and the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
 cmake --preset default >/dev/null
@@ -25,4 +27,16 @@ for f in build-fuzz/fuzzers/*; do
   "$f" -max_total_time="$seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
   rm -rf "$corpus"
 done
+
+# The plain Release build (-O3) as a packager configures it, with each compiler; its tests are
+# built too (they meet the same warnings) and the installed programs are tried.
+for compiler in g++ clang++; do
+  dir=build-release-${compiler%++}
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+    -DTIRAX_WERROR=ON >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -R '^installed_programs$'
+done
+
+TIRAX_WERROR=ON bash scripts/package.sh
 echo "all tests passed"
