@@ -21,11 +21,20 @@ std::string Upper(std::string s) {
   throw std::runtime_error(path.string() + ": " + std::strerror(error));
 }
 
+// Programs run on the host as DOS runs them: by their extension.
+bool Executable(const std::string& dosName) {
+  const std::string upper = Upper(dosName);
+  for (const char* ext : {".EXE", ".COM", ".BAT"})
+    if (upper.ends_with(ext)) return true;
+  return false;
+}
+
 // Writes the bytes to a new file beside `path` and returns its name.
 std::filesystem::path WriteBeside(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::path temporary = path;
   temporary += ".partial";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const mode_t mode = Executable(path.filename().string()) ? 0755 : 0644;
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) Fail(temporary, errno);
   size_t done = 0;
   while (done < bytes.size()) {

@@ -69,6 +69,21 @@ done
 # The demo data from the installed generator, and TRAJCONV on it as the README shows.
 tirax-demo-data "$work/demo" || fail "tirax-demo-data DIR"
 [ -f "$work/demo/TIRAX.EXE" ] || fail "tirax-demo-data wrote no TIRAX.EXE"
+(cd "$work/demo" && printf '<Esc>' >"$work/t.keys" && DOS_KEYS="$work/t.keys" DOS_ADAPTER=CGA \
+  DOS_DRIVE_C="$work/demo" trajconv >/dev/null 2>&1) || fail "trajconv on the demo data"
+
+# The installed demo disk carries the installed programs, and the installed installer copies
+# all nine files from it, the programs among them, unattended.
+tirax-demo-data --disk "$work/disk" || fail "tirax-demo-data --disk DIR"
+[ -x "$work/disk/INSTALL.EXE" ] || fail "the demo disk has no INSTALL.EXE that runs"
+mkdir -p "$work/c"
+printf '<Enter><Enter><Enter><Esc>' >"$work/copy.keys"
+(cd "$work/disk" && DOS_KEYS="$work/copy.keys" DOS_DRIVE_C="$work/c" ./INSTALL.EXE \
+  >/dev/null 2>&1) || fail "INSTALL.EXE from the demo disk"
+copied=$(ls "$work/c/TIRAX" 2>/dev/null | wc -l)
+[ "$copied" -eq 9 ] || fail "the installer copied $copied files, not 9"
+[ -x "$work/c/TIRAX/TRAJCONV.EXE" ] && cmp -s "$work/c/TIRAX/TRAJCONV.EXE" "$prefix/bin/trajconv" ||
+  fail "TRAJCONV.EXE is not the installed trajconv"
 
 for page in $man_pages; do
   file="$prefix/share/man/man1/$page"
