@@ -1,4 +1,5 @@
-// Trajectory files are outside input: any bytes must read as a trajectory or as a named fault.
+// Trajectory files are outside input: any bytes must read as a trajectory or as a named fault,
+// and a trajectory read and translated must read back with the same texts.
 // Besides the bytes as they come, they are also spliced into a well-formed file, so that the
 // reading of the points and the last texts is reached as often as the first lines.
 #include <algorithm>
@@ -22,7 +23,13 @@ void Check(std::string_view bytes) {
     }
     if (t.points.size() != static_cast<size_t>(trajconv::PointCount(form))) __builtin_trap();
     trajconv::Trajectory other = trajconv::ConvertTrajectory(t, form);
-    (void)trajconv::FormatTrajectory(other);
+    // What is written reads back, every text as it was.
+    trajconv::Trajectory back;
+    const auto otherForm = form == trajconv::TrajectoryForm::kCga ? trajconv::TrajectoryForm::kEga
+                                                                  : trajconv::TrajectoryForm::kCga;
+    if (!trajconv::ParseTrajectory(trajconv::FormatTrajectory(other), otherForm, back, fault))
+      __builtin_trap();
+    if (back.texts != other.texts) __builtin_trap();
   }
 }
 
