@@ -104,17 +104,25 @@ class Dopeview {
     // On a medium whose names cannot change the tables are still worth reading: they are listed
     // in the same order under the names they have.
     utilities::RenameFailure failure;
-    notice_.clear();
     renumbered_ = RenumberRangeTables(machine_.dos, names, &failure) == platform::kDosOk;
-    if (!renumbered_) {
-      notice_ = "Not renumbered (" + utilities::RenameFailureText(machine_.dos, failure) +
-                "): the tables keep their names.";
-    }
-    if (names.size() > static_cast<size_t>(kMaxTableNumber)) {
-      if (!notice_.empty()) notice_ += " ";
-      notice_ += std::to_string(names.size() - kMaxTableNumber) +
-                 " more tables cannot be shown: numbers end at 99.";
-    }
+    const std::string notRenumbered =
+        renumbered_
+            ? ""
+            : "Not renumbered (" + utilities::RenameFailureText(machine_.dos, failure) + ")";
+    const std::string notShown =
+        names.size() > static_cast<size_t>(kMaxTableNumber)
+            ? std::to_string(names.size() - kMaxTableNumber) +
+                  (names.size() == kMaxTableNumber + 1 ? " more table" : " more tables") +
+                  " cannot be shown"
+            : "";
+    if (!notRenumbered.empty() && !notShown.empty())
+      notice_ = notRenumbered + "; " + notShown + ".";
+    else if (!notRenumbered.empty())
+      notice_ = notRenumbered + ": the tables keep their names.";
+    else if (!notShown.empty())
+      notice_ = notShown + ": numbers end at 99.";
+    else
+      notice_.clear();
     return names;
   }
 

@@ -264,5 +264,22 @@ TEST_F(DopeviewTest, TablesThatCannotBeRenamedAreListedUnderTheirNamesAndRead) {
   EXPECT_EQ(dir.Read("B.R05"), Table("B", 4));
 }
 
+TEST_F(DopeviewTest, OneNoticeSaysBothWhatCouldNotBeRenumberedAndWhatCannotBeShown) {
+  for (int i = 0; i < 100; ++i) dir.Write("N" + std::to_string(1000 + i) + ".R01", Table("N", 2));
+  platform::fake::FakeMachine fm("y00<Enter>");
+  fm.machine.dos.MapDrive('C', dir.path());
+  fm.machine.dos.SetCurrentPath("C:\\");
+  fm.machine.dos.InjectFaults('C', platform::DriveFaults{.failRename = true});
+  fm.backend.SetDumpFile(out.At("both.txt"));
+  try {
+    RunDopeview(fm.machine);
+  } catch (const platform::ProgramExit&) {
+  }
+  const std::string screens = out.Read("both.txt");
+  EXPECT_NE(screens.find("Not renumbered (Permission denied); 1 more table cannot be shown."),
+            std::string::npos);
+  EXPECT_NE(screens.find("99 N1098.R01"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dopeview
