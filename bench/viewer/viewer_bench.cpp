@@ -7,20 +7,11 @@
 #include <string>
 
 #include "install/console/text_viewer.h"
+#include "install/console/viewer_prompts.h"
 #include "platform/exit.h"
 #include "platform/fake/fake_machine.h"
 
 namespace {
-
-const char* const kPrompts[] = {
-    " Press: ESC - return, F8 - print file, F4 - search for text.",
-    " Press: PgDn - next page, ESC - return, F4 - search, F8 - print",
-    " Press: PgUp - previous page, ESC - return, F4 - search, F8 - print",
-    " Press: PgUp/PgDn - previous/next page, ESC - return, F8 - print",
-    " Please select a printer port:  A=LPT1  B=LPT2  C=LPT3  D=COM1  E=COM2",
-    " Enter text to search for: ------------------------------",
-    " Press a key to continue display of search results, ESC to stop",
-};
 
 // Lines of 60 characters or so, as a manual has them.
 std::string FileOfLines(int lines) {
@@ -42,12 +33,9 @@ struct Run {
   bool View() {
     console::ConsoleState state(fake.machine);
     console::EditField field;
-    console::ViewerContext context{state,
-                                   {},
-                                   field,
-                                   [](int i) { return std::string(kPrompts[i]); },
-                                   [](int16_t, std::string_view) { return false; },
-                                   nullptr};
+    console::ViewerContext context{
+        state,  {}, field, console::ViewerPrompt, [](int16_t, std::string_view) { return false; },
+        nullptr};
     try {
       console::TextViewer(context, "C:\\MANUAL.TXT");
       return true;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/dos/dosfs.h"
 #include "platform/bios/keys.h"
+#include "platform/dos/dosfs.h"
 
 namespace console {
 namespace {
@@ -86,8 +86,10 @@ class TextLines {
   bool ended_ = false;
 };
 
-// Puts text into the cells of row from column on, in the current attribute. Cells are set
-// directly: control characters show as their glyphs, and nothing wraps or scrolls.
+// Puts text into the cells of row from column on, in the current attribute, and leaves the cursor
+// where writing it as console output would: after its last character, on the next row's first
+// column once a whole row is written. Cells are set directly: control characters show as their
+// glyphs, and nothing wraps or scrolls.
 void PutCells(ConsoleState& console, int column, int row, std::string_view text) {
   auto& video = console.machine.video;
   const uint8_t attribute = console.machine.console.attribute;
@@ -96,6 +98,11 @@ void PutCells(ConsoleState& console, int column, int row, std::string_view text)
     if (c < 1 || c > platform::Video::kColumns) continue;
     video.PutCell(row - 1, c - 1, static_cast<uint8_t>(text[i]), attribute);
   }
+  const int after = column + static_cast<int>(text.size());
+  if (after <= platform::Video::kColumns)
+    console.machine.console.GotoXY(after, row);
+  else if (row < platform::Video::kRows)
+    console.machine.console.GotoXY(1, row + 1);
 }
 
 void SetPromptColours(ViewerContext& v) {

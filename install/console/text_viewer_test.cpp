@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 
+#include "install/console/viewer_prompts.h"
 #include "platform/exit.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/fake/golden.h"
@@ -15,16 +16,6 @@ namespace {
 
 using platform::DosDevice;
 using platform::fake::FakeMachine;
-
-const char* const kPrompts[] = {
-    " Press: ESC - return, F8 - print file, F4 - search for text.",
-    " Press: PgDn - next page, ESC - return, F4 - search, F8 - print",
-    " Press: PgUp - previous page, ESC - return, F4 - search, F8 - print",
-    " Press: PgUp/PgDn - previous/next page, ESC - return, F8 - print",
-    " Please select a printer port:  A=LPT1  B=LPT2  C=LPT3  D=COM1  E=COM2",
-    " Enter text to search for: ------------------------------",
-    " Press a key to continue display of search results, ESC to stop",
-};
 
 // "LINE 1" .. "LINE n", CR LF after each.
 std::string NumberedLines(int n) {
@@ -40,9 +31,7 @@ struct Viewer {
         context{state,
                 {},
                 field,
-                [](int index) {
-                  return index >= 0 && index <= 6 ? std::string(kPrompts[index]) : std::string();
-                },
+                ViewerPrompt,
                 [this](int16_t error, std::string_view name) {
                   errors.push_back(std::to_string(error) + " " + std::string(name));
                   if (onError) onError();
@@ -83,7 +72,7 @@ struct Viewer {
 
 // The page prompt as a row shows it: four columns left of centre.
 std::string PromptRow(int index) {
-  const std::string prompt = kPrompts[index];
+  const std::string prompt = kViewerPrompts[index];
   const int c = (79 - static_cast<int>(prompt.size())) / 2;
   return std::string(static_cast<size_t>(c - 4), ' ') + prompt;
 }
@@ -127,6 +116,31 @@ TEST(TextViewer, PagesPromptsAndCounters) {
     EXPECT_EQ(v.Counter(), c.counter);
     EXPECT_EQ(v.fake.Row(1), c.firstRow + std::string(80 - strlen(c.firstRow), ' '));
     EXPECT_FALSE(v.fake.machine.keyboard.KeyPressed());
+  }
+}
+
+// The prompt row is written as console output would write it: the cursor stands after the last
+// character written (after the counter on a page), where a script that goes on finds it.
+TEST(TextViewer, TheCursorStandsAfterThePromptRowsLastCharacter) {
+  const struct {
+    int lines;
+    const char* keys;
+    int column;
+  } cases[] = {
+      {24, "", 79},  // "1/1 " in columns 75 to 78
+      {288, "<PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn><PgDn>", 80},  // "10/12"
+      {2401, "", 80},                 // " 1/101 " ends on column 79 as well
+      {72, "<F8>", 79},               // the printer prompt, 78 characters
+      {72, "<F4>LINE<Enter>", 65},    // the search results prompt and its blank
+      {72, "<F4>absent<Enter>", 79},  // no hit: the page again
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Viewer v(c.keys);
+    v.File("VIEW.TXT", NumberedLines(c.lines));
+    EXPECT_FALSE(v.View());
+    EXPECT_EQ(v.fake.machine.console.WhereX(), c.column);
+    EXPECT_EQ(v.fake.machine.console.WhereY(), 25);
   }
 }
 
@@ -219,7 +233,8 @@ TEST(TextViewer, PrinterPromptThenNothingForOtherKeys) {
     Viewer v("B");  // B has F8's code
     v.File("VIEW.TXT", NumberedLines(3));
     EXPECT_FALSE(v.View());
-    EXPECT_EQ(v.fake.Row(25).substr(0, strlen(kPrompts[4]) + 1), kPrompts[4] + std::string(" "));
+    EXPECT_EQ(v.fake.Row(25).substr(0, strlen(kViewerPrompts[4]) + 1),
+              kViewerPrompts[4] + std::string(" "));
     EXPECT_TRUE(platform::fake::MatchesGolden(v.fake.machine.video,
                                               "install/console/testdata/viewer-printer.txt"));
   }
@@ -291,7 +306,7 @@ TEST(TextViewer, SearchMarksTheFirstHitOfEachLineScreenByScreen) {
   Viewer v("<F4>Press<Enter>");
   v.File("VIEW.TXT", PressFile());
   EXPECT_FALSE(v.View());  // waits at the pause after the first screen
-  EXPECT_EQ(v.fake.Row(25).substr(0, 64), kPrompts[6] + std::string(" "));
+  EXPECT_EQ(v.fake.Row(25).substr(0, 64), kViewerPrompts[6] + std::string(" "));
   EXPECT_EQ(v.fake.AttrAt(3, 3), 0x70);  // "Press" in the prompt colours
   EXPECT_EQ(v.fake.AttrAt(7, 3), 0x70);
   EXPECT_EQ(v.fake.AttrAt(8, 3), 0x07);
@@ -314,7 +329,7 @@ TEST(TextViewer, SearchGoesOnAfterAKeyAndStopsAtEsc) {
     EXPECT_EQ(v.fake.AttrAt(1, 4), 0x70);  // line 28
     EXPECT_EQ(v.fake.AttrAt(80, 2), 0x07);
     EXPECT_EQ(v.fake.Row(7), std::string(80, ' '));
-    EXPECT_EQ(v.fake.Row(25).substr(0, 64), kPrompts[6] + std::string(" "));
+    EXPECT_EQ(v.fake.Row(25).substr(0, 64), kViewerPrompts[6] + std::string(" "));
   }
   {
     // ESC at the pause: back to the page shown before F4, which the search did not move.
