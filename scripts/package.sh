@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-package}
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+jobs=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTIRAX_BENCH=OFF \
   -DTIRAX_WERROR="${TIRAX_WERROR:-OFF}" >/dev/null

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+jobs=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
