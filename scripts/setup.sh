@@ -4,8 +4,8 @@
 # terminal tests, chromium for the screen renderer's browser test, dpkg-dev for the package).
 # Set-up assumes Debian (apt-get); it uses sudo when not run as root.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev scdoc
-  python3)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libedit-dev
+  pkg-config scdoc python3)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev tmux ncompress gzip chromium dpkg-dev)
 fi

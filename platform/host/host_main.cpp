@@ -21,8 +21,21 @@ std::string ProgramName(char** argv) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// The prompt that started this program goes on in the drive and directory it ends in, as DOS
+// does: the program says where that is in the file the prompt named.
+void TellDirectory(const Machine& machine) {
+  const std::optional<std::string> file = machine.env.GetHost("DOS_DIRECTORY_FILE");
+  if (!file || file->empty()) return;
+  std::ofstream out(*file, std::ios::binary | std::ios::trunc);
+  out << machine.dos.CurrentPath() << "\n";
+}
+
 int RunProgram(Machine& machine, const DosProgram& program, const std::vector<std::string>& args,
                std::string* message) {
+  struct Tell {
+    const Machine& machine;
+    ~Tell() { TellDirectory(machine); }
+  } tell{machine};
   try {
     return program(machine, args);
   } catch (const ProgramExit& e) {

@@ -10,15 +10,25 @@ namespace {
 
 constexpr std::array kCommands = {
     Command{"CD", "CHDIR", Cd, "Shows or changes the current directory."},
-    Command{"COPY", "", Copy, "Copies files, joins them into one, or sends them to a device."},
+    Command{"CLS", "", Cls, "Clears the screen."},
+    Command{"COPY", "", Copy,
+            "Copies files, joins them into one (A+B), or sends them to a device."},
     Command{"DEL", "ERASE", Del, "Deletes files."},
-    Command{"DIR", "", Dir, "Lists the files of a directory (/B: names alone)."},
+    Command{"DIR", "", Dir, "Lists the files of a directory (/W: wide, /P: by pages, /B: names)."},
     Command{"ECHO", "", Echo, "Shows a line of text."},
+    Command{"EXIT", "", Exit, "Leaves the prompt."},
+    Command{"HELP", "", Help, "Lists these commands."},
     Command{"MD", "MKDIR", Md, "Makes a directory."},
+    Command{"PATH", "", Path, "Shows or sets where programs are looked for (PATH ; clears it)."},
+    Command{"PAUSE", "", Pause, "Waits for a key."},
+    Command{"PROMPT", "", Prompt, "Sets the prompt: $P drive and directory, $G >, $N drive."},
     Command{"RD", "RMDIR", Rd, "Removes an empty directory."},
     Command{"REM", "", Rem, "A remark: does nothing."},
     Command{"REN", "RENAME", Ren, "Renames files."},
+    Command{"SET", "", Set, "Shows, sets or removes environment variables (SET NAME=value)."},
     Command{"TYPE", "", Type, "Shows the contents of a file."},
+    Command{"VER", "", Ver, "Shows the DOS version."},
+    Command{"VOL", "", Vol, "Shows a drive's volume label."},
 };
 
 }  // namespace

@@ -48,5 +48,15 @@ int Cd(Interpreter& shell, const CommandArgs& args);
 int Dir(Interpreter& shell, const CommandArgs& args);
 // copy.cpp
 int Copy(Interpreter& shell, const CommandArgs& args);
+// session_commands.cpp
+int Ver(Interpreter& shell, const CommandArgs& args);
+int Vol(Interpreter& shell, const CommandArgs& args);
+int Cls(Interpreter& shell, const CommandArgs& args);
+int Set(Interpreter& shell, const CommandArgs& args);
+int Path(Interpreter& shell, const CommandArgs& args);
+int Prompt(Interpreter& shell, const CommandArgs& args);
+int Pause(Interpreter& shell, const CommandArgs& args);
+int Help(Interpreter& shell, const CommandArgs& args);
+int Exit(Interpreter& shell, const CommandArgs& args);
 
 }  // namespace platform::shell

@@ -21,6 +21,13 @@ struct Interpreter {
   Sink out;
   Sink err;
   std::optional<std::string> redirectHost;  // where a host program's output goes under ">"
+  // At the prompt: the environment SET, PATH and PROMPT change (the one the programs started
+  // from it get), and where EXIT asks to leave. Null for a single command line (COMMAND /C),
+  // which changes no environment but its own and cannot be left.
+  Environment* environment = nullptr;
+  bool* leave = nullptr;
+  Sink clearScreen = {};              // CLS; unset: CLS does nothing
+  std::function<int()> readKey = {};  // PAUSE and DIR /P; unset: they do not wait
 
   // A line of output, or of a message, ended by CR LF.
   void Say(std::string_view text) const { out(std::string(text) + "\r\n"); }

@@ -38,6 +38,15 @@ int RunNamedProgram(Interpreter& shell, std::string_view cmd) {
     shell.Complain("Insufficient memory");
     return 1;
   }
+  if (e == kDosBadFormat) {
+    // A real DOS executable (or anything else the host cannot start) found under the name.
+    std::string hostPath, dosPath;
+    FindProgram(shell.dos, shell.context.env, program, &hostPath, &dosPath);
+    std::string_view dir, name;
+    SplitDosPath(dosPath.empty() ? program : dosPath, &dir, &name);
+    shell.Complain(Upper(name) + " is a DOS program; it cannot run here");
+    return 1;
+  }
   if (e) {
     shell.Complain("Access denied");
     return 1;

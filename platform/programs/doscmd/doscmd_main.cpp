@@ -1,7 +1,9 @@
-// doscmd: runs one command line against the mapped drives as COMMAND.COM /C runs it, e.g.
-// `doscmd DIR /B *.R*` shows the files DOS sees, one bare name a line. The drives and devices
-// come from the same host settings as the programs' (DOS_DRIVE_C ...); output is the standard
-// output (CP437 turned into UTF-8), messages the standard error.
+// doscmd: the command interpreter. With no command line it is at its prompt in this terminal
+// (line editing and history; Ctrl-C drops the line, EXIT or Ctrl-D leaves); `doscmd /K LINE`
+// runs LINE first and stays; `doscmd LINE` or `doscmd /C LINE` runs one command line as
+// COMMAND.COM /C runs it, e.g. `doscmd DIR /B *.R*`. The drives and devices come from the same
+// host settings as the programs' (DOS_DRIVE_C ...); output is the standard output (CP437 turned
+// into UTF-8), messages the standard error.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,17 +13,23 @@
 #include "platform/dos/dosfs.h"
 #include "platform/dos/environment.h"
 #include "platform/host/command_line.h"
+#include "platform/programs/doscmd/line_reader.h"
+#include "platform/shell/prompt.h"
 #include "platform/shell/shell.h"
 
 namespace {
 
 constexpr platform::ProgramUsage kUsage{
     "doscmd",
-    "doscmd COMMAND [ARGUMENTS...]\n"
+    "doscmd\n"
+    "doscmd /K COMMAND [ARGUMENTS...]\n"
+    "doscmd [/C] COMMAND [ARGUMENTS...]\n"
     "doscmd --help | --version",
-    "Runs one command line as the DOS command interpreter would, against the drives the host\n"
-    "settings map (DOS_DRIVE_C ...): DIR, COPY, TYPE, DEL, REN, MD, CD, ECHO, > and >>; any\n"
-    "other command runs the named program. Quote wildcards and redirections for the shell:\n"
+    "The DOS command interpreter, against the drives the host settings map (DOS_DRIVE_C ...).\n"
+    "Alone it waits at its prompt (C:\\>) for command lines: HELP lists the commands, any other\n"
+    "word runs the program it names, Up and Down recall earlier lines, Ctrl-C drops the line,\n"
+    "EXIT or Ctrl-D leaves. /K runs COMMAND first and stays at the prompt; with /C or none it\n"
+    "runs the one command line and ends. Quote wildcards and redirections for the shell:\n"
     "  doscmd DIR /B '*.R*'\n"};
 
 void Emit(FILE* stream, std::string_view cp437) {
@@ -33,16 +41,46 @@ void Emit(FILE* stream, std::string_view cp437) {
   std::fflush(stream);
 }
 
+// The prompt: first line (from /K) if any, then lines from the terminal until EXIT or the end
+// of input.
+int RunPrompt(platform::DosFs& dos, platform::Environment& env, const std::string& first) {
+  auto out = [](std::string_view text) { Emit(stdout, text); };
+  auto err = [](std::string_view text) { Emit(stderr, text); };
+  platform::shell::PromptSession session(dos, env, nullptr, out, err);
+  doscmd::LineReader reader;
+  session.clearScreen = [&reader](std::string_view) { reader.ClearScreen(); };
+  session.readKey = [&reader] { return reader.ReadKey(); };
+  if (!first.empty() && !session.RunLine(first)) return 0;
+  for (;;) {
+    std::fputs("\n", stdout);
+    std::optional<std::string> line =
+        reader.ReadLine(platform::Cp437TextToUtf8(session.PromptText()));
+    if (!line) break;
+    if (!session.RunLine(platform::Utf8ToCp437(*line))) break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
-  if (argc < 2) return platform::UsageError(kUsage, "no command given");
   // DOS switches are /X; an argument in the host's --long form before the command is a mistake.
-  if (std::string_view(argv[1]).starts_with("--"))
+  if (argc >= 2 && std::string_view(argv[1]).starts_with("--"))
     return platform::UsageError(kUsage, std::string("unknown option ") + argv[1]);
+  int first = 1;
+  bool stay = argc < 2;
+  if (argc >= 2 && (std::string_view(argv[1]) == "/K" || std::string_view(argv[1]) == "/k")) {
+    stay = true;
+    first = 2;
+  } else if (argc >= 2 &&
+             (std::string_view(argv[1]) == "/C" || std::string_view(argv[1]) == "/c")) {
+    first = 2;
+  }
   std::string line;
-  for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + platform::Utf8ToCp437(argv[i]);
+  for (int i = first; i < argc; ++i)
+    line += (i > first ? " " : "") + platform::Utf8ToCp437(argv[i]);
+  if (!stay && line.empty()) return platform::UsageError(kUsage, "no command given after /C");
   platform::Environment env = platform::Environment::FromHost();
   std::string cwd = platform::HostWorkingDirectory();
   std::vector<std::string> errors;
@@ -54,6 +92,7 @@ int main(int argc, char** argv) {
   auto out = [](std::string_view text) { Emit(stdout, text); };
   auto err = [](std::string_view text) { Emit(stderr, text); };
   dos.devices().SetConsole(out);
+  if (stay) return RunPrompt(dos, env, line);
   platform::ExecContext context{dos, env, nullptr, out, err};
   return platform::RunCommandLine(context, line);
 }

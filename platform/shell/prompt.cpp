@@ -1,0 +1,118 @@
+#include "platform/shell/prompt.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/bios/cp437.h"
+#include "platform/shell/parsing.h"
+
+namespace platform::shell {
+
+std::string ExpandPrompt(std::string_view text, const DosFs& dos) {
+  if (text.empty()) text = "$P$G";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '$' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = static_cast<char>(Upper(text.substr(++i, 1))[0]);
+    switch (c) {
+      case 'P':
+        out += dos.CurrentPath();
+        break;
+      case 'G':
+        out += '>';
+        break;
+      case 'L':
+        out += '<';
+        break;
+      case 'B':
+        out += '|';
+        break;
+      case 'Q':
+        out += '=';
+        break;
+      case 'N':
+        out += static_cast<char>('A' + dos.CurrentDrive() - 1);
+        break;
+      case 'V':
+        out += "DOS Version " + std::to_string(dos.VersionMajor()) + "." +
+               (dos.VersionMinor() < 10 ? "0" : "") + std::to_string(dos.VersionMinor());
+        break;
+      case '_':
+        out += "\r\n";
+        break;
+      case '$':
+        out += '$';
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+PromptSession::PromptSession(DosFs& dos, Environment& env, Backend* backend, Sink out, Sink err)
+    : dos_(dos),
+      env_(env),
+      context_{dos, env, backend, out, err},
+      out_(std::move(out)),
+      err_(std::move(err)) {
+  // Programs started from here map the same drives, also those this session took from its
+  // working directory, so that a path means the same to them.
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string drive = std::string("DOS_DRIVE_") + letter;
+    if (dos.IsMapped(letter) && !env.GetHost(drive)) env.Set(drive, dos.HostRoot(letter));
+    const std::string label = std::string("DOS_LABEL_") + letter;
+    if (dos.IsMapped(letter) && !env.GetHost(label) && !dos.Label(letter).empty())
+      env.Set(label, Cp437TextToUtf8(dos.Label(letter)));
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/doscmd-directory-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd >= 0) {
+    close(fd);
+    directoryFile_ = pattern;
+    env_.Set(kDirectoryFileSetting, directoryFile_);
+  }
+}
+
+PromptSession::~PromptSession() {
+  if (!directoryFile_.empty()) unlink(directoryFile_.c_str());
+}
+
+std::string PromptSession::PromptText() const {
+  return ExpandPrompt(env_.Get("PROMPT").value_or(""), dos_);
+}
+
+bool PromptSession::RunLine(std::string_view line) {
+  Sink discard = [](std::string_view) {};
+  Interpreter interpreter{context_, dos_, out_ ? out_ : discard, err_ ? err_ : discard,
+                          std::nullopt};
+  interpreter.environment = &env_;
+  interpreter.leave = &leave_;
+  interpreter.clearScreen = clearScreen;
+  interpreter.readKey = readKey;
+  interpreter.Run(line);
+  TakeOverDirectory();
+  return !leave_;
+}
+
+// A program that ran from the prompt has written where it ended; the prompt goes there.
+void PromptSession::TakeOverDirectory() {
+  if (directoryFile_.empty()) return;
+  std::ifstream in(directoryFile_, std::ios::binary);
+  std::string path;
+  std::getline(in, path);
+  in.close();
+  if (path.size() < 3 || path[1] != ':') return;
+  std::ofstream(directoryFile_, std::ios::binary | std::ios::trunc);
+  const int drive = Upper(path.substr(0, 1))[0] - 'A' + 1;
+  if (dos_.SelectDrive(drive) == kDosOk) dos_.ChangeDirectory(path);
+}
+
+}  // namespace platform::shell

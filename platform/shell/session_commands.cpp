@@ -1,0 +1,124 @@
+// The commands of a session at the prompt: VER, VOL, CLS, SET, PATH, PROMPT, PAUSE, HELP and
+// EXIT.
+#include "platform/bios/cp437.h"
+#include "platform/shell/commands.h"
+#include "platform/shell/parsing.h"
+
+namespace platform::shell {
+namespace {
+
+// The environment a command may change; for a single command line a copy that ends with it.
+Environment& Changeable(Interpreter& shell, Environment* scratch) {
+  if (shell.environment) return *shell.environment;
+  *scratch = shell.context.env;
+  return *scratch;
+}
+
+void SetVariable(Environment& env, const std::string& name, std::string_view value) {
+  if (value.empty())
+    env.Unset(name);
+  else
+    env.Set(name, Cp437TextToUtf8(value));
+}
+
+}  // namespace
+
+int Ver(Interpreter& shell, const CommandArgs&) {
+  const int minor = shell.dos.VersionMinor();
+  shell.out("\r\n");
+  shell.Say("DOS Version " + std::to_string(shell.dos.VersionMajor()) + "." +
+            (minor < 10 ? "0" : "") + std::to_string(minor));
+  shell.out("\r\n");
+  return 0;
+}
+
+int Vol(Interpreter& shell, const CommandArgs& args) {
+  int drive = shell.dos.CurrentDrive();
+  if (!args.words.empty()) {
+    const std::string word = Upper(args.words[0]);
+    if (word.size() != 2 || word[1] != ':' || word[0] < 'A' || word[0] > 'Z') {
+      shell.Complain("Invalid drive specification");
+      return 1;
+    }
+    drive = word[0] - 'A' + 1;
+  }
+  const char letter = static_cast<char>('A' + drive - 1);
+  if (!shell.dos.IsMapped(letter)) {
+    shell.Complain("Invalid drive specification");
+    return 1;
+  }
+  const std::string label = shell.dos.Label(letter);
+  shell.out("\r\n");
+  shell.Say(label.empty() ? std::string(" Volume in drive ") + letter + " has no label"
+                          : std::string(" Volume in drive ") + letter + " is " + label);
+  return 0;
+}
+
+int Cls(Interpreter& shell, const CommandArgs&) {
+  if (shell.clearScreen) shell.clearScreen("");
+  return 0;
+}
+
+int Set(Interpreter& shell, const CommandArgs& args) {
+  Environment scratch;
+  Environment& env = Changeable(shell, &scratch);
+  const std::string_view rest = Trim(args.rest);
+  if (rest.empty()) {
+    for (const auto& [name, value] : env.HostVariables())
+      shell.Say(name + "=" + Utf8ToCp437(value));
+    return 0;
+  }
+  const size_t equals = rest.find('=');
+  if (equals == std::string_view::npos || equals == 0) {
+    shell.Complain("Syntax error");
+    return 1;
+  }
+  SetVariable(env, Upper(Trim(rest.substr(0, equals))), rest.substr(equals + 1));
+  return 0;
+}
+
+int Path(Interpreter& shell, const CommandArgs& args) {
+  Environment scratch;
+  Environment& env = Changeable(shell, &scratch);
+  std::string_view rest = Trim(args.rest);
+  if (rest.empty()) {
+    const std::optional<std::string> path = env.Get("PATH");
+    shell.Say(path ? "PATH=" + *path : "No Path");
+    return 0;
+  }
+  if (rest[0] == '=') rest = Trim(rest.substr(1));
+  SetVariable(env, "PATH", rest == ";" ? std::string_view() : rest);
+  return 0;
+}
+
+int Prompt(Interpreter& shell, const CommandArgs& args) {
+  Environment scratch;
+  Environment& env = Changeable(shell, &scratch);
+  std::string_view rest = TrimLeft(args.rest);
+  if (!rest.empty() && rest[0] == '=') rest = rest.substr(1);
+  SetVariable(env, "PROMPT", rest);
+  return 0;
+}
+
+int Pause(Interpreter& shell, const CommandArgs&) {
+  shell.out("Press any key to continue . . .");
+  if (shell.readKey) shell.readKey();
+  shell.out("\r\n");
+  return 0;
+}
+
+int Help(Interpreter& shell, const CommandArgs&) {
+  shell.Say("Commands of this interpreter (any other word runs the program it names):");
+  shell.out("\r\n");
+  for (const Command& c : Commands()) shell.Say(Pad(std::string(c.name), 8, false) + std::string(c.help));
+  shell.out("\r\n");
+  shell.Say("Batch files also take labels and GOTO, IF, FOR, CALL, SHIFT, PAUSE and %0 to %9.");
+  return 0;
+}
+
+int Exit(Interpreter& shell, const CommandArgs&) {
+  if (shell.leave) *shell.leave = true;
+  return 0;
+}
+
+}  // namespace platform::shell
