@@ -1,0 +1,115 @@
+// The interpreter at its prompt: the prompt's text, settings that stay from one line to the next,
+// EXIT, and the drive and directory a program leaves behind.
+#include "platform/shell/prompt.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/fake/temp_drive.h"
+
+namespace platform::shell {
+namespace {
+
+using fake::TempDir;
+
+class Prompt : public ::testing::Test {
+ protected:
+  Prompt() {
+    env.Set("DOS_DRIVE_C", c.path());
+    env.Set("DOS_LABEL_C", "WORK DISK");
+    env.Set("PATH", "/usr/bin:/bin");
+    c.Write("TIRAX/README.TXT", "x");
+    dos = DosFs::FromHost(env, c.path());
+    session.emplace(
+        dos, env, nullptr, [this](std::string_view t) { out += t; },
+        [this](std::string_view t) { err += t; });
+  }
+  // What one line printed, output and messages together.
+  std::string Line(std::string_view line) {
+    out.clear();
+    err.clear();
+    session->RunLine(line);
+    return out + err;
+  }
+
+  TempDir c{"prompt-c"};
+  Environment env;
+  DosFs dos;
+  std::optional<PromptSession> session;
+  std::string out, err;
+};
+
+TEST(ExpandPrompt, TakesTheDollarCodes) {
+  TempDir c("prompt-expand");
+  Environment env;
+  env.Set("DOS_DRIVE_C", c.path());
+  c.Write("TIRAX/A.TXT", "x");
+  DosFs dos = DosFs::FromHost(env, c.path());
+  ASSERT_EQ(dos.ChangeDirectory("C:\\TIRAX"), kDosOk);
+  dos.SetVersion(3, 30);
+  struct Case {
+    const char* text;
+    const char* prompt;
+  };
+  const Case cases[] = {
+      {"", "C:\\TIRAX>"},   {"$P$G", "C:\\TIRAX>"},           {"$n$g", "C>"},
+      {"$Q$L$B$$", "=<|$"}, {"[$P]$_$G", "[C:\\TIRAX]\r\n>"}, {"$V", "DOS Version 3.30"},
+      {"a$Xb", "ab"},       {"ends in $", "ends in $"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(ExpandPrompt(k.text, dos), k.prompt) << k.text;
+}
+
+TEST_F(Prompt, SettingsStayFromLineToLineAndReachThePrograms) {
+  EXPECT_EQ(Line("SET LOADS=C:\\LOADS"), "");
+  EXPECT_NE(Line("SET").find("LOADS=C:\\LOADS\r\n"), std::string::npos);
+  EXPECT_EQ(env.Get("LOADS"), "C:\\LOADS");
+  EXPECT_EQ(Line("set loads="), "");
+  EXPECT_FALSE(env.Get("LOADS"));
+
+  EXPECT_EQ(Line("PATH C:\\BIN;C:\\TIRAX"), "");
+  EXPECT_EQ(Line("PATH"), "PATH=C:\\BIN;C:\\TIRAX\r\n");
+  EXPECT_EQ(Line("PATH ;"), "");
+  EXPECT_EQ(Line("PATH"), "No Path\r\n");
+
+  EXPECT_EQ(Line("PROMPT $N$G"), "");
+  EXPECT_EQ(session->PromptText(), "C>");
+  EXPECT_EQ(Line("PROMPT"), "");
+  EXPECT_EQ(session->PromptText(), "C:\\>");
+
+  EXPECT_EQ(Line("CD TIRAX"), "");
+  EXPECT_EQ(session->PromptText(), "C:\\TIRAX>");
+  EXPECT_EQ(Line("SET ="), "Syntax error\r\n");
+}
+
+TEST_F(Prompt, VerVolAndExit) {
+  dos.SetVersion(5, 0);
+  EXPECT_EQ(Line("VER"), "\r\nDOS Version 5.00\r\n\r\n");
+  EXPECT_EQ(Line("VOL"), "\r\n Volume in drive C is WORK DISK\r\n");
+  EXPECT_EQ(Line("VOL Q:"), "Invalid drive specification\r\n");
+  EXPECT_TRUE(session->RunLine("ECHO still here"));
+  EXPECT_FALSE(session->RunLine("EXIT"));
+}
+
+// A program started from the prompt says where it ended; the prompt goes on from there.
+TEST_F(Prompt, AProgramLeavesItsDriveAndDirectoryBehind) {
+  const std::optional<std::string> file = env.GetHost(kDirectoryFileSetting);
+  ASSERT_TRUE(file);
+  c.Write("MOVE.SH", "#!/bin/sh\nprintf 'C:\\\\TIRAX\\n' > \"$DOS_DIRECTORY_FILE\"\n");
+  chmod(c.At("MOVE.SH").c_str(), 0755);
+  EXPECT_EQ(Line("MOVE.SH"), "");
+  EXPECT_EQ(session->PromptText(), "C:\\TIRAX>");
+  // The drives the session mapped are the programs' too.
+  EXPECT_EQ(env.GetHost("DOS_DRIVE_C"), c.path());
+}
+
+TEST_F(Prompt, HelpListsEveryCommand) {
+  const std::string help = Line("HELP");
+  for (const char* name :
+       {"CD", "CLS", "COPY", "DIR", "EXIT", "PATH", "PROMPT", "SET", "TYPE", "VER", "VOL"})
+    EXPECT_NE(help.find(std::string("\r\n") + name + " "), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace platform::shell

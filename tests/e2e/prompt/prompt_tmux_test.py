@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""The DOS prompt in a real terminal: INSTALL started from it copies the package and ends on its
+closing screen, and the prompt then stands in C:\\TIRAX, where DIR lists the nine files and
+TRAJCONV starts; lines come back with Up, Ctrl-C drops a line, a real DOS executable gets a plain
+message, and EXIT returns to the shell.
+
+usage: prompt_tmux_test.py DOSCMD DEMO_DATA INSTALLER TRAJCONV DOPEVIEW
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tmux"))
+import tmux_pane  # noqa: E402
+
+NINE = ["TXREADME BAT", "TIRAX    EXE", "EGA_SAV1 ET1", "CGA_SAV1 CT1", "AMMO     DAT",
+        "M        NDX", "D        NDX", "TRAJCONV EXE", "DOPEVIEW EXE"]
+
+
+def last_line(text):
+    lines = [line for line in text.rstrip("\n").split("\n") if line.strip()]
+    return lines[-1] if lines else ""
+
+
+def main(doscmd, demo_data, installer, trajconv, dopeview):
+    work = tempfile.mkdtemp(prefix="tirax-prompt-tmux-")
+    try:
+        disk = os.path.join(work, "disk")
+        c = os.path.join(work, "c")
+        os.makedirs(c)
+        subprocess.run([demo_data, "--disk", disk], check=True, capture_output=True)
+        for program, name in ((installer, "INSTALL.EXE"), (trajconv, "TRAJCONV.EXE"),
+                              (dopeview, "DOPEVIEW.EXE")):
+            shutil.copy(program, os.path.join(disk, name))
+        with tmux_pane.Pane("prompt", cwd=disk) as pane:
+            pane.run("clear; env DOS_DRIVE_C=%s TERM=tmux-256color %s /K INSTALL" %
+                     (tmux_pane.shell_quote([c]), tmux_pane.shell_quote([doscmd])))
+            pane.wait_for(lambda t: "to continue, [ESC] to quit" in t, "the opening screen")
+            pane.keys("Enter")
+            pane.wait_for(lambda t: "Options Menu" in t, "the options menu")
+            pane.keys("Enter")
+            pane.wait_for(lambda t: "for C:\\TIRAX" in t, "the destination prompt")
+            pane.keys("Enter")
+            pane.wait_for(lambda t: "All Files Copied" in t, "the end of the copy", timeout=20)
+            pane.keys("Escape")
+            screen = pane.wait_for(lambda t: last_line(t) == "C:\\TIRAX>", "the prompt in C:\\TIRAX")
+            assert "Type TIRAX (+[ENTER]) to run TIRAX." in screen, screen
+            assert pane.flags()["cursor_shown"], "the cursor is hidden at the prompt"
+
+            pane.run("DIR")
+            listing = pane.wait_for(lambda t: "bytes free" in t, "the listing")
+            assert "9 file(s)" in listing, listing
+            assert " Directory of C:\\TIRAX" in listing, listing
+            for name in NINE:
+                assert name in listing, "%s is not listed:\n%s" % (name, listing)
+
+            # Up brings the last line back; Ctrl-C drops the line being typed.
+            pane.keys("Up")
+            pane.wait_for(lambda t: last_line(t) == "C:\\TIRAX>DIR", "DIR recalled")
+            pane.keys("C-c")
+            pane.wait_for(lambda t: last_line(t) == "C:\\TIRAX>", "a fresh prompt after Ctrl-C")
+            pane.run("ECHO kept")
+            pane.wait_for(lambda t: "\nkept" in t, "the line typed after Ctrl-C")
+
+            pane.run("TIRAX")
+            text = pane.wait_for(lambda t: "DOS program" in t, "the DOS program's message")
+            assert "TIRAX.EXE is a DOS program; it cannot run here" in text, text
+            assert "Access denied" not in text and "Exec format" not in text, text
+
+            pane.run("TRAJCONV")
+            pane.wait_for(lambda t: "CGA Graphics Files Present" in t, "TRAJCONV's file lists")
+            pane.keys("Escape")
+            pane.wait_for(lambda t: last_line(t) == "C:\\TIRAX>", "the prompt after TRAJCONV")
+
+            pane.run("EXIT")
+            pane.wait_for(lambda t: last_line(t)[-1:] in ("$", "#"), "the shell after EXIT")
+        with open(os.path.join(c, "TIRAX", "AMMO.DAT"), "rb") as got, \
+                open(os.path.join(disk, "AMMO.DAT"), "rb") as want:
+            assert got.read() == want.read(), "AMMO.DAT was not copied whole"
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("ok")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 6:
+        sys.exit(__doc__)
+    main(*[os.path.abspath(a) for a in sys.argv[1:]])
