@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "platform/dos/host_settings.h"
 #include "platform/fake/temp_drive.h"
 
 namespace platform::shell {
@@ -21,7 +22,7 @@ class Prompt : public ::testing::Test {
     env.Set("DOS_LABEL_C", "WORK DISK");
     env.Set("PATH", "/usr/bin:/bin");
     c.Write("TIRAX/README.TXT", "x");
-    dos = DosFs::FromHost(env, c.path());
+    dos = DosFs::FromHost(HostSettingsOrThrow(env, c.path()), env);
     session.emplace(
         dos, env, nullptr, [this](std::string_view t) { out += t; },
         [this](std::string_view t) { err += t; });
@@ -46,7 +47,7 @@ TEST(ExpandPrompt, TakesTheDollarCodes) {
   Environment env;
   env.Set("DOS_DRIVE_C", c.path());
   c.Write("TIRAX/A.TXT", "x");
-  DosFs dos = DosFs::FromHost(env, c.path());
+  DosFs dos = DosFs::FromHost(HostSettingsOrThrow(env, c.path()), env);
   ASSERT_EQ(dos.ChangeDirectory("C:\\TIRAX"), kDosOk);
   dos.SetVersion(3, 30);
   struct Case {
