@@ -101,7 +101,9 @@ struct DosFs::Impl {
 
   // The host name of a DOS name in a host directory: an exact upper-case match first, else the
   // first visible name that shows as it.
-  std::optional<std::string> Lookup(const std::string& hostDir, const std::string& dosName);
+  // *st is the entry's own status (lstat) when one is found.
+  std::optional<std::string> Lookup(const std::string& hostDir, const std::string& dosName,
+                                    struct stat* st);
   // The directory's cache, read again when the directory changed since; nullptr when it cannot be
   // read.
   DirCache* CacheOf(const std::string& hostDir);

@@ -416,7 +416,7 @@ struct MoveCache {
         fromDir(from.hostDir),
         toDir(to.hostDir),
         fromCurrent(i.CacheCurrentBefore(fromDir)),
-        toCurrent(i.CacheCurrentBefore(toDir)) {}
+        toCurrent(toDir == fromDir ? fromCurrent : i.CacheCurrentBefore(toDir)) {}
   void After(bool fromExact, bool toExact) {
     impl.CacheAfter(fromDir, fromCurrent && (fromDir != toDir || toCurrent), fromExact && toExact);
     if (toDir != fromDir) impl.CacheAfter(toDir, toCurrent, toExact);

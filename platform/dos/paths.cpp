@@ -259,16 +259,15 @@ void DosFs::Impl::CacheAfter(const std::string& hostDir, bool wasCurrent, bool e
 }
 
 std::optional<std::string> DosFs::Impl::Lookup(const std::string& hostDir,
-                                               const std::string& dosName) {
+                                               const std::string& dosName, struct stat* st) {
   std::string exact = Cp437TextToUtf8(dosName);
-  struct stat st;
-  if (lstat((hostDir + "/" + exact).c_str(), &st) == 0) return exact;
+  if (lstat((hostDir + "/" + exact).c_str(), st) == 0) return exact;
   for (int attempt = 0; attempt < 2; ++attempt) {
     DirCache* c = CacheOf(hostDir);
     if (!c) return std::nullopt;
     auto it = c->variants.find(dosName);
     if (it == c->variants.end()) return std::nullopt;
-    if (lstat((hostDir + "/" + it->second).c_str(), &st) == 0) return it->second;
+    if (lstat((hostDir + "/" + it->second).c_str(), st) == 0) return it->second;
     dirCache.erase(hostDir);  // gone since: read the directory again
   }
   return std::nullopt;
@@ -287,17 +286,17 @@ int DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r) {
     return kDosOk;
   }
   for (size_t i = 0; i + 1 < p.parts.size(); ++i) {
-    auto host = Lookup(dir, p.parts[i]);
+    struct stat st;
+    auto host = Lookup(dir, p.parts[i], &st);
     if (!host) return kDosPathNotFound;
     std::string next = dir + "/" + *host;
-    struct stat st;
-    if (lstat(next.c_str(), &st) != 0) return kDosPathNotFound;
     if (S_ISLNK(st.st_mode)) {
       auto target = ContainedTarget(next, root);
       if (!target) return kDosAccessDenied;
       next = *target;
+      if (stat(next.c_str(), &st) != 0) return kDosPathNotFound;
     }
-    if (stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
+    if (!S_ISDIR(st.st_mode)) return kDosPathNotFound;
     dir = std::move(next);
   }
   r->hostDir = dir;
@@ -307,22 +306,20 @@ int DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r) {
     r->exists = r->found = true;
     return kDosOk;
   }
-  auto host = Lookup(dir, last);
+  auto host = Lookup(dir, last, &r->st);
   r->hostPath = dir + "/" + (host ? *host : Cp437TextToUtf8(last));
   if (!host) return kDosOk;
   r->found = true;
-  struct stat st;
-  if (lstat(r->hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (S_ISLNK(r->st.st_mode)) {
     r->isLink = true;
     if (!ContainedTarget(r->hostPath, root)) {
       r->outside = true;
       return kDosOk;
     }
+    if (stat(r->hostPath.c_str(), &r->st) != 0) return kDosOk;
   }
-  if (stat(r->hostPath.c_str(), &r->st) == 0) {
-    r->exists = true;
-    r->isDir = S_ISDIR(r->st.st_mode);
-  }
+  r->exists = true;
+  r->isDir = S_ISDIR(r->st.st_mode);
   return kDosOk;
 }
 

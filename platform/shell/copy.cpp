@@ -25,18 +25,11 @@ CopyTarget KindOf(Interpreter& shell, const std::string& target, std::string_vie
   return CopyTarget::kFile;
 }
 
-// Copies one file (or device) to an open destination handle; false after a failure it reported.
-bool CopyInto(Interpreter& shell, const std::string& source, int destination,
-              const std::string& destName, bool* sourceMissing) {
+// Copies an open source file (or device) to an open destination handle; false after a failure it
+// reported.
+bool CopyInto(Interpreter& shell, const std::string& source, int in, int destination,
+              const std::string& destName) {
   DosFs& dos = shell.dos;
-  int in;
-  int e = dos.Open(source, DosAccess::kRead, &in);
-  if (e) {
-    *sourceMissing = true;
-    shell.Complain((e == kDosPathNotFound ? "Path not found - " : "File not found - ") +
-                   Upper(source));
-    return false;
-  }
   char buf[32768];
   size_t n, written;
   bool ok = true;
@@ -62,7 +55,6 @@ bool CopyInto(Interpreter& shell, const std::string& source, int destination,
     uint32_t stamp;
     if (dos.GetDateTime(in, &stamp) == kDosOk) dos.SetDateTime(destination, stamp);
   }
-  dos.Close(in);
   return ok;
 }
 
@@ -110,40 +102,43 @@ int Copy(Interpreter& shell, const CommandArgs& args) {
                              : kind == CopyTarget::kPattern
                                  ? JoinPath(tDir, ApplyPattern(name, Upper(tName)))
                                  : target;
+    int in;
+    if (int e = dos.Open(source, DosAccess::kRead, &in)) {
+      shell.Complain((e == kDosPathNotFound ? "Path not found - " : "File not found - ") +
+                     Upper(source));
+      result = 1;
+      continue;
+    }
     std::string srcFull, destFull;
+    HostFileId from, to;
     // One host file under two names (the same name, two drives on one directory, a link) would
     // be emptied before it is read.
     if (kind != CopyTarget::kDevice &&
         ((dos.FullPath(source, &srcFull) == kDosOk && dos.FullPath(dest, &destFull) == kDosOk &&
           srcFull == destFull) ||
-         dos.SameHostFile(source, dest))) {
+         (dos.GetHostFileId(dest, &to) == kDosOk && dos.GetHostFileId(in, &from) == kDosOk &&
+          from == to))) {
+      dos.Close(in);
       shell.Complain("File cannot be copied onto itself");
       result = 1;
       continue;
     }
-    int probe;
-    if (dos.Open(source, DosAccess::kRead, &probe) != kDosOk) {
-      shell.Complain("File not found - " + Upper(source));
-      result = 1;
-      continue;
-    }
-    dos.Close(probe);
     if (manySources) shell.Say(Upper(source));
-    bool missing = false;
     if (kind == CopyTarget::kDevice) {
       int h;
       if (dos.Create(dest, &h) != kDosOk) {
+        dos.Close(in);
         shell.Complain("Write fault error writing device " + deviceName);
         result = 1;
         break;
       }
-      const bool ok = CopyInto(shell, source, h, deviceName, &missing);
+      const bool ok = CopyInto(shell, source, in, h, deviceName);
+      dos.Close(in);
       const int closed = dos.Close(h);
       if (ok && closed != kDosOk) shell.Complain("Write fault error writing device " + deviceName);
       if (!ok || closed != kDosOk) {
         result = 1;
-        if (!missing) break;
-        continue;
+        break;
       }
       ++copied;
       continue;
@@ -151,15 +146,17 @@ int Copy(Interpreter& shell, const CommandArgs& args) {
     WorkFile single(dos);
     WorkFile& out = kind == CopyTarget::kFile ? joined : single;
     if (!out.IsOpen() && out.Create(dest, kShellWorkName) != kDosOk) {
+      dos.Close(in);
       shell.Complain("File creation error");
       result = 1;
       break;
     }
-    if (!CopyInto(shell, source, out.Handle(), Upper(dest), &missing)) {
+    const bool ok = CopyInto(shell, source, in, out.Handle(), Upper(dest));
+    dos.Close(in);
+    if (!ok) {
       out.Discard();  // the destination stays as it was
       result = 1;
-      if (!missing) break;
-      continue;
+      break;
     }
     if (&out == &single) {
       if (int e = out.Commit()) {
