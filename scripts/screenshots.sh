@@ -20,6 +20,12 @@ if [ "$check" -eq 0 ]; then
     >/dev/null
 fi
 build=$(cd "$build" && pwd)
+# Where the build put the programs; the build's own test and target name them exactly.
+installer=${TIRAX_INSTALL_BIN:-$build/install/engine/tirax-install}
+trajconv=${TRAJCONV_BIN:-$build/utilities/trajconv/trajconv}
+dopeview=${DOPEVIEW_BIN:-$build/utilities/dopeview/dopeview}
+demo_data=${DEMO_DATA_BIN:-$build/demo/tirax-demo-data}
+renderer=${SCREENS_BIN:-$build/tools/screens/tirax-screens}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export DOS_TIME="2026-12-20 14:30:00" HOME="$work/home"
@@ -36,7 +42,7 @@ shot() {
   printf '%s' "$keys" >"$work/$name.keys"
   (cd "$dir" && env "$@" DOS_KEYS="$work/$name.keys" DOS_SCREEN="$work/$name.dump" \
     "$program" >/dev/null 2>&1) || true
-  "$build/tools/screens/tirax-screens" --keys "$work/$name.keys" --title "$name" \
+  "$renderer" --keys "$work/$name.keys" --title "$name" \
     "$work/$name.dump" "$work/$name" >/dev/null
   local file
   if [ "$screen" = last ]; then
@@ -48,13 +54,12 @@ shot() {
   cp "$file" "$work/out/$name.svg"
 }
 
-installer=$build/install/engine/tirax-install
-"$build/demo/tirax-demo-data" --disk "$work/disk"
+"$demo_data" --disk "$work/disk"
 # The disk as the build's demo-disk target makes it: the programs under their DOS names.
 cp "$installer" "$work/disk/INSTALL.EXE"
-cp "$build/utilities/trajconv/trajconv" "$work/disk/TRAJCONV.EXE"
-cp "$build/utilities/dopeview/dopeview" "$work/disk/DOPEVIEW.EXE"
-"$build/demo/tirax-demo-data" "$work/data"
+cp "$trajconv" "$work/disk/TRAJCONV.EXE"
+cp "$dopeview" "$work/disk/DOPEVIEW.EXE"
+"$demo_data" "$work/data"
 mkdir -p "$work/empty" "$work"/c{1,2,3,4,5}
 shot installer-opening last "$work/disk" "$installer" "" DOS_DRIVE_C="$work/c1"
 shot installer-options last "$work/disk" "$installer" "<Enter>" DOS_DRIVE_C="$work/c2"
@@ -63,9 +68,9 @@ shot installer-print 5 "$work/disk" "$installer" "<Enter><Down><Enter><Enter><En
   DOS_DRIVE_C="$work/c4" DOS_LPT1="$work/printer.txt"
 shot installer-error last "$work/empty" "$installer" "<Enter><Enter><Enter>" DOS_DRIVE_C="$work/c5"
 cp -r "$work/data" "$work/data-trajconv"
-shot trajconv 3 "$work/data-trajconv" "$build/utilities/trajconv/trajconv" "2y1n" \
+shot trajconv 3 "$work/data-trajconv" "$trajconv" "2y1n" \
   DOS_DRIVE_C="$work/data-trajconv" DOS_ADAPTER=VGA
-shot dopeview last "$work/data" "$build/utilities/dopeview/dopeview" "y2<Enter>" \
+shot dopeview last "$work/data" "$dopeview" "y2<Enter>" \
   DOS_DRIVE_C="$work/data"
 
 docs=$root/docs/screens
