@@ -26,9 +26,15 @@ inline PlainUser AsPlainUser() {
   if (nobody == nullptr) return {"", "there is no user nobody to run as"};
   if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
     return {"", "setpriv is not installed, so root cannot run the program as another user"};
-  return {"setpriv --reuid=" + std::to_string(nobody->pw_uid) +
-              " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups -- ",
-          ""};
+  PlainUser user{"setpriv --reuid=" + std::to_string(nobody->pw_uid) +
+                     " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups -- ",
+                 ""};
+  // The test's directories are made below TMPDIR, which the user must be able to reach.
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = tmp && *tmp ? tmp : "/tmp";
+  if (std::system((user.prefix + "test -x " + Quoted(base)).c_str()) != 0)
+    user.skipReason = "nobody cannot reach " + base + ", where the test's directories are made";
+  return user;
 }
 
 // A copy of a built program in dir that any user may run: the build tree may lie where only its
