@@ -67,6 +67,26 @@ static std::string CommitFailure(int code, const std::string& dest) {
   return "Access denied - " + dest;
 }
 
+// The source and target of a COPY's words; "A+B" (also "A + B") names sources to be joined.
+void SplitCopyWords(const std::vector<std::string>& words, std::vector<std::string>* sources,
+                    std::string* target) {
+  std::string expression;
+  size_t k = 0;
+  for (; k < words.size(); ++k) {
+    const bool joins = !expression.empty() && (expression.back() == '+' || words[k][0] == '+');
+    if (!expression.empty() && !joins) break;
+    expression += words[k];
+  }
+  if (k < words.size()) *target = words[k];
+  size_t start = 0;
+  for (size_t plus = expression.find('+');; plus = expression.find('+', start)) {
+    std::string part = expression.substr(start, plus == std::string::npos ? plus : plus - start);
+    if (!part.empty()) sources->push_back(part);
+    if (plus == std::string::npos) break;
+    start = plus + 1;
+  }
+}
+
 int Copy(Interpreter& shell, const CommandArgs& args) {
   const auto& words = args.words;
   if (words.empty()) {
@@ -74,19 +94,41 @@ int Copy(Interpreter& shell, const CommandArgs& args) {
     return 1;
   }
   DosFs& dos = shell.dos;
-  std::string srcDir;
-  std::vector<std::string> names;
-  const bool manySources = HasWildcards(words[0]) || shell.IsDirectory(words[0]);
+  std::vector<std::string> specs;
+  std::string target;
+  SplitCopyWords(words, &specs, &target);
+  if (specs.empty()) {
+    shell.Complain("Required parameter missing");
+    return 1;
+  }
+  const bool joining = specs.size() > 1;
+  const bool manySources = joining || HasWildcards(specs[0]) || shell.IsDirectory(specs[0]);
   int copied = 0;
   auto report = [&](int result) {
     shell.Say(Pad(std::to_string(copied), 9, true) + " file(s) copied");
     return result;
   };
-  if (!shell.Expand(words[0], &srcDir, &names)) {
-    shell.Complain("File not found - " + Upper(words[0]));
+  // Each source file as its directory and name, in the order the words give them.
+  std::vector<std::pair<std::string, std::string>> sources;
+  for (const std::string& spec : specs) {
+    std::string srcDir;
+    std::vector<std::string> names;
+    if (!shell.Expand(spec, &srcDir, &names)) {
+      if (joining) continue;  // a join takes the parts there are
+      shell.Complain("File not found - " + Upper(spec));
+      return report(1);
+    }
+    for (std::string& name : names) sources.emplace_back(srcDir, std::move(name));
+  }
+  if (sources.empty()) {
+    shell.Complain("File not found - " + Upper(specs[0]));
     return report(1);
   }
-  const std::string target = words.size() > 1 ? words[1] : ".";
+  // A join without a target goes into its first source, as DOS does; the work file keeps that
+  // source whole until the joined file takes its place.
+  const bool intoFirst = joining && target.empty();
+  if (target.empty()) target = intoFirst ? JoinPath(sources[0].first, sources[0].second) : ".";
+  if (joining && shell.IsDirectory(target)) target = JoinPath(target, sources[0].second);
   std::string_view tDir, tName;
   SplitDosPath(target, &tDir, &tName);
   const CopyTarget kind = KindOf(shell, target, tName);
@@ -96,7 +138,7 @@ int Copy(Interpreter& shell, const CommandArgs& args) {
   // sources in one work file.
   WorkFile joined(dos);
   int result = 0;
-  for (const std::string& name : names) {
+  for (const auto& [srcDir, name] : sources) {
     const std::string source = JoinPath(srcDir, name);
     const std::string dest = kind == CopyTarget::kDirectory ? JoinPath(target, name)
                              : kind == CopyTarget::kPattern
@@ -113,7 +155,8 @@ int Copy(Interpreter& shell, const CommandArgs& args) {
     HostFileId from, to;
     // One host file under two names (the same name, two drives on one directory, a link) would
     // be emptied before it is read.
-    if (kind != CopyTarget::kDevice &&
+    const bool firstIntoItself = intoFirst && &name == &sources[0].second;
+    if (kind != CopyTarget::kDevice && !firstIntoItself &&
         ((dos.FullPath(source, &srcFull) == kDosOk && dos.FullPath(dest, &destFull) == kDosOk &&
           srcFull == destFull) ||
          (dos.GetHostFileId(dest, &to) == kDosOk && dos.GetHostFileId(in, &from) == kDosOk &&
