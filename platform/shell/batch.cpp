@@ -1,4 +1,7 @@
-// Batch files run by the interpreter.
+// Batch files run by the interpreter: replaceable parameters, labels and GOTO, IF, FOR, CALL and
+// SHIFT.
+#include "platform/shell/batch.h"
+
 #include <fstream>
 
 #include "platform/shell/interpreter.h"
@@ -10,17 +13,36 @@ namespace {
 
 constexpr int kMaxBatchDepth = 16;
 
-// %0 to %9 replaced by the batch file and its arguments (empty past the last), %% by %.
-std::string ExpandArguments(const std::string& line, const std::vector<std::string>& args) {
+struct Batch {
+  const ExecContext& context;
+  std::vector<std::string> lines;
+  std::vector<std::string> args;  // %0 is args[shift]
+  size_t shift = 0;
+  size_t next = 0;  // the line to run next
+  int errorLevel = 0;
+  bool stop = false;
+};
+
+std::string Argument(const Batch& b, size_t k) {
+  return b.shift + k < b.args.size() ? b.args[b.shift + k] : std::string();
+}
+
+// %0 to %9 replaced by the batch file and its arguments (empty past the last), %NAME% by the
+// environment variable (empty when unset), %% by %.
+std::string ExpandLine(const Batch& b, const std::string& line) {
   std::string expanded;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '%' && i + 1 < line.size() && line[i + 1] >= '0' && line[i + 1] <= '9') {
-      size_t k = static_cast<size_t>(line[i + 1] - '0');
-      if (k < args.size()) expanded += args[k];
-      ++i;
-    } else if (line[i] == '%' && i + 1 < line.size() && line[i + 1] == '%') {
+    if (line[i] != '%' || i + 1 == line.size()) {
+      expanded += line[i];
+    } else if (line[i + 1] >= '0' && line[i + 1] <= '9') {
+      expanded += Argument(b, static_cast<size_t>(line[++i] - '0'));
+    } else if (line[i + 1] == '%') {
       expanded += '%';
       ++i;
+    } else if (size_t end = line.find('%', i + 1);
+               end != std::string::npos && line.find_first_of(" \t", i + 1) > end) {
+      expanded += b.context.env.Get(Upper(line.substr(i + 1, end - i - 1))).value_or("");
+      i = end;
     } else {
       expanded += line[i];
     }
@@ -28,7 +50,192 @@ std::string ExpandArguments(const std::string& line, const std::vector<std::stri
   return expanded;
 }
 
+// Where GOTO goes: the line after the label (labels compare in upper case, on their first eight
+// characters, as DOS compares them).
+bool FindLabel(const Batch& b, std::string_view label, size_t* line) {
+  const std::string wanted = Upper(Trim(label)).substr(0, 8);
+  for (size_t k = 0; k < b.lines.size(); ++k) {
+    std::string_view l = Trim(b.lines[k]);
+    if (l.empty() || l[0] != ':') continue;
+    std::string_view name = Trim(l.substr(1));
+    name = name.substr(0, name.find_first_of(" \t"));
+    if (Upper(name).substr(0, 8) == wanted) {
+      *line = k + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& err);
+
+// The sinks a batch line's messages go to (the same as a command line's).
+Sink OutOf(const ExecContext& context) {
+  return context.output ? context.output : [](std::string_view) {};
+}
+Sink ErrOf(const ExecContext& context) {
+  return context.errors ? context.errors : OutOf(context);
+}
+
+void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& err) {
+  std::string_view cmd = Trim(line);
+  if (!cmd.empty() && cmd[0] == '@') cmd = Trim(cmd.substr(1));
+  if (cmd.empty() || cmd[0] == ':') return;
+  std::string word;
+  std::string_view rest;
+  SplitCommandWord(cmd, &word, &rest);
+  if (word == "REM") return;
+  if (word == "ECHO" && (Upper(Trim(rest)) == "OFF" || Upper(Trim(rest)) == "ON")) return;
+  if (word == "GOTO") {
+    std::string_view label = Trim(rest);
+    if (!label.empty() && label[0] == ':') label = label.substr(1);
+    size_t target = 0;
+    if (!FindLabel(b, label, &target)) {
+      err("Label not found\r\n");
+      b.stop = true;
+      return;
+    }
+    b.next = target;
+    return;
+  }
+  if (word == "SHIFT") {
+    if (b.shift < b.args.size()) ++b.shift;
+    return;
+  }
+  if (word == "IF") {
+    std::string command;
+    bool ok = true;
+    if (EvaluateIf(b.context.dos, b.errorLevel, rest, &command, &ok)) {
+      RunBatchLine(b, command, out, err);
+    } else if (!ok) {
+      err("Syntax error\r\n");
+    }
+    return;
+  }
+  if (word == "FOR") {
+    std::vector<std::string> commands;
+    if (!ExpandFor(b.context.dos, rest, &commands)) {
+      err("Syntax error\r\n");
+      return;
+    }
+    for (const std::string& c : commands) {
+      RunBatchLine(b, c, out, err);
+      if (b.stop) return;
+    }
+    return;
+  }
+  if (word == "CALL") {
+    // The other batch file runs and this one goes on after it; any other program just runs.
+    b.errorLevel = RunCommandLine(b.context, Trim(rest));
+    return;
+  }
+  b.errorLevel = RunCommandLine(b.context, cmd);
+}
+
 }  // namespace
+
+bool EvaluateIf(DosFs& dos, int errorLevel, std::string_view rest, std::string* command,
+                bool* wellFormed) {
+  *wellFormed = true;
+  std::string_view text = TrimLeft(rest);
+  auto takeWord = [&text]() {
+    text = TrimLeft(text);
+    const size_t end = text.find_first_of(" \t");
+    std::string word(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end);
+    return word;
+  };
+  bool negate = false;
+  std::string first = takeWord();
+  if (Upper(first) == "NOT") {
+    negate = true;
+    first = takeWord();
+  }
+  bool holds;
+  if (Upper(first) == "ERRORLEVEL") {
+    const std::string number = takeWord();
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+      *wellFormed = false;
+      return false;
+    }
+    holds = errorLevel >= std::stoi(number.substr(0, 4));
+  } else if (Upper(first) == "EXIST") {
+    const std::string name = takeWord();
+    if (name.empty()) {
+      *wellFormed = false;
+      return false;
+    }
+    DosDirEntry entry;
+    holds = dos.FindFirst(name, 0, &entry) == kDosOk;
+  } else {
+    // s1==s2: the two strings compare exactly; the == may stand inside the first word.
+    std::string all = first + std::string(text);
+    const size_t equals = all.find("==");
+    if (equals == std::string::npos) {
+      *wellFormed = false;
+      return false;
+    }
+    const std::string left(Trim(all.substr(0, equals)));
+    std::string_view after = TrimLeft(std::string_view(all).substr(equals + 2));
+    const size_t end = after.find_first_of(" \t");
+    const std::string right(after.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : after.substr(end);
+    holds = left == right;
+    *command = std::string(Trim(text));
+    if (command->empty()) *wellFormed = false;
+    return *wellFormed && holds != negate;
+  }
+  *command = std::string(Trim(text));
+  if (command->empty()) *wellFormed = false;
+  return *wellFormed && holds != negate;
+}
+
+bool ExpandFor(DosFs& dos, std::string_view rest, std::vector<std::string>* commands) {
+  // FOR %V IN (set) DO command
+  std::string_view text = Trim(rest);
+  if (text.size() < 2 || text[0] != '%') return false;
+  const std::string variable(text.substr(0, 2));
+  text = TrimLeft(text.substr(2));
+  if (Upper(text.substr(0, 2)) != "IN") return false;
+  text = TrimLeft(text.substr(2));
+  if (text.empty() || text[0] != '(') return false;
+  const size_t close = text.find(')');
+  if (close == std::string_view::npos) return false;
+  const std::string_view set = text.substr(1, close - 1);
+  text = TrimLeft(text.substr(close + 1));
+  if (Upper(text.substr(0, 2)) != "DO") return false;
+  const std::string command(Trim(text.substr(2)));
+  if (command.empty()) return false;
+  std::vector<std::string> items;
+  std::vector<std::string> switches;
+  for (const std::string& item : Words(set, &switches)) {
+    if (!HasWildcards(item)) {
+      items.push_back(item);
+      continue;
+    }
+    std::string_view dir, name;
+    SplitDosPath(item, &dir, &name);
+    DosSearch search;
+    DosDirEntry entry;
+    for (int r = dos.FindFirst(item, 0, &search, &entry); r == kDosOk;
+         r = dos.FindNext(&search, &entry))
+      items.push_back(std::string(dir) + entry.name);
+  }
+  for (const std::string& item : items) {
+    std::string c;
+    for (size_t at = 0; at < command.size();) {
+      if (command.compare(at, variable.size(), variable) == 0 ||
+          Upper(command.substr(at, variable.size())) == Upper(variable)) {
+        c += item;
+        at += variable.size();
+      } else {
+        c += command[at++];
+      }
+    }
+    commands->push_back(c);
+  }
+  return true;
+}
 
 // Lines are not echoed: "@", labels, REM and ECHO ON/OFF are passed over.
 int RunBatch(const ExecContext& context, const std::string& hostPath, const std::string& dosPath,
@@ -42,22 +249,19 @@ int RunBatch(const ExecContext& context, const std::string& hostPath, const std:
   struct Leave {
     ~Leave() { --depth; }
   } leave;
-  std::vector<std::string> args = SplitCommandTail(tail);
-  args.insert(args.begin(), dosPath);
-  std::string line;
-  int last = 0;
-  while (std::getline(in, line)) {
-    const std::string expanded = ExpandArguments(line, args);
-    std::string_view cmd = Trim(expanded);
-    if (!cmd.empty() && cmd[0] == '@') cmd = Trim(cmd.substr(1));
-    if (cmd.empty() || cmd[0] == ':') continue;
-    std::string word = Upper(cmd.substr(0, cmd.find_first_of(" \t")));
-    if (word == "REM" || (word == "ECHO" && (Upper(Trim(cmd.substr(4))) == "OFF" ||
-                                             Upper(Trim(cmd.substr(4))) == "ON")))
-      continue;
-    last = RunCommandLine(context, cmd);
+  Batch b{context, {}, SplitCommandTail(tail)};
+  b.args.insert(b.args.begin(), dosPath);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    b.lines.push_back(line);
   }
-  if (exitCode) *exitCode = last;
+  const Sink out = OutOf(context), err = ErrOf(context);
+  // A GOTO that loops for ever is the batch file's own doing, as on DOS; Ctrl-C ends it there.
+  while (!b.stop && b.next < b.lines.size()) {
+    const std::string line = ExpandLine(b, b.lines[b.next++]);
+    RunBatchLine(b, line, out, err);
+  }
+  if (exitCode) *exitCode = b.errorLevel;
   return kDosOk;
 }
 

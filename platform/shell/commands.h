@@ -56,6 +56,8 @@ int Set(Interpreter& shell, const CommandArgs& args);
 int Path(Interpreter& shell, const CommandArgs& args);
 int Prompt(Interpreter& shell, const CommandArgs& args);
 int Pause(Interpreter& shell, const CommandArgs& args);
+int If(Interpreter& shell, const CommandArgs& args);
+int For(Interpreter& shell, const CommandArgs& args);
 int Help(Interpreter& shell, const CommandArgs& args);
 int Exit(Interpreter& shell, const CommandArgs& args);
 

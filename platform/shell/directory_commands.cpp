@@ -84,13 +84,31 @@ std::string EntryLine(const DosDirEntry& e) {
   return Pad(base, 8, false) + " " + Pad(ext, 3, false) + " " + size + " " + when;
 }
 
+// The name as /W shows it: directories in brackets, in a column of 16.
+std::string WideName(const DosDirEntry& e) {
+  return Pad(e.attributes & kAttrDirectory ? "[" + e.name + "]" : e.name, 16, false);
+}
+
 }  // namespace
 
 int Dir(Interpreter& shell, const CommandArgs& args) {
   DosFs& dos = shell.dos;
-  bool bare = false;
-  for (const std::string& s : args.switches)
+  bool bare = false, wide = false, paged = false;
+  for (const std::string& s : args.switches) {
     if (s == "/B") bare = true;
+    if (s == "/W") wide = true;
+    if (s == "/P") paged = true;
+  }
+  // /P: a screenful at a time, the key that goes on asked for on the line after it.
+  int lines = 0;
+  auto say = [&](const std::string& text) {
+    shell.Say(text);
+    if (paged && ++lines % 23 == 0) {
+      shell.out("Press any key to continue . . .");
+      if (shell.readKey) shell.readKey();
+      shell.out("\r\n");
+    }
+  };
   const std::string pattern = DirPattern(shell, args.words);
   std::string full;
   if (dos.FullPath(pattern, &full) != kDosOk) {
@@ -107,11 +125,11 @@ int Dir(Interpreter& shell, const CommandArgs& args) {
   int r = dos.FindFirst(pattern, kAttrDirectory, &search, &e);
   if (!bare) {
     std::string label = dos.Label(letter);
-    shell.out("\r\n");
-    shell.Say(label.empty() ? std::string(" Volume in drive ") + letter + " has no label"
-                            : std::string(" Volume in drive ") + letter + " is " + label);
-    shell.Say(" Directory of " + shownDir);
-    shell.out("\r\n");
+    say("");
+    say(label.empty() ? std::string(" Volume in drive ") + letter + " has no label"
+                      : std::string(" Volume in drive ") + letter + " is " + label);
+    say(" Directory of " + shownDir);
+    say("");
   }
   if (r != kDosOk) {
     shell.Complain(r == kDosPathNotFound || r == kDosInvalidDrive ? "Path not found"
@@ -120,22 +138,34 @@ int Dir(Interpreter& shell, const CommandArgs& args) {
   }
   int files = 0;
   uint64_t bytes = 0;
+  std::string row;
+  int inRow = 0;
   for (; r == kDosOk; r = dos.FindNext(&search, &e)) {
     if (bare) {
-      if (e.name != "." && e.name != "..") shell.Say(e.name);
+      if (e.name != "." && e.name != "..") say(e.name);
       continue;
     }
-    shell.Say(EntryLine(e));
+    if (wide) {
+      row += WideName(e);
+      if (++inRow == 5) {
+        say(std::string(Trim(row)));
+        row.clear();
+        inRow = 0;
+      }
+    } else {
+      say(EntryLine(e));
+    }
     if (!(e.attributes & kAttrDirectory)) {
       ++files;
       bytes += e.size;
     }
   }
+  if (!row.empty()) say(std::string(Trim(row)));
   if (!bare) {
-    shell.Say(Pad(std::to_string(files), 9, true) + " file(s)" + Pad(Thousands(bytes), 15, true) +
-              " bytes");
+    say(Pad(std::to_string(files), 9, true) + " file(s)" + Pad(Thousands(bytes), 15, true) +
+        " bytes");
     int64_t free = dos.FreeSpace(letter - 'A' + 1);
-    shell.Say(Pad(Thousands(free < 0 ? 0 : static_cast<uint64_t>(free)), 32, true) + " bytes free");
+    say(Pad(Thousands(free < 0 ? 0 : static_cast<uint64_t>(free)), 32, true) + " bytes free");
   }
   return 0;
 }

@@ -1,6 +1,7 @@
-// The commands of a session at the prompt: VER, VOL, CLS, SET, PATH, PROMPT, PAUSE, HELP and
-// EXIT.
+// The commands of a session at the prompt: VER, VOL, CLS, SET, PATH, PROMPT, PAUSE, IF, FOR,
+// HELP and EXIT.
 #include "platform/bios/cp437.h"
+#include "platform/shell/batch.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
 
@@ -110,10 +111,34 @@ int Pause(Interpreter& shell, const CommandArgs&) {
 int Help(Interpreter& shell, const CommandArgs&) {
   shell.Say("Commands of this interpreter (any other word runs the program it names):");
   shell.out("\r\n");
-  for (const Command& c : Commands()) shell.Say(Pad(std::string(c.name), 8, false) + std::string(c.help));
+  for (const Command& c : Commands())
+    shell.Say(Pad(std::string(c.name), 8, false) + std::string(c.help));
   shell.out("\r\n");
   shell.Say("Batch files also take labels and GOTO, IF, FOR, CALL, SHIFT, PAUSE and %0 to %9.");
   return 0;
+}
+
+int If(Interpreter& shell, const CommandArgs& args) {
+  std::string command;
+  bool wellFormed = true;
+  // At the prompt no batch file has set an exit status to test; it counts as 0.
+  if (EvaluateIf(shell.dos, 0, args.rest, &command, &wellFormed)) return shell.Run(command);
+  if (!wellFormed) {
+    shell.Complain("Syntax error");
+    return 1;
+  }
+  return 0;
+}
+
+int For(Interpreter& shell, const CommandArgs& args) {
+  std::vector<std::string> commands;
+  if (!ExpandFor(shell.dos, args.rest, &commands)) {
+    shell.Complain("Syntax error");
+    return 1;
+  }
+  int result = 0;
+  for (const std::string& c : commands) result = shell.Run(c);
+  return result;
 }
 
 int Exit(Interpreter& shell, const CommandArgs&) {

@@ -1,0 +1,24 @@
+// The conditions and loops of the batch language, shared by batch files and the prompt.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dosfs.h"
+
+namespace platform::shell {
+
+// IF's rest: [NOT] ERRORLEVEL n command | [NOT] EXIST file command | [NOT] s1==s2 command.
+// True when the condition holds, with the command in *command; *wellFormed false (and false
+// returned) when the rest is not one of these forms. ERRORLEVEL n holds for an exit status of n
+// or more.
+bool EvaluateIf(DosFs& dos, int errorLevel, std::string_view rest, std::string* command,
+                bool* wellFormed);
+
+// FOR's rest: %V IN (set) DO command. The command once for each item of the set, the variable
+// replaced by it; an item with wildcards stands for the files it matches. False when the rest is
+// not of this form.
+bool ExpandFor(DosFs& dos, std::string_view rest, std::vector<std::string>* commands);
+
+}  // namespace platform::shell

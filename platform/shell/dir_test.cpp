@@ -1,0 +1,117 @@
+// DIR in its forms against listings written by hand in DOS's layout: the volume line, "Directory
+// of", the name, extension, size and date columns, the totals and the bytes free.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <string>
+
+#include "platform/dos/host_settings.h"
+#include "platform/fake/temp_drive.h"
+#include "platform/shell/shell.h"
+
+namespace platform {
+namespace {
+
+// 20 December 2026, 2:30 in the afternoon, local time.
+void Stamp(const std::string& path) {
+  std::tm when{};
+  when.tm_year = 126, when.tm_mon = 11, when.tm_mday = 20, when.tm_hour = 14, when.tm_min = 30;
+  when.tm_isdst = -1;
+  const std::time_t t = std::mktime(&when);
+  utimbuf times{t, t};
+  utime(path.c_str(), &times);
+}
+
+struct DirCase {
+  const char* name;
+  const char* line;
+  const char* listing;  // all of it but the bytes-free line, which depends on the disk
+  bool freeLine;
+};
+
+const DirCase kCases[] = {
+    {"FullForm", "DIR",
+     "\r\n"
+     " Volume in drive C is WORK DISK\r\n"
+     " Directory of C:\\DATA\r\n"
+     "\r\n"
+     ".            <DIR>          12-20-26   2:30p\r\n"
+     "..           <DIR>          12-20-26   2:30p\r\n"
+     "AMMO     DAT            144 12-20-26   2:30p\r\n"
+     "NOTES        <DIR>          12-20-26   2:30p\r\n"
+     "README   TXT          1,189 12-20-26   2:30p\r\n"
+     "SHOT     CT1      1,048,576 12-20-26   2:30p\r\n"
+     "        3 file(s)      1,049,909 bytes\r\n",
+     true},
+    {"APattern", "DIR *.TXT",
+     "\r\n"
+     " Volume in drive C is WORK DISK\r\n"
+     " Directory of C:\\DATA\r\n"
+     "\r\n"
+     "README   TXT          1,189 12-20-26   2:30p\r\n"
+     "        1 file(s)          1,189 bytes\r\n",
+     true},
+    {"Wide", "DIR /W",
+     "\r\n"
+     " Volume in drive C is WORK DISK\r\n"
+     " Directory of C:\\DATA\r\n"
+     "\r\n"
+     "[.]             [..]            AMMO.DAT        [NOTES]         README.TXT\r\n"
+     "SHOT.CT1\r\n"
+     "        3 file(s)      1,049,909 bytes\r\n",
+     true},
+    {"Bare", "DIR /B", "AMMO.DAT\r\nNOTES\r\nREADME.TXT\r\nSHOT.CT1\r\n", false},
+    {"NothingMatches", "DIR Z*.*",
+     "\r\n"
+     " Volume in drive C is WORK DISK\r\n"
+     " Directory of C:\\DATA\r\n"
+     "\r\n"
+     "File not found\r\n",
+     false},
+};
+
+void PrintTo(const DirCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DirListing : public ::testing::TestWithParam<DirCase> {};
+
+TEST_P(DirListing, IsLaidOutAsDosLaysItOut) {
+  const DirCase& k = GetParam();
+  fake::TempDir c("dir-c");
+  c.Write("DATA/AMMO.DAT", std::string(144, 'a'));
+  c.Write("DATA/README.TXT", std::string(1189, 'r'));
+  c.Write("DATA/SHOT.CT1", std::string(1048576, 's'));
+  c.Write("DATA/NOTES/X", "");
+  for (const char* name :
+       {"DATA/AMMO.DAT", "DATA/README.TXT", "DATA/SHOT.CT1", "DATA/NOTES", "DATA", ""})
+    Stamp(c.At(name));
+  Environment env;
+  env.Set("DOS_DRIVE_C", c.path());
+  env.Set("DOS_LABEL_C", "WORK DISK");
+  DosFs dos = DosFs::FromHost(HostSettingsOrThrow(env, c.At("DATA")), env);
+  std::string printed;
+  const auto sink = [&printed](std::string_view t) { printed += t; };
+  ExecContext context{dos, env, nullptr, sink, sink};
+  RunCommandLine(context, k.line);
+  std::string listing = printed;
+  if (k.freeLine) {
+    const size_t last = printed.rfind("\r\n", printed.size() - 3);
+    ASSERT_NE(last, std::string::npos);
+    const std::string free = printed.substr(last + 2);
+    listing = printed.substr(0, last + 2);
+    // Right-aligned so that it ends under the byte total, in thousands.
+    EXPECT_EQ(free.size(), 32 + std::string(" bytes free\r\n").size()) << free;
+    EXPECT_TRUE(free.ends_with(" bytes free\r\n")) << free;
+    EXPECT_EQ(free.find_first_not_of(" 0123456789,"), 33u) << free;  // the b of bytes
+  }
+  EXPECT_EQ(listing, k.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DirListing, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace platform
