@@ -164,6 +164,11 @@ int Copy(Interpreter& shell, const CommandArgs& args) {
       dos.Close(in);
       shell.Complain("File cannot be copied onto itself");
       result = 1;
+      // Joined without it, the file would lose its own content to the others.
+      if (kind == CopyTarget::kFile) {
+        joined.Discard();
+        break;
+      }
       continue;
     }
     if (manySources) shell.Say(Upper(source));

@@ -1,0 +1,155 @@
+// Every file operation under every fault: through the file layer's fault seam, and on a small
+// real file system that fills up. In every cell each file the user had is there afterwards byte
+// for byte (or, where the run may finish, as the finished run leaves it), the user was told what
+// failed and never shown a success after a failure, and no work file is left.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "tests/faults/file_cases.h"
+
+namespace faults {
+namespace {
+
+// Runs one case in one layout under the faults and checks what it left.
+void CheckCell(const FileCase& k, Layout layout, const platform::DriveFaults& f, bool fails,
+               const std::string& cRoot = "", const std::function<void(Machine&)>& fill = {}) {
+  Machine m("YYY", cRoot);
+  k.prepare(m, layout);
+  if (fill) fill(m);
+  const Snapshot before = m.Files();
+  m.fake.machine.dos.InjectFaults('C', f);
+  const Seen seen = k.run(m, layout);
+  m.fake.machine.dos.InjectFaults('C', {});
+  const Snapshot after = m.Files();
+  const Snapshot finished = k.finished(layout);
+  if (fails) {
+    EXPECT_TRUE(seen.failureShown) << seen.what;
+    EXPECT_FALSE(seen.successShown) << seen.what;
+  } else {
+    EXPECT_TRUE(seen.successShown) << seen.what;
+    EXPECT_FALSE(seen.failureShown) << seen.what;
+  }
+  for (const auto& [key, content] : before) {
+    const auto it = after.find(key);
+    if (it == after.end()) {
+      ADD_FAILURE() << key << " is gone";
+      continue;
+    }
+    if (!fails && finished.count(key)) {
+      EXPECT_TRUE(it->second == finished.at(key)) << key << " is not as the finished run leaves it";
+    } else {
+      EXPECT_TRUE(it->second == content) << key << " changed";
+    }
+  }
+  for (const auto& [key, content] : after) {
+    if (before.count(key)) continue;
+    EXPECT_FALSE(IsWorkName(key)) << key << " was left behind";
+    if (fails) {
+      EXPECT_TRUE(k.products.count(key)) << key << " was made by a run that failed";
+    } else if (finished.count(key)) {
+      EXPECT_TRUE(content == finished.at(key)) << key << " is not as the finished run leaves it";
+    } else {
+      EXPECT_TRUE(k.products.count(key)) << key << " was made";
+    }
+  }
+}
+
+struct Column {
+  const char* name;
+  Layout layout;
+  std::function<platform::DriveFaults(const FileCase&)> faults;
+  bool fails;
+};
+
+const std::vector<Column>& Columns() {
+  static const std::vector<Column> columns = {
+      {"disk full at the first write", Layout::kPlain,
+       [](const FileCase&) { return platform::DriveFaults{.fullAfterBytes = 0}; }, true},
+      {"disk full midway", Layout::kPlain,
+       [](const FileCase& k) { return platform::DriveFaults{.fullAfterBytes = k.payload / 2}; },
+       true},
+      {"disk full at the close", Layout::kPlain,
+       [](const FileCase&) { return platform::DriveFaults{.failClose = true}; }, true},
+      {"write-protected", Layout::kPlain,
+       [](const FileCase&) { return platform::DriveFaults{.writeProtected = true}; }, true},
+      {"drive not ready", Layout::kPlain,
+       [](const FileCase&) { return platform::DriveFaults{.notReady = true}; }, true},
+      {"a failing rename", Layout::kPlain,
+       [](const FileCase&) { return platform::DriveFaults{.failRename = true}; }, true},
+      {"the same host file", Layout::kSameFile,
+       [](const FileCase&) { return platform::DriveFaults{}; }, true},
+      {"a link out of the drive", Layout::kLinkOut,
+       [](const FileCase&) { return platform::DriveFaults{}; }, true},
+      {"a work-name clash", Layout::kWorkName,
+       [](const FileCase&) { return platform::DriveFaults{}; }, false},
+  };
+  return columns;
+}
+
+TEST(FaultMatrix, EveryOperationUnderEveryFaultLosesNothing) {
+  for (const FileCase& k : FileCases()) {
+    for (const Column& col : Columns()) {
+      if (std::find(k.layouts.begin(), k.layouts.end(), col.layout) == k.layouts.end()) continue;
+      SCOPED_TRACE(std::string(k.name) + " / " + col.name);
+      const bool fails = col.fails && !(col.layout == Layout::kLinkOut && k.linkOutSucceeds);
+      CheckCell(k, col.layout, col.faults(k), fails);
+    }
+    SCOPED_TRACE(std::string(k.name) + " / no fault");
+    CheckCell(k, Layout::kPlain, {}, false);
+  }
+}
+
+// A small tmpfs of our own, mounted for the test's life, when the machine lets us.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    char pattern[] = "/tmp/tirax-small-disk-XXXXXX";
+    if (!mkdtemp(pattern)) {
+      refused_ = std::strerror(errno);
+      return;
+    }
+    path_ = pattern;
+    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      refused_ = std::strerror(errno);
+      rmdir(path_.c_str());
+      path_.clear();
+    }
+  }
+  ~SmallDisk() {
+    if (path_.empty()) return;
+    umount2(path_.c_str(), MNT_DETACH);
+    rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  const std::string& refused() const { return refused_; }
+
+ private:
+  std::string path_, refused_;
+};
+
+TEST(FaultMatrix, ARealDiskThatFillsUpLosesNothing) {
+  for (const FileCase& k : FileCases()) {
+    SCOPED_TRACE(k.name);
+    SmallDisk disk;
+    if (disk.path().empty())
+      GTEST_SKIP() << "this machine refuses to mount a small tmpfs (" << disk.refused()
+                   << "); the fault seam's rows stand in for it";
+    // A file of the user's fills the disk up to half of what the case writes.
+    CheckCell(k, Layout::kPlain, {}, true, disk.path(), [&](Machine& m) {
+      struct statvfs vfs;
+      ASSERT_EQ(statvfs(m.c.c_str(), &vfs), 0);
+      const int64_t free = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+      const int64_t filler = free - k.payload / 2;
+      ASSERT_GT(filler, 0);
+      std::ofstream(m.c + "/FILLER", std::ios::binary) << std::string(filler, 'f');
+    });
+  }
+}
+
+}  // namespace
+}  // namespace faults

@@ -1,0 +1,357 @@
+#include "tests/faults/file_cases.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "install/engine/interpreter.h"
+#include "install/engine/opcodes.h"
+#include "platform/shell/shell.h"
+#include "tools/lzw/lzw_encoder.h"
+
+namespace faults {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Opcode;
+
+void Put(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Get(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void Link(const std::string& target, const std::string& at) {
+  fs::create_directories(fs::path(at).parent_path());
+  fs::create_symlink(target, at);
+}
+
+std::string Pattern(size_t size, char seed) {
+  std::string s(size, ' ');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + (i * 7 + seed) % 26);
+  return s;
+}
+
+const std::string kBig = Pattern(70000, 1);  // the first file copied
+const std::string kSmall = "small\r\n";
+const std::string kOld = "the user's own copy\r\n";
+const std::string kTheirs = "outside the drive\r\n";
+
+std::string Lines(int count, char seed) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += Pattern(60, static_cast<char>(seed + i)) + "\r\n";
+  return text;
+}
+const std::string kConfig = Lines(1100, 3);  // about 68,000 bytes
+
+// The installation disk: BIG.DAT, SMALL.DAT and DISK.ARC holding them (or, for the same-file
+// layout, an archive with a member of its own name).
+void InstallationDisk(Machine& m, Layout layout) {
+  if (layout == Layout::kSameFile) m.fake.machine.dos.MapDrive('A', m.c + "/DEST");
+  const std::string a = layout == Layout::kSameFile ? m.c + "/DEST" : m.a;
+  Put(a + "/BIG.DAT", kBig);
+  Put(a + "/SMALL.DAT", kSmall);
+  std::vector<uint8_t> archive;
+  if (layout == Layout::kSameFile)
+    lzwtools::AppendMember("DISK.ARC", std::vector<uint8_t>(kSmall.begin(), kSmall.end()), 14,
+                           false, archive);
+  lzwtools::AppendMember("BIG.DAT", std::vector<uint8_t>(kBig.begin(), kBig.end()), 14, false,
+                         archive);
+  lzwtools::AppendMember("SMALL.DAT", std::vector<uint8_t>(kSmall.begin(), kSmall.end()), 14, false,
+                         archive);
+  Put(a + "/DISK.ARC", std::string(archive.begin(), archive.end()));
+}
+
+// C:\DEST with the user's BIG.DAT and SMALL.DAT (a link out of the drive for kLinkOut).
+void Destination(Machine& m, Layout layout, const char* clash) {
+  if (layout == Layout::kLinkOut) {
+    Put(m.outside.At("BIG.DAT"), kTheirs);
+    Link(m.outside.path(), m.c + "/DEST");
+    return;
+  }
+  if (layout != Layout::kSameFile) {
+    Put(m.c + "/DEST/BIG.DAT", kOld);
+    Put(m.c + "/DEST/SMALL.DAT", kOld);
+  }
+  if (layout == Layout::kWorkName) Put(m.c + "/DEST/" + clash, "bears a work name\r\n");
+}
+
+// An installer script: the steps, then "DONE" on the first row, then END.
+Seen RunScript(Machine& m, const std::function<void(engine::test_support::TestScript&)>& steps) {
+  engine::test_support::TestScript script;
+  steps(script);
+  script.Add(Opcode::PRINTAT, {1, 1, 7, 0}, {"DONE"});
+  script.Add(Opcode::END);
+  const engine::ScriptImage image(script.Image());
+  engine::Engine run(m.fake.machine, image);
+  const engine::test_support::Outcome o = engine::test_support::RunToEnd(run);
+  Seen seen;
+  seen.successShown = m.fake.Row(1).substr(0, 4) == "DONE";
+  std::string number;
+  for (char ch : m.fake.RowBytes(22).substr(73, 3))
+    if (ch >= '0' && ch <= '9') number += ch;
+  seen.failureShown = o.exited && !number.empty();
+  seen.what = o.exited ? "dialog " + number + " (status " + std::to_string(o.status) + ")"
+                       : "the script ran to its end";
+  return seen;
+}
+
+void CopyBlock(engine::test_support::TestScript& s, Opcode op, const char* text) {
+  s.Add(Opcode::COPYBLOCK);
+  s.Add(Opcode::DESTDIR, {}, {"C:\\DEST"});
+  s.Add(op, {}, {text});
+  s.Add(Opcode::COPYEND);
+}
+
+Seen RunShell(Machine& m, const std::string& line) {
+  platform::Environment env;
+  std::string output, errors;
+  platform::ExecContext context{m.fake.machine.dos, env, nullptr,
+                                [&](std::string_view t) { output += t; },
+                                [&](std::string_view t) { errors += t; }};
+  const int result = platform::RunCommandLine(context, line);
+  Seen seen;
+  seen.failureShown = result != 0 && !errors.empty();
+  seen.successShown = output.find(" file(s) copied") != std::string::npos &&
+                      output.find("        0 file(s) copied") == std::string::npos;
+  seen.what = errors + output;
+  return seen;
+}
+
+Snapshot CopiedPair(Layout layout) {
+  if (layout == Layout::kSameFile) return {};
+  return {{"C/DEST/BIG.DAT", kBig}, {"C/DEST/SMALL.DAT", kSmall}};
+}
+
+const std::vector<Layout> kAll = {Layout::kPlain, Layout::kSameFile, Layout::kLinkOut,
+                                  Layout::kWorkName};
+const std::vector<Layout> kNoSource = {Layout::kPlain, Layout::kLinkOut, Layout::kWorkName};
+
+// The system file edits: C:\CONFIG.SYS, a link out of the drive for kLinkOut.
+void ConfigSys(Machine& m, Layout layout) {
+  if (layout == Layout::kLinkOut) {
+    Put(m.outside.At("CONFIG.SYS"), kTheirs);
+    Link(m.outside.At("CONFIG.SYS"), m.c + "/CONFIG.SYS");
+    return;
+  }
+  Put(m.c + "/CONFIG.SYS", kConfig);
+  if (layout == Layout::kWorkName) {
+    Put(m.c + "/FMODTEMP.X2X", "bears a work name\r\n");
+    Put(m.c + "/INSTCOP$.BAK", "bears a work name\r\n");
+  }
+}
+
+std::vector<FileCase> MakeCases() {
+  std::vector<FileCase> cases;
+  const std::string writeLines = Lines(100, 5);
+  cases.push_back({"WRITEFILE",
+                   kNoSource,
+                   [](Machine& m, Layout layout) {
+                     if (layout == Layout::kLinkOut) {
+                       Put(m.outside.At("AUTOEXEC.BAT"), kTheirs);
+                       Link(m.outside.At("AUTOEXEC.BAT"), m.c + "/AUTOEXEC.BAT");
+                     } else {
+                       Put(m.c + "/AUTOEXEC.BAT", kOld);
+                     }
+                     if (layout == Layout::kWorkName)
+                       Put(m.c + "/INSTCOP$.BAT", "bears a work name\r\n");
+                   },
+                   [](Machine& m, Layout) {
+                     return RunScript(m, [](engine::test_support::TestScript& s) {
+                       std::vector<std::string> texts = {"C:\\AUTOEXEC.BAT"};
+                       for (int i = 0; i < 100; ++i)
+                         texts.push_back(Pattern(60, static_cast<char>(5 + i)));
+                       s.Add(Opcode::WRITEFILE, {100}, texts);
+                     });
+                   },
+                   [writeLines](Layout) {
+                     return Snapshot{{"C/AUTOEXEC.BAT", writeLines}};
+                   },
+                   {},
+                   6200});
+  cases.push_back({"COPYFILES",
+                   kAll,
+                   [](Machine& m, Layout layout) {
+                     InstallationDisk(m, layout);
+                     Destination(m, layout, "INSTCOP$.DAT");
+                   },
+                   [](Machine& m, Layout) {
+                     return RunScript(m, [](engine::test_support::TestScript& s) {
+                       CopyBlock(s, Opcode::COPYFILES, "A:\\*.DAT");
+                     });
+                   },
+                   CopiedPair,
+                   {},
+                   70000});
+  cases.push_back({"EXTRACT",
+                   kAll,
+                   [](Machine& m, Layout layout) {
+                     InstallationDisk(m, layout);
+                     Destination(m, layout, "INSTCOP$.DAT");
+                   },
+                   [](Machine& m, Layout) {
+                     return RunScript(m, [](engine::test_support::TestScript& s) {
+                       CopyBlock(s, Opcode::EXTRACT, "A:\\DISK.ARC");
+                     });
+                   },
+                   CopiedPair,
+                   {},
+                   70000});
+  cases.push_back({"EDITFILE",
+                   kNoSource,
+                   ConfigSys,
+                   [](Machine& m, Layout) {
+                     return RunScript(m, [](engine::test_support::TestScript& s) {
+                       s.Add(Opcode::EDITFILE);
+                       s.Add(Opcode::EDITTARGET, {}, {"C:\\CONFIG.SYS"});
+                       s.Add(Opcode::EDITTOP, {}, {"FILES=30"});
+                       s.Add(Opcode::EDITEND);
+                     });
+                   },
+                   [](Layout) {
+                     return Snapshot{{"C/CONFIG.SYS", "FILES=30\r\n" + kConfig}};
+                   },
+                   {},
+                   68000});
+  cases.push_back(
+      {"EDITFILE with backup",
+       kAll,
+       [](Machine& m, Layout layout) {
+         ConfigSys(m, layout == Layout::kSameFile ? Layout::kPlain : layout);
+       },
+       [](Machine& m, Layout layout) {
+         // In the same-file layout the backup is named as the target itself.
+         const bool same = layout == Layout::kSameFile;
+         return RunScript(m, [same](engine::test_support::TestScript& s) {
+           s.Add(Opcode::EDITFILE);
+           s.Add(Opcode::EDITTARGET, {}, {"C:\\CONFIG.SYS"});
+           s.Add(Opcode::EDITBACKUP, {}, {same ? "CONFIG.SYS" : "CONFIG.BAK"});
+           s.Add(Opcode::EDITTOP, {}, {"FILES=30"});
+           s.Add(Opcode::EDITEND);
+         });
+       },
+       [](Layout) {
+         return Snapshot{{"C/CONFIG.SYS", "FILES=30\r\n" + kConfig}, {"C/CONFIG.BAK", kConfig}};
+       },
+       {"C/CONFIG.BAK"},
+       68000});
+  cases.push_back({"OPENLOG with COPYFILES",
+                   kNoSource,
+                   [](Machine& m, Layout layout) {
+                     InstallationDisk(m, Layout::kPlain);
+                     Destination(m, layout == Layout::kLinkOut ? Layout::kPlain : layout,
+                                 "INSTCOP$.DAT");
+                     if (layout == Layout::kLinkOut) {
+                       Put(m.outside.At("INSTALL.LOG"), kTheirs);
+                       Link(m.outside.At("INSTALL.LOG"), m.c + "/INSTALL.LOG");
+                     }
+                   },
+                   [](Machine& m, Layout) {
+                     return RunScript(m, [](engine::test_support::TestScript& s) {
+                       s.Add(Opcode::OPENLOG, {}, {"C:\\INSTALL.LOG"});
+                       CopyBlock(s, Opcode::COPYFILES, "A:\\*.DAT");
+                     });
+                   },
+                   [](Layout layout) {
+                     Snapshot s = CopiedPair(layout);
+                     if (layout != Layout::kLinkOut)
+                       s["C/INSTALL.LOG"] =
+                           "Directory exists: C:\\DEST\r\nCopied file: C:\\DEST\\BIG.DAT\r\n"
+                           "Copied file: C:\\DEST\\SMALL.DAT\r\n";
+                     return s;
+                   },
+                   {"C/INSTALL.LOG"},
+                   70000,
+                   true});
+  const struct {
+    const char* name;
+    const char* line;
+    bool joined;
+  } copies[] = {
+      {"COPY a file", "COPY A:\\BIG.DAT C:\\DEST\\BIG.DAT", false},
+      {"COPY a pattern", "COPY A:\\*.DAT C:\\DEST\\*.DAT", false},
+      {"COPY joined", "COPY A:\\*.DAT C:\\DEST\\ALL.DAT", true},
+      {"COPY to a directory", "COPY A:\\*.DAT C:\\DEST", false},
+  };
+  for (const auto& k : copies) {
+    const std::string line = k.line;
+    const bool single = line.find("BIG.DAT C:") != std::string::npos;
+    const bool joined = k.joined;
+    cases.push_back({k.name,
+                     kAll,
+                     [joined](Machine& m, Layout layout) {
+                       InstallationDisk(m, layout);
+                       Destination(m, layout, "COPY$$$$.DAT");
+                       if (joined && layout != Layout::kLinkOut) Put(m.c + "/DEST/ALL.DAT", kOld);
+                     },
+                     [line, joined](Machine& m, Layout layout) {
+                       // Joined into one of its own sources, the file itself.
+                       return RunShell(m, joined && layout == Layout::kSameFile
+                                              ? "COPY A:\\*.DAT C:\\DEST\\SMALL.DAT"
+                                              : line);
+                     },
+                     [single, joined](Layout layout) {
+                       if (layout == Layout::kSameFile) return Snapshot{};
+                       if (joined) return Snapshot{{"C/DEST/ALL.DAT", kBig + kSmall}};
+                       Snapshot s = CopiedPair(layout);
+                       if (single) s.erase("C/DEST/SMALL.DAT");
+                       return s;
+                     },
+                     {},
+                     70000});
+  }
+  return cases;
+}
+
+}  // namespace
+
+Machine::Machine(std::string_view keys, const std::string& cRoot) : fake(keys) {
+  a = fake.MapTempDrive('A');
+  if (cRoot.empty()) {
+    c = fake.MapTempDrive('C');
+  } else {
+    c = cRoot;
+    fake.machine.dos.MapDrive('C', c);
+  }
+  fake.MapTempDrive('B');  // a drive of its own, so that A: can be remapped
+  fake.machine.dos.SetCurrentPath("C:\\");
+}
+
+Snapshot Machine::Files() const {
+  Snapshot files;
+  const std::pair<const char*, std::string> roots[] = {{"A", a}, {"C", c}, {"O", outside.path()}};
+  for (const auto& [tag, root] : roots) {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+      const std::string key = std::string(tag) + "/" + fs::relative(it->path(), root).string();
+      if (it->is_symlink()) {
+        files[key] = "-> " + fs::read_symlink(it->path()).string();
+        it.disable_recursion_pending();
+      } else if (it->is_regular_file()) {
+        files[key] = Get(it->path());
+      }
+    }
+  }
+  return files;
+}
+
+const std::vector<FileCase>& FileCases() {
+  static const std::vector<FileCase> cases = MakeCases();
+  return cases;
+}
+
+bool IsWorkName(const std::string& key) {
+  const std::string name = fs::path(key).filename().string();
+  for (const char* stem : {"INSTCOP$", "INSTC0", "FMODTEMP", "FMODT0", "COPY$$$$", "COPY$0"})
+    if (name.rfind(stem, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace faults
