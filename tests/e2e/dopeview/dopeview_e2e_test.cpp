@@ -36,7 +36,7 @@ TEST_F(DopeviewOnDemoData, ListingRenumbersAndTheViewerPages) {
   const size_t before = Files().size();
   // Continue past 50, read table 02 (25 lines), every paging key, a refused key, Esc, no more.
   EXPECT_EQ(Run("y2<Enter><End><PgUp><Up><Home><PgDn><Down>Qx<Esc>n"), 0);
-  EXPECT_TRUE(platform::fake::MatchesGoldenText(Dump(), "tests/e2e/dopeview/golden/viewer.txt"));
+  EXPECT_TRUE(platform::fake::MatchesGoldenScreens(Dump(), "tests/e2e/dopeview/golden/viewer"));
   std::vector<std::string> files = Files();
   EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "22LR.R01")) << "R5 sorted first";
   EXPECT_TRUE(std::binary_search(files.begin(), files.end(), "223REM.R02"));
@@ -53,14 +53,14 @@ TEST_F(DopeviewOnDemoData, LongTableIndexedWholeAndShortTableClamped) {
   // Table 03 has 6001 data lines: End shows its last ten. Table 01 has 9: nothing moves it.
   EXPECT_EQ(Run("n3<Enter><End><Esc>yn1<Enter><End><PgDn><Esc>n"), 0);
   EXPECT_TRUE(
-      platform::fake::MatchesGoldenText(Dump(), "tests/e2e/dopeview/golden/long_short.txt"));
+      platform::fake::MatchesGoldenScreens(Dump(), "tests/e2e/dopeview/golden/long_short"));
 }
 
 TEST_F(DopeviewOnDemoData, BuiltInColoursWithoutTiraxExeAndInvalidChoices) {
   std::filesystem::remove(data.At("TIRAX.EXE"));
   EXPECT_EQ(Run("n61<Enter>abc<Enter>00<Enter>"), 0);
   EXPECT_TRUE(
-      platform::fake::MatchesGoldenText(Dump(), "tests/e2e/dopeview/golden/builtin_colours.txt"));
+      platform::fake::MatchesGoldenScreens(Dump(), "tests/e2e/dopeview/golden/builtin_colours"));
 }
 
 TEST_F(DopeviewOnDemoData, AReadOnlyDirectoryIsListedAsItIsAndRead) {

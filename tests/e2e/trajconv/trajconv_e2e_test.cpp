@@ -42,7 +42,7 @@ class TrajconvOnDemoData : public e2e::DemoDataRun {
 TEST_F(TrajconvOnDemoData, TwoTranslationsToEgaOnAVgaMachine) {
   // 308WIN.CT2 becomes the third EGA file; another translation lists it, 308WIN.CT1 the fourth.
   EXPECT_EQ(Run("VGA", "2y1n"), 0);
-  EXPECT_TRUE(platform::fake::MatchesGoldenText(Dump(), "tests/e2e/trajconv/golden/vga.txt"));
+  EXPECT_TRUE(platform::fake::MatchesGoldenScreens(Dump(), "tests/e2e/trajconv/golden/vga"));
   EXPECT_EQ(Trajectories(),
             (std::vector<std::string>{"223REM.CT3", "270WIN.ET1", "3006SPR.ET2", "308WIN.CT1",
                                       "308WIN.CT2", "308WIN.ET3", "308WIN.ET4"}));
@@ -54,7 +54,7 @@ TEST_F(TrajconvOnDemoData, TwoTranslationsToEgaOnAVgaMachine) {
 
 TEST_F(TrajconvOnDemoData, EgaToCgaOnACgaMachine) {
   EXPECT_EQ(Run("CGA", "2n"), 0);
-  EXPECT_TRUE(platform::fake::MatchesGoldenText(Dump(), "tests/e2e/trajconv/golden/cga.txt"));
+  EXPECT_TRUE(platform::fake::MatchesGoldenScreens(Dump(), "tests/e2e/trajconv/golden/cga"));
   const std::string written = File("3006SPR.CT4");
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 8 + 51 + 2);
   // The first and last points as the source had them.
