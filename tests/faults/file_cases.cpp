@@ -119,7 +119,9 @@ Seen RunShell(Machine& m, const std::string& line) {
   const int result = platform::RunCommandLine(context, line);
   Seen seen;
   seen.failureShown = result != 0 && !errors.empty();
-  seen.successShown = output.find(" file(s) copied") != std::string::npos &&
+  // A count of the files that did get copied is no success: only a run without a message is.
+  seen.successShown = result == 0 && errors.empty() &&
+                      output.find(" file(s) copied") != std::string::npos &&
                       output.find("        0 file(s) copied") == std::string::npos;
   seen.what = errors + output;
   return seen;

@@ -45,7 +45,7 @@ struct Machine {
 // How a run ended, as the user saw it.
 struct Seen {
   bool failureShown = false;  // an error dialog, or the interpreter's message
-  bool successShown = false;  // the script's "DONE", or "n file(s) copied" with n above 0
+  bool successShown = false;  // the script's "DONE", or the interpreter's count without a message
   std::string what;           // the dialog's number or the messages, for the report
 };
 
