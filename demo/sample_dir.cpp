@@ -35,7 +35,7 @@ std::filesystem::path WriteBeside(const std::filesystem::path& path, const std::
   temporary += ".partial";
   const mode_t mode = Executable(path.filename().string()) ? 0755 : 0644;
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) Fail(temporary, errno);
+  if (fd < 0) Fail(path, errno);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
