@@ -357,6 +357,14 @@ TEST_F(EditBlockTest, FilesUnderTheTemporaryNameAreNeverTouched) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TIRAX_HAS_ASAN 1
+#elif defined(__has_feature)
+#define TIRAX_HAS_ASAN __has_feature(address_sanitizer)
+#else
+#define TIRAX_HAS_ASAN 0
+#endif
+
 TEST_F(EditBlockTest, ALargeFileIsEditedLineByLine) {
   // 40 MB of lines, a path line at the end: the edit holds one line at a time, so the memory the
   // run takes stays far below the file's size.
@@ -382,9 +390,11 @@ TEST_F(EditBlockTest, ALargeFileIsEditedLineByLine) {
   std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(tail, "PATH C:\\DOS;C:\\TIRAX;\r\n");
   // The peak resident size (in kB) grew by much less than the file: a whole-file edit needs
-  // several times its size.
+  // several times its size. Not under AddressSanitizer, whose quarantine keeps freed memory.
+#if !TIRAX_HAS_ASAN
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024)
       << "peak grew by " << (after.ru_maxrss - before.ru_maxrss) << " kB";
+#endif
 }
 
 TEST_F(EditBlockTest, AFullDiskNeverLeavesAHalfWrittenTarget) {
