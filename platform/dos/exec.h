@@ -24,6 +24,10 @@ struct ExecContext {
   // Where the interpreter's messages go ("File not found - X"); redirection does not take them.
   // Unset: output.
   std::function<void(std::string_view)> errors;
+  // At the DOS prompt: env itself, for SET, PATH and PROMPT to change (also from a batch file),
+  // and where PAUSE takes its key. Null and unset for a single command line.
+  Environment* environment = nullptr;
+  std::function<int()> readKey = {};
 };
 
 // The last name of a DOS path and the directory part before it (with its trailing backslash or

@@ -59,7 +59,7 @@ std::string ExpandPrompt(std::string_view text, const DosFs& dos) {
 PromptSession::PromptSession(DosFs& dos, Environment& env, Backend* backend, Sink out, Sink err)
     : dos_(dos),
       env_(env),
-      context_{dos, env, backend, out, err},
+      context_{dos, env, backend, out, err, &env, {}},
       out_(std::move(out)),
       err_(std::move(err)) {
   // Programs started from here map the same drives, also those this session took from its
@@ -90,6 +90,7 @@ std::string PromptSession::PromptText() const {
 }
 
 bool PromptSession::RunLine(std::string_view line) {
+  context_.readKey = readKey;  // batch files started from here wait on it too
   Sink discard = [](std::string_view) {};
   Interpreter interpreter{context_, dos_, out_ ? out_ : discard, err_ ? err_ : discard,
                           std::nullopt};

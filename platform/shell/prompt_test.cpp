@@ -105,6 +105,16 @@ TEST_F(Prompt, AProgramLeavesItsDriveAndDirectoryBehind) {
   EXPECT_EQ(env.GetHost("DOS_DRIVE_C"), c.path());
 }
 
+// What a batch file started from the prompt sets stays, and its PAUSE waits for a key.
+TEST_F(Prompt, ABatchFileSetsTheSessionsEnvironmentAndPauses) {
+  c.Write("SETUP.BAT", "@ECHO OFF\r\nSET FROM=batch\r\nPAUSE\r\nECHO %FROM%\r\n");
+  int keys = 0;
+  session->readKey = [&keys] { return ++keys, 13; };
+  EXPECT_EQ(Line("SETUP"), "Press any key to continue . . .\r\nbatch\r\n");
+  EXPECT_EQ(keys, 1);
+  EXPECT_EQ(env.Get("FROM"), "batch");
+}
+
 TEST_F(Prompt, HelpListsEveryCommand) {
   const std::string help = Line("HELP");
   for (const char* name :

@@ -172,6 +172,8 @@ int RunCommandLine(const ExecContext& context, std::string_view line) {
   shell::Interpreter interpreter{
       context, context.dos, context.output ? context.output : discard,
       context.errors ? context.errors : (context.output ? context.output : discard), std::nullopt};
+  interpreter.environment = context.environment;
+  interpreter.readKey = context.readKey;
   return interpreter.Run(line);
 }
 
