@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/bios/video.h"
+#include "platform/fake/host_run.h"
 #include "platform/host/headless.h"
 
 namespace platform::fake {
@@ -36,8 +37,6 @@ inline ::testing::AssertionResult MatchesGoldenScreens(const std::string& dump,
 inline std::string FirstDifference(std::string_view golden, std::string_view actual);
 
 namespace golden_detail {
-
-inline constexpr std::string_view kScreenMark = "--- screen\n";
 
 inline std::string SourcePath(const std::string& path) {
   const char* src = std::getenv("TIRAX_SOURCE_DIR");
@@ -61,18 +60,6 @@ inline bool WriteFile(const std::string& full, const std::string& text) {
   std::ofstream out(full, std::ios::binary);
   out << text;
   return static_cast<bool>(out);
-}
-
-// The screens of a dump, each from its mark up to the next.
-inline std::vector<std::string_view> Screens(std::string_view dump) {
-  std::vector<std::string_view> screens;
-  size_t at = dump.find(kScreenMark);
-  while (at != std::string_view::npos) {
-    const size_t next = dump.find(kScreenMark, at + kScreenMark.size());
-    screens.push_back(dump.substr(at, next == std::string_view::npos ? next : next - at));
-    at = next;
-  }
-  return screens;
 }
 
 inline std::vector<std::string_view> Lines(std::string_view text) {
@@ -131,7 +118,7 @@ inline std::string ScreenDifference(int screen, std::string_view golden, std::st
 using namespace golden_detail;
 
 inline std::string FirstDifference(std::string_view golden, std::string_view actual) {
-  const auto a = Screens(golden), b = Screens(actual);
+  const auto a = DumpScreens(std::string(golden)), b = DumpScreens(std::string(actual));
   for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
     std::string difference = ScreenDifference(static_cast<int>(i) + 1, a[i], b[i]);
     if (!difference.empty()) return difference;
@@ -165,7 +152,7 @@ inline ::testing::AssertionResult MatchesGolden(const Video& video, const std::s
 
 inline ::testing::AssertionResult MatchesGoldenScreens(const std::string& dump,
                                                        const std::string& dir) {
-  const auto screens = Screens(dump);
+  const auto screens = DumpScreens(dump);
   auto fileOf = [&dir](size_t i) {
     const std::string n = std::to_string(i + 1);
     return dir + "/" + (n.size() < 2 ? "0" : "") + n + ".txt";

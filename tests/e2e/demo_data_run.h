@@ -4,45 +4,38 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
+#include "platform/fake/host_run.h"
 #include "platform/fake/temp_drive.h"
 
 namespace e2e {
 
-// A file of the build tree.
-inline std::string Built(const std::string& relative) {
-  const char* bin = std::getenv("TIRAX_BINARY_DIR");
-  return std::string(bin ? bin : "build") + "/" + relative;
-}
-
-inline std::string Quoted(const std::string& s) {
-  return "'" + s + "'";
-}
+using platform::fake::BuiltFile;
 
 class DemoDataRun : public ::testing::Test {
  protected:
   explicit DemoDataRun(const std::string& tag) : data(tag + "-demo"), work(tag + "-run") {}
 
   void SetUp() override {
-    ASSERT_EQ(
-        std::system((Quoted(Built("demo/tirax-demo-data")) + " " + Quoted(data.path())).c_str()),
-        0);
+    const auto made =
+        platform::fake::RunHostProgram(BuiltFile("demo/tirax-demo-data"), {data.path()});
+    ASSERT_EQ(made.status, 0) << made.err;
   }
 
-  // Runs the program (a path in the build tree) on the keys, with further settings
-  // ("NAME=value ...", quoted as needed); returns its exit status and leaves the screens in Dump().
-  int Run(const std::string& program, const std::string& keys, const std::string& settings = "") {
+  // Runs the program (a path in the build tree) on the keys, with further settings; returns its
+  // exit status and leaves the screens in Dump().
+  int Run(const std::string& program, const std::string& keys,
+          const std::map<std::string, std::string>& settings = {}) {
     work.Write("keys.txt", keys);
     std::filesystem::remove(work.At("dump.txt"));
-    const std::string command =
-        "cd " + Quoted(data.path()) + " && DOS_KEYS=" + Quoted(work.At("keys.txt")) +
-        " DOS_SCREEN=" + Quoted(work.At("dump.txt")) + " DOS_DRIVE_C=" + Quoted(data.path()) + " " +
-        settings + " " + Quoted(Built(program));
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::map<std::string, std::string> env = settings;
+    env["DOS_KEYS"] = work.At("keys.txt");
+    env["DOS_SCREEN"] = work.At("dump.txt");
+    env["DOS_DRIVE_C"] = data.path();
+    return platform::fake::RunHostProgram(BuiltFile(program), {}, {data.path(), env, {}}).status;
   }
   std::string Dump() const { return work.Read("dump.txt"); }
 

@@ -52,8 +52,7 @@ TEST_F(DopeviewOnDemoData, ListingRenumbersAndTheViewerPages) {
 TEST_F(DopeviewOnDemoData, LongTableIndexedWholeAndShortTableClamped) {
   // Table 03 has 6001 data lines: End shows its last ten. Table 01 has 9: nothing moves it.
   EXPECT_EQ(Run("n3<Enter><End><Esc>yn1<Enter><End><PgDn><Esc>n"), 0);
-  EXPECT_TRUE(
-      platform::fake::MatchesGoldenScreens(Dump(), "tests/e2e/dopeview/golden/long_short"));
+  EXPECT_TRUE(platform::fake::MatchesGoldenScreens(Dump(), "tests/e2e/dopeview/golden/long_short"));
 }
 
 TEST_F(DopeviewOnDemoData, BuiltInColoursWithoutTiraxExeAndInvalidChoices) {

@@ -2,9 +2,7 @@
 // dump file, on a C: drive of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +15,7 @@
 #include <vector>
 
 #include "platform/fake/golden.h"
-
-extern char** environ;
+#include "platform/fake/host_run.h"
 
 namespace {
 
@@ -52,47 +49,15 @@ class Installer : public ::testing::Test {
     env["DOS_DRIVE_C"] = (dir_ / "c").string();
     env["DOS_VIDEO_MODE"] = env.count("DOS_VIDEO_MODE") ? env["DOS_VIDEO_MODE"] : "3";
 
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (!env.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
-    }
-    for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
-    const std::string program = TIRAX_INSTALLER_PATH;
-    std::vector<std::string> argText = {program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
+    const platform::fake::HostRun ran =
+        platform::fake::RunHostProgram(TIRAX_INSTALLER_PATH, args, {startDir_.string(), env, {}});
+    if (ran.status < 0) ADD_FAILURE() << ran.err;
     Outcome run;
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!startDir_.empty()) posix_spawn_file_actions_addchdir_np(&actions, startDir_.c_str());
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << program;
-      return run;
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    run.status = ran.status;
     std::ifstream in(dump, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string all = text.str();
-    const std::string marker = "--- screen\n";
-    for (size_t at = all.find(marker); at != std::string::npos;) {
-      const size_t next = all.find(marker, at + marker.size());
-      run.screens.push_back(
-          all.substr(at, next == std::string::npos ? std::string::npos : next - at));
-      at = next;
-    }
+    run.screens = platform::fake::DumpScreens(text.str());
     return run;
   }
 

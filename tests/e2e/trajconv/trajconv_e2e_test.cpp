@@ -23,7 +23,7 @@ class TrajconvOnDemoData : public e2e::DemoDataRun {
   // the screens in Dump().
   int Run(const std::string& adapter, const std::string& keys) {
     return DemoDataRun::Run("utilities/trajconv/trajconv", keys,
-                            "DOS_ADAPTER=" + adapter + " DOS_TIME='2026-12-20 09:15:00'");
+                            {{"DOS_ADAPTER", adapter}, {"DOS_TIME", "2026-12-20 09:15:00"}});
   }
   std::string File(const std::string& name) const { return data.Read(name); }
 
@@ -75,8 +75,8 @@ TEST_F(TrajconvOnDemoData, ASourceTheUserCannotReadIsReportedAsSuch) {
   const std::vector<std::string> before = Trajectories();
   chmod(data.path().c_str(), 0777);
   chmod(data.At("308WIN.CT1").c_str(), 0);
-  const int status =
-      e2e::RunAsPlainUser(user, "utilities/trajconv/trajconv", data, work, "1", "DOS_ADAPTER=VGA");
+  const int status = e2e::RunAsPlainUser(user, "utilities/trajconv/trajconv", data, work, "1",
+                                         {{"DOS_ADAPTER", "VGA"}});
   chmod(data.At("308WIN.CT1").c_str(), 0644);
   EXPECT_EQ(status, 1);
   const std::string dump = Dump();
