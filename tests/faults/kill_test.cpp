@@ -1,0 +1,173 @@
+// Runs killed at random moments: a copy, an extraction and an edit of a large file, each run in a
+// child process that is killed with SIGKILL somewhere between its start and its end. Every time
+// the file is the old one or the complete new one. A killed run may leave a work file; the next
+// run must treat it as a file like any other: not touch it, and finish under another name.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "install/engine/interpreter.h"
+#include "install/engine/opcodes.h"
+#include "install/engine/test_script.h"
+#include "platform/fake/fake_machine.h"
+#include "platform/fake/temp_drive.h"
+#include "tests/faults/file_cases.h"
+#include "tools/lzw/lzw_encoder.h"
+
+namespace faults {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Opcode;
+
+std::string Get(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void Put(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Lines of text, 16 MB or so.
+std::string LargeText(char seed) {
+  std::string text;
+  text.reserve(16 << 20);
+  for (int i = 0; text.size() < (16u << 20); ++i)
+    text += "line " + std::to_string(i * 7 + seed) + " of a large file, kept apart by number\r\n";
+  return text;
+}
+
+struct KillCase {
+  const char* name;
+  std::string target;      // below C:
+  std::string oldContent;  // what the user has
+  std::string newContent;  // what a finished run leaves
+  std::function<void(engine::test_support::TestScript&)> steps;
+  std::function<void(const std::string& a)> disk;  // the installation disk
+};
+
+// Runs the case's script on drives over the two directories; for a child that is killed.
+void RunCase(const KillCase& k, const std::string& a, const std::string& c) {
+  platform::fake::FakeMachine fake("YYY");
+  fake.machine.dos.MapDrive('A', a);
+  fake.machine.dos.MapDrive('C', c);
+  fake.machine.dos.SetCurrentPath("C:\\");
+  engine::test_support::TestScript script;
+  k.steps(script);
+  script.Add(Opcode::END);
+  const engine::ScriptImage image(script.Image());
+  engine::Engine run(fake.machine, image);
+  engine::test_support::RunToEnd(run);
+}
+
+std::vector<KillCase> Cases() {
+  const std::string big = LargeText(1);
+  const std::string old = "the user's own copy\r\n";
+  auto copyBlock = [](Opcode op, const char* text) {
+    return [op, text](engine::test_support::TestScript& s) {
+      s.Add(Opcode::COPYBLOCK);
+      s.Add(Opcode::DESTDIR, {}, {"C:\\DEST"});
+      s.Add(op, {}, {text});
+      s.Add(Opcode::COPYEND);
+    };
+  };
+  const std::string config = LargeText(2);
+  return {
+      {"copy", "DEST/BIG.DAT", old, big, copyBlock(Opcode::COPYFILES, "A:\\BIG.DAT"),
+       [big](const std::string& a) { Put(a + "/BIG.DAT", big); }},
+      {"extraction", "DEST/BIG.DAT", old, big, copyBlock(Opcode::EXTRACT, "A:\\DISK.ARC"),
+       [big](const std::string& a) {
+         std::vector<uint8_t> archive;
+         lzwtools::AppendMember("BIG.DAT", std::vector<uint8_t>(big.begin(), big.end()), 14, false,
+                                archive);
+         Put(a + "/DISK.ARC", std::string(archive.begin(), archive.end()));
+       }},
+      {"edit", "CONFIG.SYS", config, "FILES=30\r\n" + config,
+       [](engine::test_support::TestScript& s) {
+         s.Add(Opcode::EDITFILE);
+         s.Add(Opcode::EDITTARGET, {}, {"C:\\CONFIG.SYS"});
+         s.Add(Opcode::EDITTOP, {}, {"FILES=30"});
+         s.Add(Opcode::EDITEND);
+       },
+       [](const std::string&) {}},
+  };
+}
+
+// The files below a directory, by relative path.
+std::map<std::string, std::string> Files(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = Get(e.path());
+  return files;
+}
+
+TEST(KilledRuns, LeaveTheOldFileOrTheNewOneWhole) {
+  std::mt19937 random(20261221);
+  for (const KillCase& k : Cases()) {
+    SCOPED_TRACE(k.name);
+    platform::fake::TempDir a("a"), c("c");
+    k.disk(a.path());
+    Put(c.At(k.target), k.oldContent);
+    // How long a whole run takes, in a child as the killed ones run.
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RunCase(k, a.path(), c.path());
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(Get(c.At(k.target)), k.newContent) << "the run does not finish by itself";
+
+    int keptOld = 0, madeNew = 0;
+    for (int round = 0; round < 12; ++round) {
+      Put(c.At(k.target), k.oldContent);
+      const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(whole) *
+                        std::uniform_real_distribution<double>(0.05, 1.0)(random);
+      child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        RunCase(k, a.path(), c.path());
+        _exit(0);
+      }
+      std::this_thread::sleep_for(wait);
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      const std::string now = Get(c.At(k.target));
+      const bool old = now == k.oldContent, made = now == k.newContent;
+      EXPECT_TRUE(old || made) << "round " << round << ": the file holds " << now.size()
+                               << " bytes, neither the old nor the new";
+      keptOld += old;
+      madeNew += made;
+    }
+    std::printf("%s: killed 12 times, the old file kept %d times, the new one whole %d times\n",
+                k.name, keptOld, madeNew);
+
+    // The next run, with what the killed ones left: it finishes, and leaves their work files be.
+    Put(c.At(k.target), k.oldContent);
+    std::map<std::string, std::string> left = Files(c.path());
+    left.erase(k.target);
+    RunCase(k, a.path(), c.path());
+    EXPECT_EQ(Get(c.At(k.target)), k.newContent);
+    std::map<std::string, std::string> after = Files(c.path());
+    after.erase(k.target);
+    EXPECT_TRUE(after == left) << "the files beside the target changed";
+  }
+}
+
+}  // namespace
+}  // namespace faults
