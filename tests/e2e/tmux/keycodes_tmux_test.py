@@ -51,7 +51,8 @@ def test_keys(binary):
         with Pane("keys-%s" % term) as pane:
             pane.run("TERM=%s %s; echo ended-with-$?" % (term, binary))
             pane.wait_for(lambda t: TITLE in t, "keycodes' screen")
-            time.sleep(0.3)
+            # Ready for keys once it has put the terminal's keypad into application mode.
+            pane.wait_for(lambda t: pane.flags()["keypad"], "the keypad in application mode")
             pane.keys(*[name for name, _ in KEYS])
             want = [codes for _, codes in KEYS]
             text = pane.wait_for(lambda t: len(log_codes(t)) >= len(want), "all the keys")
@@ -88,8 +89,7 @@ def test_signals(binary):
                      "if [ \"$(stty -g)\" = \"$s\" ]; then echo modes-restored; "
                      "else echo modes-differ; fi" % binary)
             pane.wait_for(lambda t: TITLE in t, "keycodes' screen")
-            time.sleep(0.3)
-            check(pane.flags()["alternate"], "keycodes did not take the whole screen")
+            pane.wait_for(lambda t: pane.flags()["alternate"], "keycodes taking the whole screen")
             # (Ctrl-C is a key for keycodes, so SIGINT comes from outside as well.)
             pid = child_of(pane.flags()["pane_pid"])
             check(pid is not None, "keycodes is not running")

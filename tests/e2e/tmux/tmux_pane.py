@@ -268,11 +268,12 @@ def parse_capture(text, height=HEIGHT):
     return rows
 
 
-def parse_dump(text):
-    """The last screen of a DOS_SCREEN dump: rows of (glyph, attribute), and (col, row, visible)
-    of the cursor, 1-based."""
+def parse_dump(text, first=False):
+    """The last screen of a DOS_SCREEN dump (with first, the first one): rows of (glyph,
+    attribute), and (col, row, visible) of the cursor, 1-based."""
     lines = text.split("\n")
-    start = max(i for i, l in enumerate(lines) if l == "--- screen")
+    marks = [i for i, l in enumerate(lines) if l == "--- screen"]
+    start = marks[0] if first else marks[-1]
     chars = lines[start + 1:start + 1 + HEIGHT]
     attrs = lines[start + 1 + HEIGHT:start + 1 + 2 * HEIGHT]
     cursor = lines[start + 1 + 2 * HEIGHT].split()
@@ -283,6 +284,11 @@ def parse_dump(text):
 
 def headless_screen(binary, keys, args=(), env=None, cwd=None):
     """Runs the binary headless with the key script; the last screen it left in the dump."""
+    return parse_dump(headless_dump(binary, keys, args, env, cwd))
+
+
+def headless_dump(binary, keys, args=(), env=None, cwd=None):
+    """Runs the binary headless with the key script; the whole dump it left."""
     work = tempfile.mkdtemp(prefix="tirax-tmux-")
     try:
         keys_path, dump_path = os.path.join(work, "keys.txt"), os.path.join(work, "screen.txt")
@@ -294,7 +300,7 @@ def headless_screen(binary, keys, args=(), env=None, cwd=None):
         subprocess.run([binary] + list(args), env=run_env, cwd=cwd, timeout=60,
                        stdin=subprocess.DEVNULL, capture_output=True)
         with open(dump_path, encoding="utf-8") as f:
-            return parse_dump(f.read())
+            return f.read()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -350,13 +356,17 @@ def compare_command(opts):
     binary = os.path.abspath(opts.binary)
     if opts.cwd:
         os.makedirs(opts.cwd, exist_ok=True)
-    dump, dump_cursor = headless_screen(binary, opts.keys, opts.args, headless_env, opts.cwd)
+    dump_text = headless_dump(binary, opts.keys, opts.args, headless_env, opts.cwd)
+    dump, dump_cursor = parse_dump(dump_text)
+    first_screen, _ = parse_dump(dump_text, first=True)
     with Pane(opts.name, cwd=opts.cwd) as pane:
         assignments = ["%s=%s" % kv for kv in sorted(pane_env.items())] + ["TERM=" + opts.term]
         pane.run("clear; env " + shell_quote(assignments + [binary] + list(opts.args)))
-        # Started: the program has the terminal's full-screen mode, or is already gone.
+        # Started: the pane shows the program's first screen (the one it waits for its first key
+        # on), or the program is already gone. Not every terminal type has a full-screen mode to
+        # wait for (vt100 has none).
         deadline = time.time() + 15
-        while time.time() < deadline and not pane.flags()["alternate"] and (
+        while time.time() < deadline and compare_screens(pane.cells(), first_screen, opts.mono) and (
                 pane.program_running() or time.time() < deadline - 14):
             time.sleep(0.05)
         pane.wait_still(opts.settle)
