@@ -78,4 +78,16 @@ inline int RunAsPlainUser(const PlainUser& user, const std::string& program,
   return RunAs(user, copy, {}, {data.path(), env, {}}).status;
 }
 
+// The same run with data a directory no one may change (mode 555), as a read-only medium is; it is
+// made writable again afterwards.
+inline int RunAsPlainUserInReadOnly(const PlainUser& user, const std::string& program,
+                                    const platform::fake::TempDir& data,
+                                    const platform::fake::TempDir& work, const std::string& keys,
+                                    const std::map<std::string, std::string>& settings = {}) {
+  chmod(data.path().c_str(), 0555);
+  const int status = RunAsPlainUser(user, program, data, work, keys, settings);
+  chmod(data.path().c_str(), 0755);
+  return status;
+}
+
 }  // namespace e2e

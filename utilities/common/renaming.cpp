@@ -69,6 +69,10 @@ std::string RenameFailureText(platform::DosFs& dos, const RenameFailure& failure
   return FileErrorText(failure.code);
 }
 
+std::string NotRenumberedText(platform::DosFs& dos, const RenameFailure& failure) {
+  return "Not renumbered (" + RenameFailureText(dos, failure) + ")";
+}
+
 int CarryOutRenames(platform::DosFs& dos, const std::vector<Rename>& plan,
                     std::vector<std::string>& names, RenameFailure* failure) {
   for (const Rename& r : plan) {

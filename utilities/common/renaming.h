@@ -34,6 +34,10 @@ struct RenameFailure {
 // directory, or a file the list did not hold), else the file layer's error text.
 std::string RenameFailureText(platform::DosFs& dos, const RenameFailure& failure);
 
+// The start of the one line that tells a user the files keep their names because the renumbering
+// could not be made: "Not renumbered (Permission denied)".
+std::string NotRenumberedText(platform::DosFs& dos, const RenameFailure& failure);
+
 // Makes the renames in order. Each entry of names that a rename moves is changed to the file's
 // new name, so that it always holds the name the file has now. Stops at the first rename that
 // fails (described in *failure) and returns its code; every file keeps its contents under one name

@@ -106,9 +106,7 @@ class Dopeview {
     utilities::RenameFailure failure;
     renumbered_ = RenumberRangeTables(machine_.dos, names, &failure) == platform::kDosOk;
     const std::string notRenumbered =
-        renumbered_
-            ? ""
-            : "Not renumbered (" + utilities::RenameFailureText(machine_.dos, failure) + ")";
+        renumbered_ ? "" : utilities::NotRenumberedText(machine_.dos, failure);
     const std::string notShown =
         names.size() > static_cast<size_t>(kMaxTableNumber)
             ? std::to_string(names.size() - kMaxTableNumber) +

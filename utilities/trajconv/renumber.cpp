@@ -3,19 +3,14 @@
 #include <set>
 
 namespace trajconv {
-namespace {
-
-// 1 to 15 for the digits 1 to F; 0 for a name without a number or with the digit 0.
-int NumberOf(const std::string& name, std::string_view letters) {
+int TrajectoryNumber(std::string_view name, std::string_view letters) {
   const size_t dot = name.find('.');
-  if (name.size() != dot + 1 + letters.size() + 1) return 0;
+  if (dot == std::string_view::npos || name.size() != dot + 1 + letters.size() + 1) return 0;
   const char c = name.back();
   if (c >= '1' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return 0;
 }
-
-}  // namespace
 
 char HexDigit(int number) {
   return "0123456789ABCDEF"[number & 15];
@@ -60,7 +55,7 @@ FormFiles PlanRenumbering(std::vector<std::string> names, std::string_view lette
   if (names.size() > static_cast<size_t>(kMaxNumberedFiles)) {
     std::set<int> shown;
     for (const auto& name : names) {
-      const int number = NumberOf(name, letters);
+      const int number = TrajectoryNumber(name, letters);
       if (number != 0 && shown.insert(number).second)
         files.listed.push_back(name);
       else

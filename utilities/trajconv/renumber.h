@@ -21,6 +21,10 @@ char HexDigit(int number);
 // digit: SHOT.CT, SHOT.CT3, SHOT.CTB. SETUP.CTL or PLAN.CT12 are the user's own files.
 bool IsTrajectoryName(std::string_view name, std::string_view letters);
 
+// The number of a trajectory name: 1 to 15 for the digits 1 to F; 0 for a name without a number
+// or with the digit 0.
+int TrajectoryNumber(std::string_view name, std::string_view letters);
+
 // Exchange sort by a key: passes over neighbouring pairs until one makes no exchange. Names with
 // equal keys keep their order.
 void ExchangeSort(std::vector<std::string>& names,

@@ -171,39 +171,60 @@ class Trajconv {
     At(25, 1, credit);
   }
 
-  // Renumbers one form's files and gives the listed ones, sorted by their number.
-  std::vector<std::string> Collect(TrajectoryForm form, std::vector<std::string> names,
-                                   int* leftOut) {
+  // One form's files as the listing shows them.
+  struct Listed {
+    std::vector<std::string> names;
+    int leftOut = 0;            // files of the form that are not listed
+    std::string notRenumbered;  // why the names could not be changed; empty when they were
+  };
+
+  // Renumbers one form's files and gives the listed ones, sorted by their number. Where the names
+  // cannot be changed the files are still worth translating: they come under the names they have,
+  // in the order renumbering would give them.
+  Listed Collect(TrajectoryForm form, std::vector<std::string> names) {
     if (names.empty()) return {};
     FileFailure failure;
     FormFiles files;
+    Listed listed;
     if (RenumberTrajectoryFiles(machine_.dos, form, std::move(names), &files, &failure) !=
-        platform::kDosOk) {
-      const std::string error =
-          utilities::RenameFailureText(machine_.dos, {failure.file, failure.other, failure.code});
-      const bool taken = error == utilities::kFileAlreadyExists;
-      utilities::EndWithReport(
-          screen_,
-          {"Cannot rename " + failure.file + " to " + failure.other + ": " + error,
-           taken ? "Both files are left as they were." : failure.file + " keeps its name."});
-    }
-    ExchangeSort(files.listed, LastCharacter);
-    *leftOut = files.leftOut;
-    return files.listed;
+        platform::kDosOk)
+      listed.notRenumbered =
+          utilities::NotRenumberedText(machine_.dos, {failure.file, failure.other, failure.code});
+    else
+      ExchangeSort(files.listed, LastCharacter);
+    listed.names = std::move(files.listed);
+    listed.leftOut = files.leftOut;
+    return listed;
   }
 
-  // Files a form has no number for are neither listed nor renamed; one line says how many.
-  void LeftOutNotice(int sourcesLeft, int targetsLeft) {
+  // One line says which files keep their names and how many have no number and are not listed.
+  // A form with files left out renames nothing, so at most one form is in each part when both
+  // are there.
+  void ListingNotice(const Listed& sources, const Listed& targets) {
     std::string counts;
     auto add = [&](int n, const std::string& format) {
       if (n == 0) return;
       if (!counts.empty()) counts += ", ";
       counts += Digits(n) + " " + format + (n == 1 ? " file" : " files");
     };
-    add(sourcesLeft, direction_.sourceFormat);
-    add(targetsLeft, direction_.targetFormat);
-    if (counts.empty()) return;
-    const std::string line = "Not listed (15 numbers to a form): " + counts + ".";
+    add(sources.leftOut, direction_.sourceFormat);
+    add(targets.leftOut, direction_.targetFormat);
+    std::string forms, notRenumbered;
+    for (const auto& [listed, format] : {std::pair{&sources, &direction_.sourceFormat},
+                                         std::pair{&targets, &direction_.targetFormat}}) {
+      if (listed->notRenumbered.empty()) continue;
+      if (notRenumbered.empty()) notRenumbered = listed->notRenumbered;
+      forms += (forms.empty() ? "" : " and ") + *format;
+    }
+    std::string line;
+    if (!forms.empty() && !counts.empty())
+      line = notRenumbered + ": " + forms + " files; " + counts + " not listed.";
+    else if (!forms.empty())
+      line = notRenumbered + ": the " + forms + " files keep their names.";
+    else if (!counts.empty())
+      line = "Not listed (15 numbers to a form): " + counts + ".";
+    else
+      return;
     At(24, 40 - static_cast<int>(line.size()) / 2, line);
   }
 
@@ -226,9 +247,11 @@ class Trajconv {
     if (sourceNames.empty()) NothingToDo();
 
     At(12, 30, "Processing files...");
-    int sourcesLeft = 0, targetsLeft = 0;
-    sources_ = Collect(direction_.sourceForm, std::move(sourceNames), &sourcesLeft);
-    targets_ = Collect(targetForm, std::move(targetNames), &targetsLeft);
+    const Listed sources = Collect(direction_.sourceForm, std::move(sourceNames));
+    const Listed targets = Collect(targetForm, std::move(targetNames));
+    sources_ = sources.names;
+    targets_ = targets.names;
+    sourcesRenumbered_ = sources.notRenumbered.empty();
     const int sourceCount = static_cast<int>(sources_.size());
     targetCount_ = static_cast<int>(targets_.size());
 
@@ -239,12 +262,24 @@ class Trajconv {
     At(11, 3, std::string(38, kRule));
     At(11, 42, std::string(38, kRule));
 
+    keys_.clear();
     for (int i = 1; i <= sourceCount; ++i) {
       const std::string& name = sources_[i - 1];
       auto [row, column] = ListPosition(i, {3, 16, 27});
-      At(row, column, name.substr(0, name.size() - 1));
-      Highlight();
-      screen_.PrintLine(name.substr(name.size() - 1));
+      screen_.Locate(row, column);
+      // Renumbered, a name ends in the key that chooses it; otherwise the key stands before it.
+      if (sourcesRenumbered_) {
+        keys_ += name.back();
+        screen_.Print(name.substr(0, name.size() - 1));
+        Highlight();
+        screen_.PrintLine(name.substr(name.size() - 1));
+      } else {
+        keys_ += HexDigit(i);
+        Highlight();
+        screen_.Print(std::string(1, HexDigit(i)));
+        Normal();
+        screen_.PrintLine(" " + name);
+      }
       Normal();
       if (i <= 6) sourceRow_ = i + 11;
     }
@@ -274,10 +309,8 @@ class Trajconv {
     screen_.PrintLine("to translate " + direction_.sourceFormat + " Graphics file to " +
                       direction_.targetFormat + " format.");
     Frame(promptColumn - 2, 82 - promptColumn, baseRow_ + 1, baseRow_ + 3, 1, false);
-    keys_.clear();
-    for (const auto& name : sources_) keys_ += name.back();
     baseRow_ += 4;
-    LeftOutNotice(sourcesLeft, targetsLeft);
+    ListingNotice(sources, targets);
     noticeRowUsed_ = false;
   }
 
@@ -340,8 +373,10 @@ class Trajconv {
       verb = " will be written to ";
     } else {
       // Only a file of the source's own name and number is ever replaced.
-      targetFile = base + "." + direction_.targetLetters + key;
-      if (std::find(targets_.begin(), targets_.end(), targetFile) == targets_.end()) {
+      const int number = TrajectoryNumber(sourceFile, direction_.sourceLetters);
+      targetFile = base + "." + direction_.targetLetters + HexDigit(number);
+      if (number == 0 ||
+          std::find(targets_.begin(), targets_.end(), targetFile) == targets_.end()) {
         NoFreeNumber(sourceFile);
         return false;
       }
@@ -418,7 +453,8 @@ class Trajconv {
   utilities::FrameStyle frameStyle_;
   Direction direction_;
   std::vector<std::string> sources_, targets_;
-  std::string keys_;
+  std::string keys_;               // the key of each listed source file, in list order
+  bool sourcesRenumbered_ = true;  // false: the source files are listed under their own names
   int targetCount_ = 0;
   int sourceRow_ = 0, targetRow_ = 0;  // kept from one listing to the next
   int baseRow_ = 0;

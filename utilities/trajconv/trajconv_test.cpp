@@ -12,6 +12,7 @@
 #include "platform/fake/fake_machine.h"
 #include "platform/fake/golden.h"
 #include "platform/fake/temp_drive.h"
+#include "utilities/trajconv/renumber.h"
 #include "utilities/trajconv/sample_trajectory.h"
 
 namespace trajconv {
@@ -25,6 +26,7 @@ class TrajconvTest : public ::testing::Test {
     env.Set("DOS_ADAPTER", adapter);
     pc = std::make_unique<platform::fake::FakeMachine>("", env);
     root = pc->MapTempDrive('C');
+    std::filesystem::remove(dumps.At("screens.txt"));  // the screens of this run only
     pc->backend.SetDumpFile(dumps.At("screens.txt"));
   }
 
@@ -437,33 +439,70 @@ TEST_F(TrajconvTest, ADamagedEgaSourceIsNamedWithItsArticle) {
   EXPECT_EQ(RowOf(LastScreen(), 1).substr(0, 37), "BAD.ET1 is not an EGA trajectory file");
 }
 
-TEST_F(TrajconvTest, ARenameThatCannotBeMadeSaysWhy) {
+TEST_F(TrajconvTest, FilesThatCannotBeRenumberedAreListedUnderTheirNamesAndTranslated) {
   const struct {
     const char* name;
-    bool directory;  // a directory holds the new name
-    const char* lines[2];
+    bool seam;            // every rename fails (5), as in a directory the user may not change
+    int otherTargets;     // EGA files of another base name beside the sources
+    const char* notice;   // row 24 of the listing
+    const char* keys;     // 2 chooses the second file in renumbering order, B.CT5
+    int status;           // 3: the keys ran out at the choice
+    const char* outcome;  // on a screen of the run
+    const char* written;  // the new file, if one is written
   } cases[] = {
-      {"name taken",
-       true,
-       {"Cannot rename DIR.CT3 to DIR.CT1: File already exists",
-        "Both files are left as they were."}},
-      {"refused",
-       false,
-       {"Cannot rename DIR.CT3 to DIR.CT1: Permission denied", "DIR.CT3 keeps its name."}},
+      {"a directory holds a wanted name", false, 0,
+       "Not renumbered (File already exists): the CGA files keep their names.", "2n", 0,
+       "Translated B.CT5 will be written to B.ET1...", "B.ET1"},
+      {"renames refused", true, 0,
+       "Not renumbered (Permission denied): the CGA files keep their names.", "2", 1,
+       "Cannot write B.ET1: Permission denied", nullptr},
+      {"and EGA files left out", false, 17,
+       "Not renumbered (File already exists): CGA files; 2 EGA files not listed.", "2", 3,
+       "No free EGA number for B.CT5: nothing was written.", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Start("VGA");
-    PutSample("DIR.CT3", TrajectoryForm::kCga);
-    if (c.directory) std::filesystem::create_directory(root + "/DIR.CT1");
-    platform::DriveFaults faults;
-    faults.failRename = !c.directory;
-    pc->machine.dos.InjectFaults('C', faults);
-    EXPECT_EQ(Run(""), 1);
-    for (int i = 0; i < 2; ++i)
-      EXPECT_EQ(RowOf(LastScreen(), i + 1).substr(0, std::string(c.lines[i]).size()), c.lines[i]);
-    EXPECT_TRUE(Has("DIR.CT3"));
+    // Renumbering wants A.CT3 -> A.CT1 and B.CT5 -> B.CT2; the directory A.CT1 stops it.
+    Put("A.CT3", Shot(TrajectoryForm::kCga, "a"));
+    Put("B.CT5", Shot(TrajectoryForm::kCga, "b"));
+    if (!c.seam) std::filesystem::create_directory(root + "/A.CT1");
+    for (int i = 0; i < c.otherTargets; ++i)
+      Put("O" + std::to_string(i / 15) + ".ET" + HexDigit(i % 15 + 1),
+          Shot(TrajectoryForm::kEga, "o"));
+    pc->machine.dos.InjectFaults('C', platform::DriveFaults{.failRename = c.seam});
+    EXPECT_EQ(Run(c.keys), c.status);
+    const std::string listing = Screens().front();
+    EXPECT_EQ(RowOf(listing, 12).substr(2, 7), "1 A.CT3");
+    EXPECT_EQ(RowOf(listing, 13).substr(2, 7), "2 B.CT5");
+    const std::string notice = RowOf(listing, 24);
+    EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+    EXPECT_NE(listing.find("Press <1> thru <2> to translate"), std::string::npos);
+    EXPECT_NE(dumps.Read("screens.txt").find(c.outcome), std::string::npos);
+    EXPECT_EQ(Get("A.CT3"), Shot(TrajectoryForm::kCga, "a"));
+    EXPECT_EQ(Get("B.CT5"), Shot(TrajectoryForm::kCga, "b"));
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u + c.otherTargets + (c.written ? 1 : 0)) << "nothing else written";
+    if (c.written) {
+      EXPECT_NE(Get(c.written).find("b[Translated to B.ET1"), std::string::npos);
+    }
   }
+}
+
+TEST_F(TrajconvTest, AFullTargetFormReplacesOnlyTheFileOfTheSourcesOwnNumber) {
+  Start("VGA");
+  // Not renumbered: key 1 chooses DATA.CT3, whose number is 3.
+  PutSample("DATA.CT3", TrajectoryForm::kCga);
+  std::filesystem::create_directory(root + "/DATA.CT1");
+  for (char c : std::string("123456789ABCDEF"))
+    Put(std::string("DATA.ET") + c, Shot(TrajectoryForm::kEga, "old"));
+  EXPECT_EQ(Run("1y"), 3);
+  EXPECT_NE(dumps.Read("screens.txt").find("Translated DATA.CT3 WILL OVERWRITE DATA.ET3..."),
+            std::string::npos);
+  EXPECT_NE(Get("DATA.ET3").find("[Translated to DATA.ET3"), std::string::npos);
+  for (char c : std::string("12456789ABCDEF"))
+    EXPECT_EQ(Get(std::string("DATA.ET") + c), Shot(TrajectoryForm::kEga, "old")) << c;
 }
 
 }  // namespace

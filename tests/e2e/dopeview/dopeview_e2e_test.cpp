@@ -66,10 +66,8 @@ TEST_F(DopeviewOnDemoData, AReadOnlyDirectoryIsListedAsItIsAndRead) {
   const e2e::PlainUser user = e2e::AsPlainUser();
   if (!user.skipReason.empty()) GTEST_SKIP() << user.skipReason;
   const std::vector<std::string> before = Files();
-  chmod(data.path().c_str(), 0555);
-  const int status =
-      e2e::RunAsPlainUser(user, "utilities/dopeview/dopeview", data, work, "n2<Enter><Esc>n");
-  chmod(data.path().c_str(), 0755);
+  const int status = e2e::RunAsPlainUserInReadOnly(user, "utilities/dopeview/dopeview", data, work,
+                                                   "n2<Enter><Esc>n");
   EXPECT_EQ(status, 0);
   const std::string dump = Dump();
   EXPECT_NE(dump.find("Not renumbered (Permission denied): the tables keep their names."),

@@ -85,4 +85,26 @@ TEST_F(TrajconvOnDemoData, ASourceTheUserCannotReadIsReportedAsSuch) {
   EXPECT_EQ(Trajectories(), before);
 }
 
+TEST_F(TrajconvOnDemoData, AReadOnlyDirectoryWithAGapIsListedAndReportsItsWriteFailure) {
+  const e2e::PlainUser user = e2e::AsPlainUser();
+  if (!user.skipReason.empty()) GTEST_SKIP() << user.skipReason;
+  // A gap in the CGA numbers that a renumbering would close: 308WIN.CT5 wants to be 308WIN.CT3.
+  std::filesystem::rename(data.At("308WIN.CT1"), data.At("308WIN.CT5"));
+  const std::vector<std::string> before = Trajectories();
+  const int status = e2e::RunAsPlainUserInReadOnly(user, "utilities/trajconv/trajconv", data, work,
+                                                   "2", {{"DOS_ADAPTER", "VGA"}});
+  const std::string dump = Dump();
+  EXPECT_NE(dump.find("Not renumbered (Permission denied): the CGA files keep their names."),
+            std::string::npos);
+  // In the order renumbering would give them, each after the key that chooses it.
+  EXPECT_NE(dump.find("1 308WIN.CT2"), std::string::npos);
+  EXPECT_NE(dump.find("2 223REM.CT3"), std::string::npos);
+  EXPECT_NE(dump.find("3 308WIN.CT5"), std::string::npos);
+  EXPECT_EQ(status, 1);
+  // Key 2 chose 223REM.CT3; its translation is written where it can be, and here it cannot.
+  EXPECT_NE(dump.find("Cannot write 223REM.ET3: Permission denied"), std::string::npos);
+  EXPECT_NE(dump.find("No file was changed."), std::string::npos);
+  EXPECT_EQ(Trajectories(), before);
+}
+
 }  // namespace
