@@ -28,6 +28,8 @@ struct ExecContext {
   // and where PAUSE takes its key. Null and unset for a single command line.
   Environment* environment = nullptr;
   std::function<int()> readKey = {};
+  // True once Ctrl-C has been pressed at the prompt: a running batch file stops at its next line.
+  std::function<bool()> interrupted = {};
 };
 
 // The last name of a DOS path and the directory part before it (with its trailing backslash or

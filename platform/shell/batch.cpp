@@ -256,8 +256,13 @@ int RunBatch(const ExecContext& context, const std::string& hostPath, const std:
     b.lines.push_back(line);
   }
   const Sink out = OutOf(context), err = ErrOf(context);
-  // A GOTO that loops for ever is the batch file's own doing, as on DOS; Ctrl-C ends it there.
+  // A GOTO that loops for ever is the batch file's own doing, as on DOS; Ctrl-C at the prompt
+  // ends it.
   while (!b.stop && b.next < b.lines.size()) {
+    if (context.interrupted && context.interrupted()) {
+      err("\r\nBatch job stopped\r\n");
+      break;
+    }
     const std::string line = ExpandLine(b, b.lines[b.next++]);
     RunBatchLine(b, line, out, err);
   }

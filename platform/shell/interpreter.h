@@ -28,6 +28,7 @@ struct Interpreter {
   bool* leave = nullptr;
   Sink clearScreen = {};              // CLS; unset: CLS does nothing
   std::function<int()> readKey = {};  // PAUSE and DIR /P; unset: they do not wait
+  int errorLevel = 0;                 // the exit status of the last program, for IF ERRORLEVEL
 
   // A line of output, or of a message, ended by CR LF.
   void Say(std::string_view text) const { out(std::string(text) + "\r\n"); }

@@ -91,6 +91,7 @@ std::string PromptSession::PromptText() const {
 
 bool PromptSession::RunLine(std::string_view line) {
   context_.readKey = readKey;  // batch files started from here wait on it too
+  context_.interrupted = interrupted;
   Sink discard = [](std::string_view) {};
   Interpreter interpreter{context_, dos_, out_ ? out_ : discard, err_ ? err_ : discard,
                           std::nullopt};
@@ -98,7 +99,8 @@ bool PromptSession::RunLine(std::string_view line) {
   interpreter.leave = &leave_;
   interpreter.clearScreen = clearScreen;
   interpreter.readKey = readKey;
-  interpreter.Run(line);
+  interpreter.errorLevel = errorLevel_;
+  errorLevel_ = interpreter.Run(line);
   TakeOverDirectory();
   return !leave_;
 }

@@ -36,6 +36,7 @@ class PromptSession {
 
   Sink clearScreen;
   std::function<int()> readKey;
+  std::function<bool()> interrupted;  // Ctrl-C since the line was typed
 
  private:
   void TakeOverDirectory();
@@ -46,6 +47,7 @@ class PromptSession {
   Sink out_, err_;
   std::string directoryFile_;
   bool leave_ = false;
+  int errorLevel_ = 0;  // the last program's exit status
 };
 
 }  // namespace platform::shell

@@ -115,6 +115,21 @@ TEST_F(Prompt, ABatchFileSetsTheSessionsEnvironmentAndPauses) {
   EXPECT_EQ(env.Get("FROM"), "batch");
 }
 
+TEST_F(Prompt, IfErrorlevelTestsTheLastProgramsStatus) {
+  c.Write("FAIL.SH", "#!/bin/sh\nexit 2\n");
+  chmod(c.At("FAIL.SH").c_str(), 0755);
+  Line("FAIL.SH");
+  EXPECT_EQ(Line("IF ERRORLEVEL 2 ECHO two"), "two\r\n");
+  EXPECT_EQ(Line("IF ERRORLEVEL 1 ECHO still"), "");  // ECHO itself has set it back to 0
+}
+
+TEST_F(Prompt, CtrlCStopsARunningBatchFile) {
+  c.Write("LOOP.BAT", ":top\r\nECHO round\r\nGOTO top\r\n");
+  int rounds = 0;
+  session->interrupted = [&rounds] { return ++rounds > 5; };  // a check before each line
+  EXPECT_EQ(Line("LOOP"), "round\r\nround\r\n\r\nBatch job stopped\r\n");
+}
+
 TEST_F(Prompt, HelpListsEveryCommand) {
   const std::string help = Line("HELP");
   for (const char* name :

@@ -121,8 +121,8 @@ int Help(Interpreter& shell, const CommandArgs&) {
 int If(Interpreter& shell, const CommandArgs& args) {
   std::string command;
   bool wellFormed = true;
-  // At the prompt no batch file has set an exit status to test; it counts as 0.
-  if (EvaluateIf(shell.dos, 0, args.rest, &command, &wellFormed)) return shell.Run(command);
+  if (EvaluateIf(shell.dos, shell.errorLevel, args.rest, &command, &wellFormed))
+    return shell.Run(command);
   if (!wellFormed) {
     shell.Complain("Syntax error");
     return 1;

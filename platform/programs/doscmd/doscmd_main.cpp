@@ -50,6 +50,7 @@ int RunPrompt(platform::DosFs& dos, platform::Environment& env, const std::strin
   doscmd::LineReader reader;
   session.clearScreen = [&reader](std::string_view) { reader.ClearScreen(); };
   session.readKey = [&reader] { return reader.ReadKey(); };
+  session.interrupted = [&reader] { return reader.Interrupted(); };
   if (!first.empty() && !session.RunLine(first)) return 0;
   for (;;) {
     std::fputs("\n", stdout);

@@ -108,6 +108,10 @@ int LineReader::ReadKey() {
   return got == 1 ? c : -1;
 }
 
+bool LineReader::Interrupted() const {
+  return interrupted != 0;
+}
+
 void LineReader::ClearScreen() {
   if (!terminal_) return;
   std::fputs("\x1b[H\x1b[2J", stdout);

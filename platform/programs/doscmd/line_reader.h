@@ -23,6 +23,8 @@ class LineReader {
   // One key, for PAUSE; -1 at the end of input.
   int ReadKey();
   void ClearScreen();
+  // Whether Ctrl-C has been pressed since the last line was read.
+  bool Interrupted() const;
 
  private:
   bool terminal_;
