@@ -9,6 +9,9 @@
 #include "install/engine/opcodes.h"
 #include "platform/shell/shell.h"
 #include "tools/lzw/lzw_encoder.h"
+#include "utilities/trajconv/sample_trajectory.h"
+#include "utilities/trajconv/trajectory.h"
+#include "utilities/trajconv/trajectory_files.h"
 
 namespace faults {
 namespace {
@@ -150,6 +153,42 @@ void ConfigSys(Machine& m, Layout layout) {
   }
 }
 
+// TRAJCONV's translation of C:\DATA.CT1 into C:\DATA.ET1, which the user has (a link out of
+// the drive for kLinkOut).
+const platform::DateTime kWhen{2026, 12, 20, 14, 30, 5};
+
+void TrajectoryFiles(Machine& m, Layout layout) {
+  Put(m.c + "/DATA.CT1",
+      trajconv::FormatTrajectory(trajconv::SampleTrajectory(trajconv::TrajectoryForm::kCga)));
+  if (layout == Layout::kLinkOut) {
+    Put(m.outside.At("DATA.ET1"), kTheirs);
+    Link(m.outside.At("DATA.ET1"), m.c + "/DATA.ET1");
+  } else {
+    Put(m.c + "/DATA.ET1", kOld);
+  }
+  if (layout == Layout::kWorkName) Put(m.c + "/TRAJCV.$$$", "bears a work name\r\n");
+}
+
+Seen Translate(Machine& m) {
+  trajconv::FileFailure failure;
+  const int code = trajconv::TranslateFile(m.fake.machine.dos, "C:\\DATA.CT1", "C:\\DATA.ET1",
+                                           trajconv::TrajectoryForm::kCga, kWhen, true, &failure);
+  Seen seen;
+  // The program ends with a report naming the failure; here the code stands for it.
+  seen.failureShown = code != 0;
+  seen.successShown = code == 0;
+  seen.what = "code " + std::to_string(code) + " on " + failure.file;
+  return seen;
+}
+
+// What a translation leaves, made once on a machine of its own.
+std::string TranslatedTarget() {
+  Machine m("");
+  TrajectoryFiles(m, Layout::kPlain);
+  Translate(m);
+  return Get(m.c + "/DATA.ET1");
+}
+
 std::vector<FileCase> MakeCases() {
   std::vector<FileCase> cases;
   const std::string writeLines = Lines(100, 5);
@@ -272,6 +311,16 @@ std::vector<FileCase> MakeCases() {
                    {"C/INSTALL.LOG"},
                    70000,
                    true});
+  const std::string translated = TranslatedTarget();
+  cases.push_back({"TRAJCONV's target",
+                   kNoSource,
+                   TrajectoryFiles,
+                   [](Machine& m, Layout) { return Translate(m); },
+                   [translated](Layout) {
+                     return Snapshot{{"C/DATA.ET1", translated}};
+                   },
+                   {},
+                   static_cast<int64_t>(translated.size())});
   const struct {
     const char* name;
     const char* line;
@@ -351,7 +400,8 @@ const std::vector<FileCase>& FileCases() {
 
 bool IsWorkName(const std::string& key) {
   const std::string name = fs::path(key).filename().string();
-  for (const char* stem : {"INSTCOP$", "INSTC0", "FMODTEMP", "FMODT0", "COPY$$$$", "COPY$0"})
+  for (const char* stem :
+       {"INSTCOP$", "INSTC0", "FMODTEMP", "FMODT0", "COPY$$$$", "COPY$0", "TRAJCV", "TRAJC0"})
     if (name.rfind(stem, 0) == 0) return true;
   return false;
 }

@@ -1,7 +1,8 @@
 // The file work the fault tests put under stress, each on a test machine with A: (the
 // installation disk) and C: (the user's disk) over real directories: the installer's WRITEFILE,
 // COPYFILES, EXTRACT, EDITFILE with and without backup and its log, and the command
-// interpreter's COPY of a file, a pattern, files joined into one, and files into a directory.
+// interpreter's COPY of a file, a pattern, files joined into one, and files into a directory, and
+// TRAJCONV's translation into a target that exists.
 // Every case replaces files the user already has, so that a fault can cost the user something.
 #pragma once
 
@@ -67,7 +68,7 @@ struct FileCase {
 const std::vector<FileCase>& FileCases();
 
 // Names the work files of the installer and the interpreter take (INSTCOP$, INSTC001 ...,
-// FMODTEMP, FMODT001 ..., COPY$$$$, COPY$001 ...).
+// FMODTEMP, FMODT001 ..., COPY$$$$, COPY$001 ..., TRAJCV.$$$ ...).
 bool IsWorkName(const std::string& key);
 
 }  // namespace faults
