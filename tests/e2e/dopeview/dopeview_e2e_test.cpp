@@ -1,7 +1,6 @@
 // DOPEVIEW as built, headless on the demo data: every screen of a run against its golden dump,
 // and what the run did to the files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
