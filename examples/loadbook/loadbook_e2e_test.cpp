@@ -2,17 +2,18 @@
 // the disk as drive A: onto a C: of its own, its screens against golden files and the files and
 // log it leaves.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/fake/golden.h"
+#include "platform/fake/host_run.h"
 #include "platform/fake/temp_drive.h"
 
 namespace {
@@ -22,10 +23,6 @@ using platform::fake::MatchesGoldenText;
 
 constexpr const char* kGolden = "examples/loadbook/golden/";
 constexpr const char* kDisk = LOADBOOK_DISK;
-
-std::string Quoted(const std::string& s) {
-  return "'" + s + "'";
-}
 
 std::string Golden(const std::string& name) {
   return std::string(kGolden) + name + ".txt";
@@ -37,26 +34,21 @@ class LoadbookDisk : public ::testing::Test {
 
   void SetUp() override { c.Write("AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS;C:\\UTIL\r\n"); }
 
-  // Runs INSTALL.EXE from the disk on the keys, with further settings ("NAME=value ...");
-  // returns its exit status and leaves its screens in screens.
-  int Install(const std::string& keys, const std::string& settings = "") {
+  // Runs INSTALL.EXE from the disk on the keys, with further settings; returns its exit status
+  // and leaves its screens in screens.
+  int Install(const std::string& keys, std::map<std::string, std::string> settings = {}) {
     work.Write("keys.txt", keys);
     fs::remove(work.At("dump.txt"));
-    const std::string command =
-        "cd " + Quoted(kDisk) + " && DOS_DRIVE_A=" + Quoted(kDisk) +
-        " DOS_DRIVE_C=" + Quoted(c.path()) + " DOS_KEYS=" + Quoted(work.At("keys.txt")) +
-        " DOS_SCREEN=" + Quoted(work.At("dump.txt")) + " DOS_LPT1=" + Quoted(work.At("lpt1")) +
-        " " + settings + " ./INSTALL.EXE 2>" + Quoted(work.At("stderr"));
-    const int status = std::system(command.c_str());
-    screens.clear();
-    const std::string all = work.Read("dump.txt");
-    const std::string marker = "--- screen\n";
-    for (size_t at = all.find(marker); at != std::string::npos;) {
-      const size_t next = all.find(marker, at + marker.size());
-      screens.push_back(all.substr(at, next == std::string::npos ? std::string::npos : next - at));
-      at = next;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    settings["DOS_DRIVE_A"] = kDisk;
+    settings["DOS_DRIVE_C"] = c.path();
+    settings["DOS_KEYS"] = work.At("keys.txt");
+    settings["DOS_SCREEN"] = work.At("dump.txt");
+    settings["DOS_LPT1"] = work.At("lpt1");
+    const platform::fake::HostRun run = platform::fake::RunHostProgram(
+        std::string(kDisk) + "/INSTALL.EXE", {}, {kDisk, settings, {}});
+    stderrText = run.err;
+    screens = platform::fake::DumpScreens(work.Read("dump.txt"));
+    return run.status;
   }
 
   std::vector<std::string> Files() const {
@@ -77,13 +69,14 @@ class LoadbookDisk : public ::testing::Test {
   platform::fake::TempDir c;
   platform::fake::TempDir work;
   std::vector<std::string> screens;
+  std::string stderrText;
 };
 
-constexpr const char* kLabel = "DOS_LABEL_A='LOADBOOK 1'";
+const std::map<std::string, std::string> kLabel = {{"DOS_LABEL_A", "LOADBOOK 1"}};
 
 TEST_F(LoadbookDisk, InstallsEditsAutoexecWritesItsSettingsAndLogsEachStep) {
   // ENTER on INSTALL, ENTER on the offered C:\LOADBOOK, ENTER on the closing window.
-  ASSERT_EQ(Install("<Enter><Enter><Enter>", kLabel), 0) << work.Read("stderr");
+  ASSERT_EQ(Install("<Enter><Enter><Enter>", kLabel), 0) << stderrText;
   ASSERT_EQ(screens.size(), 4u);
   EXPECT_TRUE(MatchesGoldenText(screens[0], Golden("menu")));
   EXPECT_TRUE(MatchesGoldenText(screens[1], Golden("destination")));
@@ -128,7 +121,7 @@ TEST_F(LoadbookDisk, TheReadmeIsSearchedAndPrintedAndQuitLeavesNothingInstalled)
   // READ ME FIRST; F4 and a search for "primer"; ESC ends the hits; F8 and port A (LPT1); ESC
   // back to the menu; QUIT.
   ASSERT_EQ(Install("<Down><Enter><F4>primer<Enter><Esc><F8>A<Esc><Down><Down><Enter>", kLabel), 0)
-      << work.Read("stderr");
+      << stderrText;
   ASSERT_EQ(screens.size(), 18u);
   EXPECT_TRUE(MatchesGoldenText(screens[2], Golden("readme")));
   EXPECT_TRUE(MatchesGoldenText(screens[10], Golden("readme-search")));
@@ -146,11 +139,11 @@ TEST_F(LoadbookDisk, ErrorRoadsStopInTheirDialogs) {
   struct Road {
     const char* name;
     const char* keys;
-    std::string settings;
+    std::map<std::string, std::string> settings;
   };
   const Road roads[] = {
-      {"dos-too-old", "", std::string(kLabel) + " DOS_VERSION=3.20"},
-      {"wrong-label", "<Enter><Enter>", "DOS_LABEL_A=TIRAX"},
+      {"dos-too-old", "", {{"DOS_LABEL_A", "LOADBOOK 1"}, {"DOS_VERSION", "3.20"}}},
+      {"wrong-label", "<Enter><Enter>", {{"DOS_LABEL_A", "TIRAX"}}},
       {"no-such-drive",
        "<Enter><Del><Del><Del><Del><Del><Del><Del><Del><Del><Del><Del>Q:\\LB<Enter>", kLabel},
   };
