@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/fake/fake_machine.h"
+#include "platform/fake/host_run.h"
 #include "platform/fake/temp_drive.h"
 
 namespace platform {
@@ -352,15 +353,10 @@ TEST(ExecMachine, TheInterpreterWritesOnTheScreen) {
 TEST(Doscmd, ShowsTheNamesDosSees) {
   TempDir c("doscmd");
   for (const char* name : {"b.r07", "A.R01", "notes.txt", "LongName1.R02"}) c.Write(name, "");
-  std::string command =
-      "cd " + c.path() + " && DOS_DRIVE_C=" + c.path() + " " DOSCMD_BINARY " DIR /B '*.R*'";
-  FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string got;
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) got.append(buf, n);
-  EXPECT_EQ(pclose(p), 0);
-  EXPECT_EQ(got, "A.R01\nB.R07\n");
+  const fake::HostRun run = fake::RunHostProgram(DOSCMD_BINARY, {"DIR", "/B", "*.R*"},
+                                                 {c.path(), {{"DOS_DRIVE_C", c.path()}}, {}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "A.R01\nB.R07\n");
 }
 
 }  // namespace

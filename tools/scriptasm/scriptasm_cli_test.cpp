@@ -1,12 +1,15 @@
 // The scriptasm program on real files: assembling, disassembling and the errors it reports.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/fake/host_run.h"
 
 namespace scriptasm {
 namespace {
@@ -24,10 +27,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Quote(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
-
 class ScriptasmProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,16 +39,16 @@ class ScriptasmProgram : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  int Run(const std::string& arguments) {
-    return RunCommand(Quote(binary_ / "tools" / "scriptasm" / "scriptasm") + " " + arguments);
-  }
-  // Any command line, its output kept as scriptasm's is.
-  int RunCommand(const std::string& line) {
-    std::string command = line + " >" + Quote(dir_ / "stdout") + " 2>" + Quote(dir_ / "stderr");
-    int status = std::system(command.c_str());
-    out_ = ReadFile(dir_ / "stdout");
-    err_ = ReadFile(dir_ / "stderr");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int Run(const std::vector<std::string>& arguments) { return RunProgram(Scriptasm(), arguments); }
+  std::string Scriptasm() const { return (binary_ / "tools" / "scriptasm" / "scriptasm").string(); }
+  // Any program, its output kept as scriptasm's is.
+  int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& env = {}) {
+    const platform::fake::HostRun run =
+        platform::fake::RunHostProgram(program, arguments, {"", env, {}});
+    out_ = run.out;
+    err_ = run.err;
+    return run.status;
   }
 
   fs::path binary_;
@@ -60,18 +59,19 @@ class ScriptasmProgram : public ::testing::Test {
 
 TEST_F(ScriptasmProgram, DisassemblesTheShippedImageIntoSourceThatAssemblesBack) {
   fs::path shipped = binary_ / "install" / "engine" / "tirax-install.img";
-  ASSERT_EQ(Run("dis " + Quote(shipped) + " " + Quote(dir_ / "listing.tsc")), 0) << err_;
-  ASSERT_EQ(Run("asm " + Quote(dir_ / "listing.tsc") + " " + Quote(dir_ / "again.img")), 0) << err_;
+  ASSERT_EQ(Run({"dis", shipped.string(), (dir_ / "listing.tsc").string()}), 0) << err_;
+  ASSERT_EQ(Run({"asm", (dir_ / "listing.tsc").string(), (dir_ / "again.img").string()}), 0)
+      << err_;
   EXPECT_EQ(ReadFile(dir_ / "again.img"), ReadFile(shipped));
-  ASSERT_EQ(Run("dis " + Quote(shipped)), 0) << err_;
+  ASSERT_EQ(Run({"dis", shipped.string()}), 0) << err_;
   EXPECT_EQ(out_, ReadFile(dir_ / "listing.tsc"));
   EXPECT_NE(out_.find("656: END"), std::string::npos);
 }
 
 TEST_F(ScriptasmProgram, WritesACppSource) {
   WriteFile(dir_ / "tiny.tsc", "END\n");
-  ASSERT_EQ(Run("asm --cpp --function demo::Image --include demo/image.h " +
-                Quote(dir_ / "tiny.tsc") + " " + Quote(dir_ / "tiny.cpp")),
+  ASSERT_EQ(Run({"asm", "--cpp", "--function", "demo::Image", "--include", "demo/image.h",
+                 (dir_ / "tiny.tsc").string(), (dir_ / "tiny.cpp").string()}),
             0)
       << err_;
   std::string cpp = ReadFile(dir_ / "tiny.cpp");
@@ -82,28 +82,28 @@ TEST_F(ScriptasmProgram, WritesACppSource) {
 TEST_F(ScriptasmProgram, ReportsErrorsAndKeepsTheOldOutput) {
   WriteFile(dir_ / "out.img", "old");
   WriteFile(dir_ / "bad.tsc", "CLEARSCREEN\nJUMP 4\n");
-  EXPECT_EQ(Run("asm " + Quote(dir_ / "bad.tsc") + " " + Quote(dir_ / "out.img")), 1);
+  EXPECT_EQ(Run({"asm", (dir_ / "bad.tsc").string(), (dir_ / "out.img").string()}), 1);
   EXPECT_NE(err_.find("bad.tsc: line 2: unknown mnemonic \"JUMP\""), std::string::npos) << err_;
   EXPECT_EQ(ReadFile(dir_ / "out.img"), "old");
 
   WriteFile(dir_ / "short.img", std::string(100, '\0'));
-  EXPECT_EQ(Run("dis " + Quote(dir_ / "short.img")), 1);
+  EXPECT_EQ(Run({"dis", (dir_ / "short.img").string()}), 1);
   EXPECT_NE(err_.find("holds 100 bytes; a script image has 23709"), std::string::npos) << err_;
-  EXPECT_EQ(Run("dis " + Quote(dir_ / "missing.img")), 1);
+  EXPECT_EQ(Run({"dis", (dir_ / "missing.img").string()}), 1);
   EXPECT_NE(err_.find("cannot read"), std::string::npos);
-  EXPECT_EQ(Run("frobnicate"), 2);
+  EXPECT_EQ(Run({"frobnicate"}), 2);
   EXPECT_NE(err_.find("usage: scriptasm"), std::string::npos);
 }
 
 TEST_F(ScriptasmProgram, CheckSaysWhereAndFailsOnlyOnErrors) {
   WriteFile(dir_ / "warned.tsc", "END\nPRINTAT 1 1 7 0 \"dead\"\n");
-  EXPECT_EQ(Run("check " + Quote(dir_ / "warned.tsc")), 0);
+  EXPECT_EQ(Run({"check", (dir_ / "warned.tsc").string()}), 0);
   EXPECT_NE(out_.find("warned.tsc:2: warning: no road reaches"), std::string::npos) << out_;
   WriteFile(dir_ / "wrong.tsc", "WAITKEY ENTER ESC 0 0\nIFKEY ESC 7\nEND\n");
-  EXPECT_EQ(Run("check " + Quote(dir_ / "wrong.tsc")), 1);
+  EXPECT_EQ(Run({"check", (dir_ / "wrong.tsc").string()}), 1);
   EXPECT_NE(out_.find("wrong.tsc:2: error: IFKEY target"), std::string::npos) << out_;
   WriteFile(dir_ / "clean.tsc", "END\n");
-  EXPECT_EQ(Run("check " + Quote(dir_ / "clean.tsc")), 0);
+  EXPECT_EQ(Run({"check", (dir_ / "clean.tsc").string()}), 0);
   EXPECT_EQ(out_, "");
 }
 
@@ -126,11 +126,12 @@ class BuiltInstaller : public ScriptasmProgram {
     WriteFile(dir_ / "keys.txt", "<Enter>");
     fs::create_directories(dir_ / "c");
   }
-  Headless Headlessly(const std::string& command) {
+  Headless Headlessly(const std::string& program, const std::vector<std::string>& arguments = {}) {
     fs::remove(dir_ / "screen.txt");
-    const int status = RunCommand("DOS_KEYS=" + Quote(dir_ / "keys.txt") +
-                                  " DOS_SCREEN=" + Quote(dir_ / "screen.txt") +
-                                  " DOS_DRIVE_C=" + Quote(dir_ / "c") + " " + command);
+    const int status = RunProgram(program, arguments,
+                                  {{"DOS_KEYS", (dir_ / "keys.txt").string()},
+                                   {"DOS_SCREEN", (dir_ / "screen.txt").string()},
+                                   {"DOS_DRIVE_C", (dir_ / "c").string()}});
     const std::string dump = ReadFile(dir_ / "screen.txt");
     const size_t last = dump.rfind("--- screen\n");
     return {status, last == std::string::npos ? "" : dump.substr(last + 11, 80)};
@@ -138,28 +139,27 @@ class BuiltInstaller : public ScriptasmProgram {
 };
 
 TEST_F(BuiltInstaller, RunsItsOwnScreensAndScriptasmRunDoesTheSame) {
-  ASSERT_EQ(Run("build " + Quote(dir_ / "own.tsc") + " " + Quote(dir_ / "SETUP.EXE")), 0) << err_;
+  ASSERT_EQ(Run({"build", (dir_ / "own.tsc").string(), (dir_ / "SETUP.EXE").string()}), 0) << err_;
   EXPECT_EQ(fs::status(dir_ / "SETUP.EXE").permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
   const std::string row = "An installer of my own" + std::string(58, ' ');
-  Headless built = Headlessly(Quote(dir_ / "SETUP.EXE"));
+  Headless built = Headlessly((dir_ / "SETUP.EXE").string());
   EXPECT_EQ(built.status, 0) << err_;
   EXPECT_EQ(built.firstRow, row);
-  Headless run = Headlessly(Quote(binary_ / "tools" / "scriptasm" / "scriptasm") + " run " +
-                            Quote(dir_ / "own.tsc"));
+  Headless run = Headlessly(Scriptasm(), {"run", (dir_ / "own.tsc").string()});
   EXPECT_EQ(run.status, 0) << err_;
   EXPECT_EQ(run.firstRow, row);
   // The installer it was built from still runs the shipped script.
-  Headless shipped = Headlessly(Quote(binary_ / "install" / "engine" / "tirax-install"));
+  Headless shipped = Headlessly((binary_ / "install" / "engine" / "tirax-install").string());
   EXPECT_NE(shipped.firstRow, row);
 }
 
 TEST_F(BuiltInstaller, ADamagedImageIsReportedAndNothingRuns) {
-  ASSERT_EQ(Run("build " + Quote(dir_ / "own.tsc") + " " + Quote(dir_ / "SETUP.EXE")), 0) << err_;
+  ASSERT_EQ(Run({"build", (dir_ / "own.tsc").string(), (dir_ / "SETUP.EXE").string()}), 0) << err_;
   std::string bytes = ReadFile(dir_ / "SETUP.EXE");
   bytes[bytes.size() - 16 - 20000] ^= 0x01;
   WriteFile(dir_ / "SETUP.EXE", bytes);
-  Headless damaged = Headlessly(Quote(dir_ / "SETUP.EXE"));
+  Headless damaged = Headlessly((dir_ / "SETUP.EXE").string());
   EXPECT_EQ(damaged.status, 1);
   EXPECT_EQ(damaged.firstRow, std::string(80, ' '));
   EXPECT_NE(err_.find("the installation script is damaged: the attached image does not match"),
@@ -168,14 +168,14 @@ TEST_F(BuiltInstaller, ADamagedImageIsReportedAndNothingRuns) {
 }
 
 TEST_F(BuiltInstaller, BuildRefusesWhatItCannotDoAndWritesNothing) {
-  EXPECT_EQ(Run("build --engine " + Quote(dir_ / "missing") + " " + Quote(dir_ / "own.tsc") + " " +
-                Quote(dir_ / "SETUP.EXE")),
+  EXPECT_EQ(Run({"build", "--engine", (dir_ / "missing").string(), (dir_ / "own.tsc").string(),
+                 (dir_ / "SETUP.EXE").string()}),
             1);
   EXPECT_NE(err_.find("cannot read the installer"), std::string::npos) << err_;
   WriteFile(dir_ / "bad.tsc", "JUMP 4\n");
-  EXPECT_EQ(Run("build " + Quote(dir_ / "bad.tsc") + " " + Quote(dir_ / "SETUP.EXE")), 1);
+  EXPECT_EQ(Run({"build", (dir_ / "bad.tsc").string(), (dir_ / "SETUP.EXE").string()}), 1);
   EXPECT_FALSE(fs::exists(dir_ / "SETUP.EXE"));
-  EXPECT_EQ(Run("run " + Quote(dir_ / "bad.tsc")), 1);
+  EXPECT_EQ(Run({"run", (dir_ / "bad.tsc").string()}), 1);
   EXPECT_NE(err_.find("unknown mnemonic"), std::string::npos) << err_;
 }
 
