@@ -324,9 +324,14 @@ TEST_F(TerminalOnPty, TooSmallTerminalSaysSoAndTheProgramGoesOnWhenLargeEnough) 
   EXPECT_TRUE(backend_.TooSmall());
   const pthread_t waiting = pthread_self();
   std::thread grow([this, waiting] {
-    std::this_thread::sleep_for(200ms);
+    // The program waits for a key once it has said the terminal is too small.
+    OutputHas("80 columns and 25 rows");
     Type("x");  // dropped: the screen it would answer cannot be seen
-    std::this_thread::sleep_for(100ms);
+    // Taken from the terminal before it grows.
+    for (int i = 0, unread = 1; i < 500 && unread > 0; ++i) {
+      if (ioctl(fileno(in_), FIONREAD, &unread) != 0) break;
+      if (unread > 0) std::this_thread::sleep_for(10ms);
+    }
     SetSize(100, 30);
     pthread_kill(waiting, SIGWINCH);  // as the terminal would tell the program
     std::this_thread::sleep_for(100ms);
