@@ -11,7 +11,8 @@ constexpr platform::ProgramUsage kUsage{
     "trajconv --help | --version",
     "Converts the trajectory files TIRAX saved in the current directory (*.CT0-F of 51 points,\n"
     "*.ET0-F of 101) to the form of this display (DOS_ADAPTER), closing gaps in their numbers.\n"
-    "The colours come from TIRAX.EXE there. Keys: Y or N answer; Esc quits.\n"};
+    "The colours come from TIRAX.EXE there. Keys: a file's number chooses it, Y or N answer;\n"
+    "Esc quits.\n"};
 
 }  // namespace
 
