@@ -216,6 +216,28 @@ std::string RealPath(const std::string& path) {
   return out;
 }
 
+// The part of path below root ("" for root itself); nothing when root does not hold it.
+std::optional<std::string> PathBelow(const std::string& path, const std::string& root) {
+  if (path == root) return std::string();
+  if (path.compare(0, root.size(), root) == 0 && (root == "/" || path[root.size()] == '/'))
+    return path.substr(root == "/" ? 1 : root.size() + 1);
+  return std::nullopt;
+}
+
+// The DOS names of the directories of a relative host path; nothing when DOS cannot name one.
+std::optional<std::vector<std::string>> DosNamesOf(const std::string& rest) {
+  std::vector<std::string> parts;
+  for (size_t pos = 0; pos < rest.size();) {
+    size_t end = rest.find('/', pos);
+    if (end == std::string::npos) end = rest.size();
+    auto name = DosNameFromHost(rest.substr(pos, end - pos));
+    if (!name) return std::nullopt;
+    parts.push_back(*name);
+    pos = end + 1;
+  }
+  return parts;
+}
+
 }  // namespace
 
 DosFs DosFs::FromHost(const HostSettings& settings, const Environment& env) {
@@ -234,53 +256,27 @@ DosFs DosFs::FromHost(const HostSettings& settings, const Environment& env) {
   std::string beside = fs.IsMapped('C') ? ParentDir(fs.HostRoot('C')) : hostWorkingDir;
   fs.devices_.Configure(settings, env, beside);
 
-  // The start drive: the mapped drive whose root holds the working directory most closely.
+  // The start drive: the mapped drive whose root holds the working directory most closely, by
+  // names DOS can show; else the working directory becomes the first free letter.
   std::string cwd = RealPath(hostWorkingDir);
   int best = -1;
   size_t bestLen = 0;
   std::vector<std::string> bestParts;
-  if (!cwd.empty()) {
-    for (int i = 0; i < 26; ++i) {
-      if (!fs.impl_->drives[i]) continue;
-      std::string root = RealPath(fs.impl_->drives[i]->root);
-      if (root.empty()) continue;
-      std::string rest;
-      if (cwd == root) {
-        rest = "";
-      } else if (cwd.compare(0, root.size(), root) == 0 &&
-                 (root == "/" || cwd[root.size()] == '/')) {
-        rest = cwd.substr(root == "/" ? 1 : root.size() + 1);
-      } else {
-        continue;
-      }
-      std::vector<std::string> parts;
-      bool visible = true;
-      size_t pos = 0;
-      while (visible && pos < rest.size()) {
-        size_t end = rest.find('/', pos);
-        if (end == std::string::npos) end = rest.size();
-        auto name = DosNameFromHost(rest.substr(pos, end - pos));
-        if (name)
-          parts.push_back(*name);
-        else
-          visible = false;
-        pos = end + 1;
-      }
-      if (visible && (best < 0 || root.size() > bestLen)) {
-        best = i;
-        bestLen = root.size();
-        bestParts = parts;
-      }
+  for (int i = 0; i < 26 && !cwd.empty(); ++i) {
+    if (!fs.impl_->drives[i]) continue;
+    const std::string root = RealPath(fs.impl_->drives[i]->root);
+    const auto rest = root.empty() ? std::nullopt : PathBelow(cwd, root);
+    const auto parts = rest ? DosNamesOf(*rest) : std::nullopt;
+    if (parts && (best < 0 || root.size() > bestLen)) {
+      best = i;
+      bestLen = root.size();
+      bestParts = *parts;
     }
-    if (best < 0) {
-      for (int i = 0; i < 26; ++i) {
-        if (!fs.impl_->drives[i]) {
-          fs.MapDrive(static_cast<char>('A' + i), cwd);
-          best = i;
-          break;
-        }
-      }
-    }
+  }
+  for (int i = 0; i < 26 && best < 0 && !cwd.empty(); ++i) {
+    if (fs.impl_->drives[i]) continue;
+    fs.MapDrive(static_cast<char>('A' + i), cwd);
+    best = i;
   }
   if (best >= 0) {
     fs.currentDrive_ = best;
