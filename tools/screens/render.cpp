@@ -67,45 +67,33 @@ double SingleStart(int opposite, int perpendicularA, int perpendicularB) {
 void LineGlyph(std::string& out, double x0, double y0, const Arms& a, const char* fill) {
   const double cx = x0 + kCellWidth / 2.0, cy = y0 + kCellHeight / 2.0, s = kStroke / 2.0;
   const double x1 = x0 + kCellWidth, y1 = y0 + kCellHeight;
-  // Horizontal strokes from the centre to the left or right edge (dir -1 left, +1 right).
-  auto horizontal = [&](int arm, int dir) {
-    if (!arm) return;
-    const int opposite = dir > 0 ? a.left : a.right;
-    auto span = [&](double y, double start) {
-      const double from = cx + dir * start;
-      if (dir > 0)
-        Rect(out, from - s, y - s, x1 - from + s, kStroke, fill);
+  // One arm from the centre to the cell's edge (dir -1 left or up, +1 right or down), worked out
+  // along the arm and across it, so one piece serves both directions.
+  auto arm = [&](int kind, int dir, bool horizontal) {
+    if (!kind) return;
+    const double centreAlong = horizontal ? cx : cy, centreAcross = horizontal ? cy : cx;
+    const double low = horizontal ? x0 : y0, high = horizontal ? x1 : y1;
+    const int opposite = horizontal ? (dir > 0 ? a.left : a.right) : (dir > 0 ? a.up : a.down);
+    const int sideLow = horizontal ? a.up : a.left, sideHigh = horizontal ? a.down : a.right;
+    auto span = [&](double across, double start) {
+      const double from = centreAlong + dir * start;
+      const double begin = dir > 0 ? from - s : low, end = dir > 0 ? high : from + s;
+      if (horizontal)
+        Rect(out, begin, across - s, end - begin, kStroke, fill);
       else
-        Rect(out, x0, y - s, from - x0 + s, kStroke, fill);
+        Rect(out, across - s, begin, kStroke, end - begin, fill);
     };
-    if (arm == 1) {
-      span(cy, SingleStart(opposite, a.up, a.down));
+    if (kind == 1) {
+      span(centreAcross, SingleStart(opposite, sideLow, sideHigh));
     } else {
-      span(cy - kGap, DoubleStart(a.up, a.down));
-      span(cy + kGap, DoubleStart(a.down, a.up));
+      span(centreAcross - kGap, DoubleStart(sideLow, sideHigh));
+      span(centreAcross + kGap, DoubleStart(sideHigh, sideLow));
     }
   };
-  auto vertical = [&](int arm, int dir) {
-    if (!arm) return;
-    const int opposite = dir > 0 ? a.up : a.down;
-    auto span = [&](double x, double start) {
-      const double from = cy + dir * start;
-      if (dir > 0)
-        Rect(out, x - s, from - s, kStroke, y1 - from + s, fill);
-      else
-        Rect(out, x - s, y0, kStroke, from - y0 + s, fill);
-    };
-    if (arm == 1) {
-      span(cx, SingleStart(opposite, a.left, a.right));
-    } else {
-      span(cx - kGap, DoubleStart(a.left, a.right));
-      span(cx + kGap, DoubleStart(a.right, a.left));
-    }
-  };
-  horizontal(a.left, -1);
-  horizontal(a.right, 1);
-  vertical(a.up, -1);
-  vertical(a.down, 1);
+  arm(a.left, -1, true);
+  arm(a.right, 1, true);
+  arm(a.up, -1, false);
+  arm(a.down, 1, false);
 }
 
 // The block and shade glyphs B0h..B2h and DBh..DFh; false for any other code.
