@@ -1,5 +1,7 @@
 #include "install/engine/interpreter.h"
 
+#include <utility>
+
 #include "install/console/screen.h"
 #include "install/engine/file_instructions.h"
 #include "install/engine/opcodes.h"
@@ -64,85 +66,54 @@ void SetVariable(Engine& e, std::string& variable) {
   variable = FetchText(e).substr(0, console::kTextLimit);
 }
 
+using Handler = void (*)(Engine&);
+
+// What each instruction does. END does nothing here: the stop flag is already set.
+constexpr std::pair<Opcode, Handler> kHandlers[] = {
+    {Opcode::BACKDROP, Backdrop},
+    {Opcode::CLEARSCREEN, ClearScreen},
+    {Opcode::PAUSE, Pause},
+    {Opcode::TOPLINE, TopLine},
+    {Opcode::BOTTOMLINE, BottomLine},
+    {Opcode::PRINTAT, PrintAt},
+    {Opcode::WAITKEY, WaitKey},
+    {Opcode::CALL, Call},
+    {Opcode::RETURN, Return},
+    {Opcode::IFKEY, IfKey},
+    {Opcode::REPAINT, Repaint},
+    {Opcode::VIEWFILE, ViewFile},
+    {Opcode::BEEP, Beep},
+    {Opcode::FINDBOOT, FindBoot},
+    {Opcode::WINDOW, Window},
+    {Opcode::CLOSEWINDOW, CloseWindow},
+    {Opcode::INPUT, Input},
+    {Opcode::MENU, Menu},
+    {Opcode::SETVAR1, [](Engine& e) { SetVariable(e, e.state.variables.userVar1); }},
+    {Opcode::SETVAR2, [](Engine& e) { SetVariable(e, e.state.variables.userVar2); }},
+    {Opcode::SETVAR3, [](Engine& e) { SetVariable(e, e.state.variables.userVar3); }},
+    {Opcode::VIEWTEXTCOLORS, ViewTextColors},
+    {Opcode::VIEWPROMPTCOLORS, ViewPromptColors},
+    {Opcode::OPENLOG, OpenLogFile},
+    {Opcode::NEEDSPACE, NeedSpace},
+    {Opcode::CHECKSPACE, CheckSpace},
+    {Opcode::NEEDDOS, NeedDos},
+    {Opcode::CHDIR, ChangeDir},
+    {Opcode::WRITEFILE, WriteFile},
+    {Opcode::COLDBOOT, [](Engine& e) { Restart(e, true); }},
+    {Opcode::WARMBOOT, [](Engine& e) { Restart(e, false); }},
+    {Opcode::RUN, Run},
+    {Opcode::SHELL, Shell},
+    {Opcode::END, [](Engine&) {}},
+    {Opcode::COPYBLOCK, CopyBlock},
+    {Opcode::EDITFILE, EditBlock},
+};
+
 void Execute(Engine& e, uint8_t opcode) {
   const OpcodeInfo* info = FindOpcode(opcode);
   // Unassigned values and inner instructions met outside their block do nothing.
   if (!info || info->inner) return;
-  switch (info->opcode) {
-    case Opcode::BACKDROP:
-      return Backdrop(e);
-    case Opcode::CLEARSCREEN:
-      return ClearScreen(e);
-    case Opcode::PAUSE:
-      return Pause(e);
-    case Opcode::TOPLINE:
-      return TopLine(e);
-    case Opcode::BOTTOMLINE:
-      return BottomLine(e);
-    case Opcode::PRINTAT:
-      return PrintAt(e);
-    case Opcode::WAITKEY:
-      return WaitKey(e);
-    case Opcode::CALL:
-      return Call(e);
-    case Opcode::RETURN:
-      return Return(e);
-    case Opcode::IFKEY:
-      return IfKey(e);
-    case Opcode::REPAINT:
-      return Repaint(e);
-    case Opcode::VIEWFILE:
-      return ViewFile(e);
-    case Opcode::BEEP:
-      return Beep(e);
-    case Opcode::FINDBOOT:
-      return FindBoot(e);
-    case Opcode::WINDOW:
-      return Window(e);
-    case Opcode::CLOSEWINDOW:
-      return CloseWindow(e);
-    case Opcode::INPUT:
-      return Input(e);
-    case Opcode::MENU:
-      return Menu(e);
-    case Opcode::SETVAR1:
-      return SetVariable(e, e.state.variables.userVar1);
-    case Opcode::SETVAR2:
-      return SetVariable(e, e.state.variables.userVar2);
-    case Opcode::SETVAR3:
-      return SetVariable(e, e.state.variables.userVar3);
-    case Opcode::VIEWTEXTCOLORS:
-      return ViewTextColors(e);
-    case Opcode::VIEWPROMPTCOLORS:
-      return ViewPromptColors(e);
-    case Opcode::OPENLOG:
-      return OpenLogFile(e);
-    case Opcode::NEEDSPACE:
-      return NeedSpace(e);
-    case Opcode::CHECKSPACE:
-      return CheckSpace(e);
-    case Opcode::NEEDDOS:
-      return NeedDos(e);
-    case Opcode::CHDIR:
-      return ChangeDir(e);
-    case Opcode::WRITEFILE:
-      return WriteFile(e);
-    case Opcode::COLDBOOT:
-      return Restart(e, true);
-    case Opcode::WARMBOOT:
-      return Restart(e, false);
-    case Opcode::RUN:
-      return Run(e);
-    case Opcode::SHELL:
-      return Shell(e);
-    case Opcode::END:
-      return;  // the stop flag is already set
-    case Opcode::COPYBLOCK:
-      return CopyBlock(e);
-    case Opcode::EDITFILE:
-      return EditBlock(e);
-    default:
-      return;
+  for (const auto& [op, handler] : kHandlers) {
+    if (op == info->opcode) return handler(e);
   }
 }
 
