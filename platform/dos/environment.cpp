@@ -17,8 +17,17 @@ Environment Environment::FromHost() {
   return env;
 }
 
+namespace {
+
+// Where a DOS variable is held.
+std::string_view HostName(std::string_view dosName) {
+  return dosName == "PATH" ? std::string_view(kDosPathSetting) : dosName;
+}
+
+}  // namespace
+
 std::optional<std::string> Environment::Get(std::string_view name) const {
-  auto it = vars_.find(name);
+  auto it = vars_.find(HostName(name));
   if (it == vars_.end()) return std::nullopt;
   return Utf8ToCp437(it->second);
 }
@@ -31,6 +40,21 @@ std::optional<std::string> Environment::GetHost(std::string_view name) const {
 
 void Environment::Set(std::string_view name, std::string_view utf8Value) {
   vars_[std::string(name)] = std::string(utf8Value);
+}
+
+void Environment::SetDos(std::string_view name, std::string_view cp437Value) {
+  if (cp437Value.empty())
+    Unset(HostName(name));
+  else
+    Set(HostName(name), Cp437TextToUtf8(cp437Value));
+}
+
+std::map<std::string, std::string, std::less<>> Environment::DosVariables() const {
+  std::map<std::string, std::string, std::less<>> dos;
+  for (const auto& [name, value] : vars_)
+    if (name != "PATH" && name != kDosPathSetting) dos[name] = Utf8ToCp437(value);
+  if (std::optional<std::string> path = Get("PATH")) dos["PATH"] = *path;
+  return dos;
 }
 
 }  // namespace platform

@@ -84,6 +84,29 @@ TEST_F(Prompt, SettingsStayFromLineToLineAndReachThePrograms) {
   EXPECT_EQ(Line("SET ="), "Syntax error\r\n");
 }
 
+// PATH is the DOS programs' own: the host's PATH, which finds host programs and the print command,
+// stays as it was for the programs the prompt starts.
+TEST_F(Prompt, ThePathCommandLeavesTheHostPathAlone) {
+  TempDir host("prompt-host-bin");
+  host.Write("lp", "#!/bin/sh\ncat >> " + host.At("printed") + "\n");
+  chmod(host.At("lp").c_str(), 0755);
+  env.Set("PATH", host.path() + ":/usr/bin:/bin");
+  c.Write("BIN/REPORT.SH",
+          "#!/usr/bin/env sh\necho 'to the printer' | lp\necho \"$PATH|$DOS_PATH\" > paths.out\n");
+  chmod(c.At("BIN/REPORT.SH").c_str(), 0755);
+
+  EXPECT_EQ(Line("PATH C:\\BIN"), "");
+  EXPECT_EQ(Line("REPORT.SH"), "");  // found through the DOS PATH
+  EXPECT_EQ(host.Read("printed"), "to the printer\n");
+  EXPECT_EQ(c.Read("paths.out"), host.path() + ":/usr/bin:/bin|C:\\BIN\n");
+  EXPECT_EQ(env.GetHost("PATH"), host.path() + ":/usr/bin:/bin");
+  EXPECT_EQ(Line("SET").find("/usr/bin"), std::string::npos);  // SET lists the DOS PATH only
+  EXPECT_NE(Line("SET").find("PATH=C:\\BIN\r\n"), std::string::npos);
+  EXPECT_EQ(Line("SET PATH=C:\\TOOLS"), "");
+  EXPECT_EQ(Line("PATH"), "PATH=C:\\TOOLS\r\n");
+  EXPECT_EQ(env.GetHost("PATH"), host.path() + ":/usr/bin:/bin");
+}
+
 TEST_F(Prompt, VerVolAndExit) {
   dos.SetVersion(5, 0);
   EXPECT_EQ(Line("VER"), "\r\nDOS Version 5.00\r\n\r\n");

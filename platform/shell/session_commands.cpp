@@ -1,6 +1,5 @@
 // The commands of a session at the prompt: VER, VOL, CLS, SET, PATH, PROMPT, PAUSE, IF, FOR,
 // HELP and EXIT.
-#include "platform/bios/cp437.h"
 #include "platform/shell/batch.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
@@ -13,13 +12,6 @@ Environment& Changeable(Interpreter& shell, Environment* scratch) {
   if (shell.environment) return *shell.environment;
   *scratch = shell.context.env;
   return *scratch;
-}
-
-void SetVariable(Environment& env, const std::string& name, std::string_view value) {
-  if (value.empty())
-    env.Unset(name);
-  else
-    env.Set(name, Cp437TextToUtf8(value));
 }
 
 }  // namespace
@@ -65,8 +57,7 @@ int Set(Interpreter& shell, const CommandArgs& args) {
   Environment& env = Changeable(shell, &scratch);
   const std::string_view rest = Trim(args.rest);
   if (rest.empty()) {
-    for (const auto& [name, value] : env.HostVariables())
-      shell.Say(name + "=" + Utf8ToCp437(value));
+    for (const auto& [name, value] : env.DosVariables()) shell.Say(name + "=" + value);
     return 0;
   }
   const size_t equals = rest.find('=');
@@ -74,7 +65,7 @@ int Set(Interpreter& shell, const CommandArgs& args) {
     shell.Complain("Syntax error");
     return 1;
   }
-  SetVariable(env, Upper(Trim(rest.substr(0, equals))), rest.substr(equals + 1));
+  env.SetDos(Upper(Trim(rest.substr(0, equals))), rest.substr(equals + 1));
   return 0;
 }
 
@@ -88,7 +79,7 @@ int Path(Interpreter& shell, const CommandArgs& args) {
     return 0;
   }
   if (rest[0] == '=') rest = Trim(rest.substr(1));
-  SetVariable(env, "PATH", rest == ";" ? std::string_view() : rest);
+  env.SetDos("PATH", rest == ";" ? std::string_view() : rest);
   return 0;
 }
 
@@ -97,7 +88,7 @@ int Prompt(Interpreter& shell, const CommandArgs& args) {
   Environment& env = Changeable(shell, &scratch);
   std::string_view rest = TrimLeft(args.rest);
   if (!rest.empty() && rest[0] == '=') rest = rest.substr(1);
-  SetVariable(env, "PROMPT", rest);
+  env.SetDos("PROMPT", rest);
   return 0;
 }
 

@@ -299,7 +299,7 @@ TEST_F(ExecTest, AHostProgramGetsItsArgumentsAndIsWaitedFor) {
   EXPECT_EQ(c.Read("args.out"), "[/Q]\n[two words]\n[x]\n" + std::string(real) + "\n");
   EXPECT_EQ(backend.log, "suspend resume ");
   // Without an extension and a directory: found through the DOS PATH.
-  env.Set("PATH", "C:\\BIN;" + *env.GetHost("PATH"));
+  env.SetDos("PATH", "C:\\BIN;C:\\NONE");
   ASSERT_EQ(RunProgram(Context(), "args", "", &status), kDosOk);
   EXPECT_EQ(status, 7);
   // The interpreter runs it too, its standard output redirected as DOS redirects it.
