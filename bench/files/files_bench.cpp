@@ -76,10 +76,14 @@ size_t Count(const fs::path& dir) {
   return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-// The interpreter's COPY of every file of `from` into a new directory `to`.
+// An empty directory, made before the clock starts.
+void Empty(const fs::path& dir) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+}
+
+// The interpreter's COPY of every file of `from` into the empty directory `to`.
 void InterpreterCopy(const fs::path& from, const fs::path& to) {
-  fs::remove_all(to);
-  fs::create_directories(to);
   platform::DosFs dos;
   dos.MapDrive('A', from.string());
   dos.MapDrive('C', to.string());
@@ -95,8 +99,6 @@ void InterpreterCopy(const fs::path& from, const fs::path& to) {
 
 // The installer's copy block with one COPYFILES or EXTRACT, from `from` (A:) into C:\DEST.
 void InstallerBlock(const fs::path& from, const fs::path& to, Opcode op, const std::string& text) {
-  fs::remove_all(to);
-  fs::create_directories(to);
   platform::fake::FakeMachine fake;
   fake.machine.dos.MapDrive('A', from.string());
   fake.machine.dos.MapDrive('C', to.string());
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
     for (size_t r = 0; r < rows.size(); ++r) {
       std::vector<double> runs;
       for (int k = 0; k < 3; ++k) {
+        Empty(out);
         runs.push_back(Seconds([&] { rows[r].run(root / "src"); }));
         if (Count(rows[r].result) != static_cast<size_t>(n)) {
           std::fprintf(stderr, "%s: %zu files instead of %d\n", rows[r].what, Count(rows[r].result),
@@ -176,6 +179,7 @@ int main(int argc, char** argv) {
   const std::string cpCommand =
       "cp -r '" + (root / "src" / "files").string() + "' '" + (root / "cp").string() + "'";
   for (int k = 0; k < 5; ++k) {
+    Empty(out);
     copy.push_back(Seconds([&] { InterpreterCopy(root / "src" / "files", out); }));
     fs::remove_all(root / "cp");
     cp.push_back(Seconds([&] {
