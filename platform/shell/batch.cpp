@@ -1,11 +1,13 @@
-// Batch files run by the interpreter: replaceable parameters, labels and GOTO, IF, FOR, CALL and
-// SHIFT.
+// Batch files run by the interpreter: each line shown after the prompt before it runs (unless
+// ECHO is OFF or the line starts with @), replaceable parameters, labels and GOTO, IF, FOR, CALL
+// and SHIFT.
 #include "platform/shell/batch.h"
 
 #include <fstream>
 
 #include "platform/shell/interpreter.h"
 #include "platform/shell/parsing.h"
+#include "platform/shell/prompt.h"
 #include "platform/shell/shell.h"
 
 namespace platform::shell {
@@ -21,7 +23,19 @@ struct Batch {
   size_t next = 0;  // the line to run next
   int errorLevel = 0;
   bool stop = false;
+  bool echo = true;  // ECHO ON: each line is shown after the prompt before it runs
 };
+
+// The echo state of the batch file running now (ON at the prompt). A batch file starts with its
+// caller's, and the caller's comes back when it ends.
+thread_local bool echoState = true;
+
+// A line as ECHO ON shows it: a blank line, the prompt, the line.
+void Show(const Batch& b, std::string_view line, const Sink& out) {
+  if (!b.echo) return;
+  out("\r\n" + ExpandPrompt(b.context.env.Get("PROMPT").value_or(""), b.context.dos) +
+      std::string(line) + "\r\n");
+}
 
 std::string Argument(const Batch& b, size_t k) {
   return b.shift + k < b.args.size() ? b.args[b.shift + k] : std::string();
@@ -77,6 +91,7 @@ Sink ErrOf(const ExecContext& context) {
   return context.errors ? context.errors : OutOf(context);
 }
 
+// One line of the file (or the command of an IF or FOR on it), already shown or not to be.
 void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& err) {
   std::string_view cmd = Trim(line);
   if (!cmd.empty() && cmd[0] == '@') cmd = Trim(cmd.substr(1));
@@ -85,7 +100,17 @@ void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& 
   std::string_view rest;
   SplitCommandWord(cmd, &word, &rest);
   if (word == "REM") return;
-  if (word == "ECHO" && (Upper(Trim(rest)) == "OFF" || Upper(Trim(rest)) == "ON")) return;
+  if (word == "ECHO") {
+    const std::string state = Upper(Trim(rest));
+    if (state == "OFF" || state == "ON") {
+      b.echo = echoState = state == "ON";
+      return;
+    }
+    if (state.empty()) {
+      out(b.echo ? "ECHO is on\r\n" : "ECHO is off\r\n");
+      return;
+    }
+  }
   if (word == "GOTO") {
     std::string_view label = Trim(rest);
     if (!label.empty() && label[0] == ':') label = label.substr(1);
@@ -118,7 +143,10 @@ void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& 
       err("Syntax error\r\n");
       return;
     }
+    // Each round's command is shown as it runs, after the FOR line itself.
     for (const std::string& c : commands) {
+      const std::string_view shown = Trim(c);
+      if (!shown.empty() && shown[0] != '@') Show(b, shown, out);
       RunBatchLine(b, c, out, err);
       if (b.stop) return;
     }
@@ -237,7 +265,6 @@ bool ExpandFor(DosFs& dos, std::string_view rest, std::vector<std::string>* comm
   return true;
 }
 
-// Lines are not echoed: "@", labels, REM and ECHO ON/OFF are passed over.
 int RunBatch(const ExecContext& context, const std::string& hostPath, const std::string& dosPath,
              std::string_view tail, int* exitCode) {
   // A batch file that starts itself would go on until the stack ran out.
@@ -247,9 +274,14 @@ int RunBatch(const ExecContext& context, const std::string& hostPath, const std:
   if (!in) return kDosAccessDenied;
   ++depth;
   struct Leave {
-    ~Leave() { --depth; }
+    bool echo = echoState;
+    ~Leave() {
+      --depth;
+      echoState = echo;
+    }
   } leave;
   Batch b{context, {}, SplitCommandTail(tail)};
+  b.echo = echoState;
   b.args.insert(b.args.begin(), dosPath);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -264,6 +296,8 @@ int RunBatch(const ExecContext& context, const std::string& hostPath, const std:
       break;
     }
     const std::string line = ExpandLine(b, b.lines[b.next++]);
+    const std::string_view shown = Trim(line);
+    if (!shown.empty() && shown[0] != '@' && shown[0] != ':') Show(b, shown, out);
     RunBatchLine(b, line, out, err);
   }
   if (exitCode) *exitCode = b.errorLevel;

@@ -1,5 +1,5 @@
 // The batch language, case by case: a batch file on C:, run with its arguments, and what it
-// prints.
+// prints; and what ECHO ON shows of its lines, as DOS shows them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -19,6 +19,7 @@ struct BatchCase {
   const char* printed;  // output and messages, in order
 };
 
+// Run with ECHO OFF, so that only what the commands print is seen.
 const BatchCase kCases[] = {
     {"GotoJumpsBothWays",
      "@ECHO OFF\nGOTO two\n:one\nECHO one\nGOTO end\n:two\nECHO two\nGOTO ONE\n:end\nECHO done\n",
@@ -50,26 +51,47 @@ const BatchCase kCases[] = {
     {"PauseSaysSo", "PAUSE\n", "", "Press any key to continue . . .\r\n"},
 };
 
+// Run as they stand: ECHO is ON when a batch file starts. C:\SUB is there to change to.
+const BatchCase kEchoCases[] = {
+    {"EachLineIsShownAfterThePrompt", "ECHO hello\nREM a note\n:label\nTYPE A.TXT\n", "",
+     "\r\nC:\\>ECHO hello\r\nhello\r\n\r\nC:\\>REM a note\r\n\r\nC:\\>TYPE A.TXT\r\nfirst\r\n"},
+    {"EchoOffIsShownItselfAndHidesTheRest", "ECHO OFF\nECHO quiet\nECHO\nECHO ON\nECHO\n", "",
+     "\r\nC:\\>ECHO OFF\r\nquiet\r\nECHO is off\r\n\r\nC:\\>ECHO\r\nECHO is on\r\n"},
+    {"AnAtSignHidesItsLine", "@ECHO hidden line\n  @REM also hidden\nECHO shown\n", "",
+     "hidden line\r\n\r\nC:\\>ECHO shown\r\nshown\r\n"},
+    {"TheLineIsShownWithItsParametersReplaced", "ECHO %1 100%%\n", "x",
+     "\r\nC:\\>ECHO x 100%\r\nx 100%\r\n"},
+    {"ThePromptFollowsTheDirectory", "CD SUB\nECHO here\n", "",
+     "\r\nC:\\>CD SUB\r\n\r\nC:\\SUB>ECHO here\r\nhere\r\n"},
+    {"ForShowsEachRoundsCommand", "FOR %%F IN (a b) DO ECHO %%F\n", "",
+     "\r\nC:\\>FOR %F IN (a b) DO ECHO %F\r\n\r\nC:\\>ECHO a\r\na\r\n\r\nC:\\>ECHO b\r\nb\r\n"},
+    {"ForWithAnAtSignShowsOnlyItsOwnLine", "FOR %%F IN (a b) DO @ECHO %%F\n", "",
+     "\r\nC:\\>FOR %F IN (a b) DO @ECHO %F\r\na\r\nb\r\n"},
+    {"IfIsShownOnce", "IF EXIST A.TXT ECHO yes\nIF EXIST Z.TXT ECHO no\n", "",
+     "\r\nC:\\>IF EXIST A.TXT ECHO yes\r\nyes\r\n\r\nC:\\>IF EXIST Z.TXT ECHO no\r\n"},
+    {"GotoIsShownButNotTheLabel", "GOTO end\nECHO skipped\n:end\nECHO done\n", "",
+     "\r\nC:\\>GOTO end\r\n\r\nC:\\>ECHO done\r\ndone\r\n"},
+};
+
 void PrintTo(const BatchCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class BatchLanguage : public ::testing::TestWithParam<BatchCase> {};
-
-TEST_P(BatchLanguage, PrintsWhatDosWould) {
-  const BatchCase& k = GetParam();
+// T.BAT made of the script's lines, run on a fresh C:; what it printed.
+std::string RunScript(const std::string& script, const char* arguments) {
   fake::TempDir c("batch-c");
   auto crlf = [](std::string text) {
     std::string out;
     for (char ch : text) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     return out;
   };
-  c.Write("T.BAT", crlf(k.script));
+  c.Write("T.BAT", crlf(script));
   c.Write("SUB.BAT", crlf("@ECHO sub %1\n"));
   c.Write("FAIL.BAT", "#!/bin/sh\nexit 3\n");
   chmod(c.At("FAIL.BAT").c_str(), 0755);
   c.Write("A.TXT", "first\r\n");
   c.Write("B.TXT", "second\r\n");
+  c.Write("SUB/C.TXT", "third\r\n");
   Environment env;
   env.Set("DOS_DRIVE_C", c.path());
   env.Set("PATH", "/usr/bin:/bin");
@@ -80,11 +102,28 @@ TEST_P(BatchLanguage, PrintsWhatDosWould) {
   dos.devices().SetConsole(sink);
   ExecContext context{dos, env, nullptr, sink, sink};
   int status = -1;
-  ASSERT_EQ(RunProgram(context, "C:\\T.BAT", k.arguments, &status), kDosOk);
-  EXPECT_EQ(printed, k.printed);
+  EXPECT_EQ(RunProgram(context, "C:\\T.BAT", arguments, &status), kDosOk);
+  return printed;
+}
+
+class BatchLanguage : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchLanguage, PrintsWhatDosWould) {
+  const BatchCase& k = GetParam();
+  EXPECT_EQ(RunScript(std::string("@ECHO OFF\n") + k.script, k.arguments), k.printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchLanguage, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class BatchEcho : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchEcho, ShowsEachLineAsDosWould) {
+  const BatchCase& k = GetParam();
+  EXPECT_EQ(RunScript(k.script, k.arguments), k.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchEcho, ::testing::ValuesIn(kEchoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -138,6 +138,15 @@ TEST_F(Prompt, ABatchFileSetsTheSessionsEnvironmentAndPauses) {
   EXPECT_EQ(env.Get("FROM"), "batch");
 }
 
+// A batch file shows its lines after the session's prompt; its ECHO OFF ends with it.
+TEST_F(Prompt, BatchFilesShowTheirLinesAfterTheSessionsPrompt) {
+  c.Write("QUIET.BAT", "ECHO OFF\r\nECHO quiet\r\n");
+  c.Write("LOUD.BAT", "ECHO loud\r\n");
+  Line("PROMPT [$N]");
+  EXPECT_EQ(Line("QUIET"), "\r\n[C]ECHO OFF\r\nquiet\r\n");
+  EXPECT_EQ(Line("LOUD"), "\r\n[C]ECHO loud\r\nloud\r\n");
+}
+
 TEST_F(Prompt, IfErrorlevelTestsTheLastProgramsStatus) {
   c.Write("FAIL.SH", "#!/bin/sh\nexit 2\n");
   chmod(c.At("FAIL.SH").c_str(), 0755);
@@ -147,9 +156,9 @@ TEST_F(Prompt, IfErrorlevelTestsTheLastProgramsStatus) {
 }
 
 TEST_F(Prompt, CtrlCStopsARunningBatchFile) {
-  c.Write("LOOP.BAT", ":top\r\nECHO round\r\nGOTO top\r\n");
+  c.Write("LOOP.BAT", "@ECHO OFF\r\n:top\r\nECHO round\r\nGOTO top\r\n");
   int rounds = 0;
-  session->interrupted = [&rounds] { return ++rounds > 5; };  // a check before each line
+  session->interrupted = [&rounds] { return ++rounds > 6; };  // a check before each line
   EXPECT_EQ(Line("LOOP"), "round\r\nround\r\n\r\nBatch job stopped\r\n");
 }
 
