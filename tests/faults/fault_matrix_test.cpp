@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "tests/faults/file_cases.h"
 
@@ -33,6 +34,19 @@ void CheckCell(const FileCase& k, Layout layout, const platform::DriveFaults& f,
   } else {
     EXPECT_TRUE(seen.successShown) << seen.what;
     EXPECT_FALSE(seen.failureShown) << seen.what;
+  }
+  if (k.renamesOnly) {
+    // Every content under one name or another; finished, under the names the run gives.
+    if (!fails) {
+      EXPECT_TRUE(after == finished) << "the files are not as the finished run leaves them";
+      return;
+    }
+    std::multiset<std::string> had, has;
+    for (const auto& [key, content] : before) had.insert(content);
+    for (const auto& [key, content] : after) has.insert(content);
+    EXPECT_TRUE(had == has) << "contents were lost or made";
+    for (const auto& [key, content] : after) EXPECT_FALSE(IsWorkName(key)) << key;
+    return;
   }
   for (const auto& [key, content] : before) {
     const auto it = after.find(key);
@@ -96,7 +110,10 @@ TEST(FaultMatrix, EveryOperationUnderEveryFaultLosesNothing) {
     for (const Column& col : Columns()) {
       if (std::find(k.layouts.begin(), k.layouts.end(), col.layout) == k.layouts.end()) continue;
       SCOPED_TRACE(std::string(k.name) + " / " + col.name);
-      const bool fails = col.fails && !(col.layout == Layout::kLinkOut && k.linkOutSucceeds);
+      // A full disk, or a close that fails, does not stop work that only renames.
+      const bool writes = std::string(col.name).find("disk full") == std::string::npos;
+      const bool fails = col.fails && !(col.layout == Layout::kLinkOut && k.linkOutSucceeds) &&
+                         (writes || !k.renamesOnly);
       CheckCell(k, col.layout, col.faults(k), fails);
     }
     SCOPED_TRACE(std::string(k.name) + " / no fault");
@@ -134,6 +151,7 @@ class SmallDisk {
 
 TEST(FaultMatrix, ARealDiskThatFillsUpLosesNothing) {
   for (const FileCase& k : FileCases()) {
+    if (k.renamesOnly) continue;  // a full disk does not stop renames
     SCOPED_TRACE(k.name);
     SmallDisk disk;
     if (disk.path().empty())

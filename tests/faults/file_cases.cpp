@@ -9,6 +9,8 @@
 #include "install/engine/opcodes.h"
 #include "platform/shell/shell.h"
 #include "tools/lzw/lzw_encoder.h"
+#include "utilities/dopeview/range_tables.h"
+#include "utilities/dopeview/table_files.h"
 #include "utilities/trajconv/sample_trajectory.h"
 #include "utilities/trajconv/trajectory.h"
 #include "utilities/trajconv/trajectory_files.h"
@@ -321,6 +323,33 @@ std::vector<FileCase> MakeCases() {
                    },
                    {},
                    static_cast<int64_t>(translated.size())});
+  FileCase renumber{"DOPEVIEW's renumbering",
+                    {Layout::kPlain},
+                    [](Machine& m, Layout) {
+                      for (const char* n : {"T.R01", "T.R03", "T.R05"})
+                        Put(m.c + "/" + n, std::string("range table ") + n + "\r\n");
+                    },
+                    [](Machine& m, Layout) {
+                      std::vector<std::string> names = {"T.R01", "T.R03", "T.R05"};
+                      dopeview::SortRangeTables(names);
+                      utilities::RenameFailure failure;
+                      const int code =
+                          dopeview::RenumberRangeTables(m.fake.machine.dos, names, &failure);
+                      Seen seen;
+                      seen.failureShown = code != 0;
+                      seen.successShown = code == 0;
+                      seen.what = "code " + std::to_string(code) + " renaming " + failure.from;
+                      return seen;
+                    },
+                    [](Layout) {
+                      return Snapshot{{"C/T.R01", "range table T.R01\r\n"},
+                                      {"C/T.R02", "range table T.R03\r\n"},
+                                      {"C/T.R03", "range table T.R05\r\n"}};
+                    },
+                    {},
+                    0};
+  renumber.renamesOnly = true;
+  cases.push_back(renumber);
   const struct {
     const char* name;
     const char* line;

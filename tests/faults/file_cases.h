@@ -2,7 +2,7 @@
 // installation disk) and C: (the user's disk) over real directories: the installer's WRITEFILE,
 // COPYFILES, EXTRACT, EDITFILE with and without backup and its log, and the command
 // interpreter's COPY of a file, a pattern, files joined into one, and files into a directory, and
-// TRAJCONV's translation into a target that exists.
+// TRAJCONV's translation into a target that exists, and DOPEVIEW's renumbering of range tables.
 // Every case replaces files the user already has, so that a fault can cost the user something.
 #pragma once
 
@@ -63,6 +63,9 @@ struct FileCase {
   std::set<std::string> products;
   int64_t payload;               // the bytes the case writes, about
   bool linkOutSucceeds = false;  // a link out only keeps a file of the case's own (the log)
+  // Renames only: the files keep their contents under one name or another, and a full disk
+  // does not stop the case.
+  bool renamesOnly = false;
 };
 
 const std::vector<FileCase>& FileCases();
