@@ -29,6 +29,27 @@ struct Batch {
 // The echo state of the batch file running now (ON at the prompt). A batch file starts with its
 // caller's, and the caller's comes back when it ends.
 thread_local bool echoState = true;
+// Set when the user has answered Y to end the batch job: the batch files that called this one
+// end too.
+thread_local bool terminating = false;
+
+// Ctrl-C at the prompt asks, as DOS asks, whether to end the batch job; only Y or N answers
+// (no key left to read counts as Y). True when it is to end.
+bool EndOnInterrupt(Batch& b, const Sink& err) {
+  if (terminating) return true;
+  if (!b.context.interrupted || !b.context.interrupted()) return false;
+  err("\r\nTerminate batch job (Y/N)? ");
+  int key = 'Y';
+  if (b.context.readKey) {
+    for (key = b.context.readKey(); key >= 0; key = b.context.readKey()) {
+      key = Upper(std::string(1, static_cast<char>(key)))[0];
+      if (key == 'Y' || key == 'N') break;
+    }
+  }
+  err(key == 'N' ? "N\r\n" : key == 'Y' ? "Y\r\n" : "\r\n");
+  terminating = key != 'N';
+  return terminating;
+}
 
 // A line as ECHO ON shows it: a blank line, the prompt, the line.
 void Show(const Batch& b, std::string_view line, const Sink& out) {
@@ -145,6 +166,10 @@ void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& 
     }
     // Each round's command is shown as it runs, after the FOR line itself.
     for (const std::string& c : commands) {
+      if (EndOnInterrupt(b, err)) {
+        b.stop = true;
+        return;
+      }
       const std::string_view shown = Trim(c);
       if (!shown.empty() && shown[0] != '@') Show(b, shown, out);
       RunBatchLine(b, c, out, err);
@@ -278,6 +303,7 @@ int RunBatch(const ExecContext& context, const std::string& hostPath, const std:
     ~Leave() {
       --depth;
       echoState = echo;
+      if (depth == 0) terminating = false;  // the whole job has ended
     }
   } leave;
   Batch b{context, {}, SplitCommandTail(tail)};
@@ -289,12 +315,9 @@ int RunBatch(const ExecContext& context, const std::string& hostPath, const std:
   }
   const Sink out = OutOf(context), err = ErrOf(context);
   // A GOTO that loops for ever is the batch file's own doing, as on DOS; Ctrl-C at the prompt
-  // ends it.
+  // asks whether to end it.
   while (!b.stop && b.next < b.lines.size()) {
-    if (context.interrupted && context.interrupted()) {
-      err("\r\nBatch job stopped\r\n");
-      break;
-    }
+    if (EndOnInterrupt(b, err)) break;
     const std::string line = ExpandLine(b, b.lines[b.next++]);
     const std::string_view shown = Trim(line);
     if (!shown.empty() && shown[0] != '@' && shown[0] != ':') Show(b, shown, out);

@@ -36,7 +36,7 @@ class PromptSession {
 
   Sink clearScreen;
   std::function<int()> readKey;
-  std::function<bool()> interrupted;  // Ctrl-C since the line was typed
+  std::function<bool()> interrupted;  // Ctrl-C since the line was typed or it was last asked
 
  private:
   void TakeOverDirectory();

@@ -155,11 +155,50 @@ TEST_F(Prompt, IfErrorlevelTestsTheLastProgramsStatus) {
   EXPECT_EQ(Line("IF ERRORLEVEL 1 ECHO still"), "");  // ECHO itself has set it back to 0
 }
 
-TEST_F(Prompt, CtrlCStopsARunningBatchFile) {
+// Ctrl-C while a batch file runs asks whether to end it: Y ends it and the files that called it,
+// N goes on with the next line, any other key is not an answer.
+TEST_F(Prompt, CtrlCAsksWhetherToEndTheBatchJob) {
   c.Write("LOOP.BAT", "@ECHO OFF\r\n:top\r\nECHO round\r\nGOTO top\r\n");
-  int rounds = 0;
-  session->interrupted = [&rounds] { return ++rounds > 6; };  // a check before each line
-  EXPECT_EQ(Line("LOOP"), "round\r\nround\r\n\r\nBatch job stopped\r\n");
+  c.Write("OUTER.BAT", "@ECHO OFF\r\nCALL INNER\r\nECHO outer goes on\r\n");
+  c.Write("INNER.BAT", "@ECHO OFF\r\nECHO inner\r\nECHO inner two\r\n");
+  struct Case {
+    const char* line;
+    int pressedAt;     // the check (one before each line) at which Ctrl-C has been pressed
+    const char* keys;  // typed at the question; past the last, no key is left
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"LOOP", 6, "y", "round\r\nround\r\n\r\nTerminate batch job (Y/N)? Y\r\n"},
+      {"LOOP", 6, "x1Y", "round\r\nround\r\n\r\nTerminate batch job (Y/N)? Y\r\n"},
+      {"LOOP", 6, "", "round\r\nround\r\n\r\nTerminate batch job (Y/N)? \r\n"},
+      {"OUTER", 5, "Y", "inner\r\n\r\nTerminate batch job (Y/N)? Y\r\n"},
+      {"OUTER", 5, "n",
+       "inner\r\n\r\nTerminate batch job (Y/N)? N\r\ninner two\r\nouter goes on\r\n"},
+  };
+  // The question goes with the messages: one sink for both keeps them in order.
+  std::string printed;
+  const Sink both = [&printed](std::string_view t) { printed += t; };
+  PromptSession job(dos, env, nullptr, both, both);
+  for (const Case& k : cases) {
+    int checks = 0;
+    std::string keys = k.keys;
+    job.interrupted = [&checks, &k] { return ++checks == k.pressedAt; };
+    job.readKey = [&keys] {
+      if (keys.empty()) return -1;
+      const int key = keys[0];
+      keys.erase(0, 1);
+      return key;
+    };
+    printed.clear();
+    job.RunLine(k.line);
+    EXPECT_EQ(printed, k.printed) << k.line << " " << k.keys;
+    EXPECT_EQ(keys, "") << k.line << " " << k.keys;
+  }
+  // After a job ended by Y, the next batch file runs whole.
+  job.interrupted = [] { return false; };
+  printed.clear();
+  job.RunLine("INNER");
+  EXPECT_EQ(printed, "inner\r\ninner two\r\n");
 }
 
 TEST_F(Prompt, HelpListsEveryCommand) {

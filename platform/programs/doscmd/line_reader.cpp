@@ -108,8 +108,10 @@ int LineReader::ReadKey() {
   return got == 1 ? c : -1;
 }
 
-bool LineReader::Interrupted() const {
-  return interrupted != 0;
+bool LineReader::Interrupted() {
+  const bool pressed = interrupted != 0;
+  interrupted = 0;
+  return pressed;
 }
 
 void LineReader::ClearScreen() {

@@ -23,8 +23,9 @@ class LineReader {
   // One key, for PAUSE; -1 at the end of input.
   int ReadKey();
   void ClearScreen();
-  // Whether Ctrl-C has been pressed since the last line was read.
-  bool Interrupted() const;
+  // Whether Ctrl-C has been pressed since the last line was read or the last time this was
+  // asked; asking takes it, so that one press is answered once.
+  bool Interrupted();
 
  private:
   bool terminal_;
