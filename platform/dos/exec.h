@@ -28,6 +28,8 @@ struct ExecContext {
   // and where PAUSE takes its key. Null and unset for a single command line.
   Environment* environment = nullptr;
   std::function<int()> readKey = {};
+  // At the DOS prompt: how CLS clears the screen, also from a batch file. Unset: CLS does nothing.
+  std::function<void()> clearScreen = {};
   // True when Ctrl-C has been pressed at the prompt since it was last asked (asking takes the
   // press): a running batch file asks before its next line whether to end.
   std::function<bool()> interrupted = {};

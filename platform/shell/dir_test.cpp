@@ -113,5 +113,64 @@ TEST_P(DirListing, IsLaidOutAsDosLaysItOut) {
 INSTANTIATE_TEST_SUITE_P(Forms, DirListing, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// DIR /P in a directory of 30 files: 23 lines a screenful, then the question and a key, then the
+// line that says which directory goes on.
+TEST(DirPaged, PausesAfterEachScreenful) {
+  auto name = [](int k) { return "F" + std::to_string(100 + k).substr(1); };  // F01 ... F30
+  fake::TempDir c("dir-paged");
+  for (int k = 1; k <= 30; ++k) c.Write("PAGE/" + name(k) + ".TXT", "");
+  for (int k = 1; k <= 30; ++k) Stamp(c.At("PAGE/" + name(k) + ".TXT"));
+  Stamp(c.At("PAGE"));
+  Stamp(c.At(""));
+  Environment env;
+  env.Set("DOS_DRIVE_C", c.path());
+  DosFs dos = DosFs::FromHost(HostSettingsOrThrow(env, c.At("PAGE")), env);
+  std::string printed;
+  const auto sink = [&printed](std::string_view t) { printed += t; };
+  ExecContext context{dos, env, nullptr, sink, sink};
+  int keys = 0;
+  context.readKey = [&keys, &printed] {
+    printed += "<key>";
+    return ++keys, ' ';
+  };
+  auto entries = [&name](int from, int to) {
+    std::string all;
+    for (int k = from; k <= to; ++k)
+      all += name(k) + "      TXT              0 12-20-26   2:30p\r\n";
+    return all;
+  };
+  const std::string pause = "Press any key to continue . . .<key>\r\n\r\n(continuing C:\\PAGE)\r\n";
+
+  // The header's four lines and the two directory lines, then 17 files: 23 lines.
+  RunCommandLine(context, "DIR /P");
+  std::string want =
+      "\r\n Volume in drive C has no label\r\n Directory of C:\\PAGE\r\n\r\n"
+      ".            <DIR>          12-20-26   2:30p\r\n"
+      "..           <DIR>          12-20-26   2:30p\r\n" +
+      entries(1, 17) + pause + entries(18, 30) + "       30 file(s)              0 bytes\r\n";
+  EXPECT_EQ(printed.substr(0, want.size()), want);
+  EXPECT_TRUE(printed.ends_with(" bytes free\r\n")) << printed;
+  EXPECT_EQ(keys, 1);
+
+  // /B /P: 23 names, the pause, the two lines after it and 21 names, the pause again.
+  printed.clear();
+  keys = 0;
+  RunCommandLine(context, "DIR /B /P *.TXT");
+  auto names = [&name](int from, int to) {
+    std::string all;
+    for (int k = from; k <= to; ++k) all += name(k) + ".TXT\r\n";
+    return all;
+  };
+  EXPECT_EQ(printed, names(1, 23) + pause + names(24, 30));
+  EXPECT_EQ(keys, 1);
+
+  // Without /P nothing waits.
+  printed.clear();
+  keys = 0;
+  RunCommandLine(context, "DIR /B");
+  EXPECT_EQ(printed, names(1, 30));
+  EXPECT_EQ(keys, 0);
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,5 +1,6 @@
 // MD, RD, CD and DIR.
 #include <cstdio>
+#include <functional>
 
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
@@ -99,16 +100,6 @@ int Dir(Interpreter& shell, const CommandArgs& args) {
     if (s == "/W") wide = true;
     if (s == "/P") paged = true;
   }
-  // /P: a screenful at a time, the key that goes on asked for on the line after it.
-  int lines = 0;
-  auto say = [&](const std::string& text) {
-    shell.Say(text);
-    if (paged && ++lines % 23 == 0) {
-      shell.out("Press any key to continue . . .");
-      if (shell.readKey) shell.readKey();
-      shell.out("\r\n");
-    }
-  };
   const std::string pattern = DirPattern(shell, args.words);
   std::string full;
   if (dos.FullPath(pattern, &full) != kDosOk) {
@@ -119,6 +110,19 @@ int Dir(Interpreter& shell, const CommandArgs& args) {
   SplitDosPath(full, &fullDir, &fullName);
   std::string shownDir(fullDir);
   if (shownDir.size() > 3) shownDir.pop_back();
+  // /P: a screenful (23 lines) at a time, the key that goes on asked for on the line after it;
+  // the next screenful starts by saying which directory goes on.
+  int lines = 0;
+  std::function<void(const std::string&)> say = [&](const std::string& text) {
+    shell.Say(text);
+    if (paged && ++lines % 23 == 0) {
+      shell.out("Press any key to continue . . .");
+      if (shell.readKey) shell.readKey();
+      shell.out("\r\n");
+      say("");
+      say("(continuing " + shownDir + ")");
+    }
+  };
   char letter = full[0];
   DosSearch search;
   DosDirEntry e;

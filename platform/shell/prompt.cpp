@@ -92,6 +92,7 @@ std::string PromptSession::PromptText() const {
 bool PromptSession::RunLine(std::string_view line) {
   context_.readKey = readKey;  // batch files started from here wait on it too
   context_.interrupted = interrupted;
+  context_.clearScreen = clearScreen ? [this] { clearScreen(""); } : std::function<void()>();
   Sink discard = [](std::string_view) {};
   Interpreter interpreter{context_, dos_, out_ ? out_ : discard, err_ ? err_ : discard,
                           std::nullopt};

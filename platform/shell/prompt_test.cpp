@@ -201,6 +201,19 @@ TEST_F(Prompt, CtrlCAsksWhetherToEndTheBatchJob) {
   EXPECT_EQ(printed, "inner\r\ninner two\r\n");
 }
 
+// CLS clears the screen, typed at the prompt or in a batch file started from it, and says nothing.
+TEST_F(Prompt, ClsClearsTheScreen) {
+  int cleared = 0;
+  session->clearScreen = [this, &cleared](std::string_view) {
+    out += "<cleared>";
+    ++cleared;
+  };
+  EXPECT_EQ(Line("CLS"), "<cleared>");
+  c.Write("CLEAR.BAT", "@ECHO OFF\r\nECHO before\r\nCLS\r\nECHO after\r\n");
+  EXPECT_EQ(Line("CLEAR"), "before\r\n<cleared>after\r\n");
+  EXPECT_EQ(cleared, 2);
+}
+
 TEST_F(Prompt, HelpListsEveryCommand) {
   const std::string help = Line("HELP");
   for (const char* name :

@@ -174,6 +174,8 @@ int RunCommandLine(const ExecContext& context, std::string_view line) {
       context.errors ? context.errors : (context.output ? context.output : discard), std::nullopt};
   interpreter.environment = context.environment;
   interpreter.readKey = context.readKey;
+  if (context.clearScreen)
+    interpreter.clearScreen = [&context](std::string_view) { context.clearScreen(); };
   return interpreter.Run(line);
 }
 

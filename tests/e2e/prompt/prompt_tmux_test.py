@@ -2,7 +2,7 @@
 """The DOS prompt in a real terminal: INSTALL started from it copies the package and ends on its
 closing screen, and the prompt then stands in C:\\TIRAX, where DIR lists the nine files and
 TRAJCONV starts; lines come back with Up, Ctrl-C drops a line, a real DOS executable gets a plain
-message, and EXIT returns to the shell.
+message, DIR /P waits after a screenful, CLS clears the screen, and EXIT returns to the shell.
 
 usage: prompt_tmux_test.py DOSCMD DEMO_DATA INSTALLER TRAJCONV DOPEVIEW
 """
@@ -74,6 +74,26 @@ def main(doscmd, demo_data, installer, trajconv, dopeview):
             pane.wait_for(lambda t: "CGA Graphics Files Present" in t, "TRAJCONV's file lists")
             pane.keys("Escape")
             pane.wait_for(lambda t: last_line(t) == "C:\\TIRAX>", "the prompt after TRAJCONV")
+
+            # DIR /P over 30 files: a screenful, the question, a key, then the rest.
+            pane.run("MD PAGE")
+            pane.run("CD PAGE")
+            numbers = " ".join("%02d" % k for k in range(1, 31))
+            pane.run("FOR %%F IN (%s) DO COPY ..\\AMMO.DAT F%%F.TXT" % numbers)
+            pane.wait_for(lambda t: last_line(t) == "C:\\TIRAX\\PAGE>", "the files made")
+            pane.run("DIR /P")
+            first = pane.wait_for(lambda t: "Press any key to continue . . ." in t, "DIR's pause")
+            assert "F17      TXT" in first and "F18" not in first, first
+            pane.keys("Space")
+            rest = pane.wait_for(lambda t: "bytes free" in t, "the rest of the listing")
+            assert "(continuing C:\\TIRAX\\PAGE)" in rest and "F30      TXT" in rest, rest
+            assert "30 file(s)" in rest, rest
+
+            # CLS leaves the prompt alone at the top of the screen.
+            pane.run("CLS")
+            cleared = pane.wait_for(lambda t: "bytes free" not in t, "the cleared screen")
+            assert cleared.strip() == "C:\\TIRAX\\PAGE>", cleared
+            pane.run("CD ..")
 
             pane.run("EXIT")
             pane.wait_for(lambda t: last_line(t)[-1:] in ("$", "#"), "the shell after EXIT")
