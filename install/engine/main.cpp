@@ -1,5 +1,8 @@
 // The installer: runs the installation script attached to its own executable by scriptasm build,
 // or, when none is attached, the one compiled into it.
+#include <string>
+#include <string_view>
+
 #include "install/engine/attached_image.h"
 #include "install/engine/shipped_image.h"
 #include "install/engine/startup.h"
@@ -19,11 +22,31 @@ constexpr platform::ProgramUsage kUsage{
     "Keys: Up, Down and Enter choose; Esc goes back. To quit: EXIT in the options menu, or Esc\n"
     "on the opening screen.\n"};
 
+// An installer built with its own script says nothing of the shipped one's screens; it goes
+// under the name it was given.
+constexpr std::string_view kAttachedDetails =
+    "Runs the installation script attached to it; its screens, menus and keys are the\n"
+    "script's own. Run it from the installation disk's directory, which becomes drive A: or the\n"
+    "first free letter. BW or ONECOLOR as the first argument give monochrome output.\n";
+
+std::string BaseName(const char* path) {
+  const std::string_view p = path ? path : "";
+  const std::string_view name = p.substr(p.find_last_of('/') + 1);
+  return std::string(name.empty() ? "install" : name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto status = platform::DosProgramOption(argc, argv, kUsage)) return *status;
   const engine::AttachedImage attached = engine::ReadAttachedImage("/proc/self/exe");
+  if (attached.found == engine::AttachedImage::Found::kNone) {
+    if (auto status = platform::DosProgramOption(argc, argv, kUsage)) return *status;
+  } else {
+    const std::string name = BaseName(argc > 0 ? argv[0] : nullptr);
+    const std::string synopsis = name + " [BW | ONECOLOR]\n" + name + " --help | --version";
+    if (auto status = platform::DosProgramOption(argc, argv, {name, synopsis, kAttachedDetails}))
+      return *status;
+  }
   const engine::ScriptImage image(
       attached.found == engine::AttachedImage::Found::kImage
           ? std::span<const uint8_t, engine::ScriptImage::kSize>(attached.bytes)

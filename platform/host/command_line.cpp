@@ -18,6 +18,8 @@ constexpr std::string_view kHostSettings =
     "                              (LPT1: |lp when lp is installed, else ~/dos/lpt1.txt)\n"
     "  DOS_VIDEO_MODE              BIOS video mode: 3 colour, 7 monochrome\n"
     "  DOS_ADAPTER                 MDA, CGA, EGA, EGA-OLD, VGA, VGA-MONO, MCGA or PGA\n"
+    "  DOS_PATH                    the DOS programs' PATH: DOS directories, ; between them (the\n"
+    "                              host's PATH stays the host's)\n"
     "  COMSPEC                     the command interpreter, as on DOS\n"
     "Headless runs (no terminal, virtual time):\n"
     "  DOS_KEYS                    key-script file: text typed as it stands, <Enter> <Esc> <Up>\n"

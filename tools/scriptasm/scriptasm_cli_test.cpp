@@ -154,6 +154,21 @@ TEST_F(BuiltInstaller, RunsItsOwnScreensAndScriptasmRunDoesTheSame) {
   EXPECT_NE(shipped.firstRow, row);
 }
 
+// A built installer's --help is about any installer under its own name, not about the shipped
+// one's menus; the engine it was built from still describes those.
+TEST_F(BuiltInstaller, HelpFitsAnyInstaller) {
+  ASSERT_EQ(Run({"build", (dir_ / "own.tsc").string(), (dir_ / "SETUP.EXE").string()}), 0) << err_;
+  ASSERT_EQ(RunProgram((dir_ / "SETUP.EXE").string(), {"--help"}), 0) << err_;
+  EXPECT_TRUE(out_.starts_with("usage: SETUP.EXE [BW | ONECOLOR]\n")) << out_;
+  EXPECT_NE(out_.find("the installation script attached to it"), std::string::npos) << out_;
+  for (const char* shipped : {"TIRAX", "PRINT the manual", "options menu", "tirax-install"})
+    EXPECT_EQ(out_.find(shipped), std::string::npos) << shipped << " in\n" << out_;
+  EXPECT_NE(out_.find("DOS_DRIVE_A"), std::string::npos) << out_;  // the host settings as ever
+
+  ASSERT_EQ(RunProgram((binary_ / "install" / "engine" / "tirax-install").string(), {"--help"}), 0);
+  EXPECT_NE(out_.find("PRINT the manual"), std::string::npos) << out_;
+}
+
 TEST_F(BuiltInstaller, ADamagedImageIsReportedAndNothingRuns) {
   ASSERT_EQ(Run({"build", (dir_ / "own.tsc").string(), (dir_ / "SETUP.EXE").string()}), 0) << err_;
   std::string bytes = ReadFile(dir_ / "SETUP.EXE");
