@@ -156,6 +156,8 @@ int StartHostProgram(const ExecContext& context, const std::string& hostPath, st
   sigaction(SIGQUIT, &oldQuit, nullptr);
   if (context.backend) context.backend->Resume();
   if (err != 0) return err == ENOENT ? kDosFileNotFound : DosCodeFromErrno(err);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && context.childInterrupted)
+    context.childInterrupted();
   if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
   return kDosOk;
 }

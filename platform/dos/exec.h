@@ -33,6 +33,9 @@ struct ExecContext {
   // True when Ctrl-C has been pressed at the prompt since it was last asked (asking takes the
   // press): a running batch file asks before its next line whether to end.
   std::function<bool()> interrupted = {};
+  // Told when a host program started with this context was ended by Ctrl-C (its SIGINT), which
+  // the prompt takes as a Ctrl-C of its own. Unset: nobody is told.
+  std::function<void()> childInterrupted = {};
 };
 
 // The last name of a DOS path and the directory part before it (with its trailing backslash or

@@ -91,7 +91,14 @@ std::string PromptSession::PromptText() const {
 
 bool PromptSession::RunLine(std::string_view line) {
   context_.readKey = readKey;  // batch files started from here wait on it too
-  context_.interrupted = interrupted;
+  // Ctrl-C that ended a program a batch file started counts as pressed at the prompt.
+  childInterrupted_ = false;
+  context_.childInterrupted = [this] { childInterrupted_ = true; };
+  context_.interrupted = [this] {
+    const bool pressed = (interrupted && interrupted()) || childInterrupted_;
+    childInterrupted_ = false;
+    return pressed;
+  };
   context_.clearScreen = clearScreen ? [this] { clearScreen(""); } : std::function<void()>();
   Sink discard = [](std::string_view) {};
   Interpreter interpreter{context_, dos_, out_ ? out_ : discard, err_ ? err_ : discard,

@@ -48,6 +48,7 @@ class PromptSession {
   std::string directoryFile_;
   bool leave_ = false;
   int errorLevel_ = 0;  // the last program's exit status
+  bool childInterrupted_ = false;  // a program of this line was ended by Ctrl-C
 };
 
 }  // namespace platform::shell

@@ -194,6 +194,23 @@ TEST_F(Prompt, CtrlCAsksWhetherToEndTheBatchJob) {
     EXPECT_EQ(printed, k.printed) << k.line << " " << k.keys;
     EXPECT_EQ(keys, "") << k.line << " " << k.keys;
   }
+  // Ctrl-C that ends a program the batch file started asks too.
+  c.Write("BREAK.SH", "#!/bin/sh\nkill -INT $$\nsleep 5\n");
+  chmod(c.At("BREAK.SH").c_str(), 0755);
+  c.Write("BROKEN.BAT", "@ECHO OFF\r\nBREAK.SH\r\nECHO after the program\r\n");
+  for (const char* answer : {"N", "Y"}) {
+    std::string keys = answer;
+    job.interrupted = [] { return false; };
+    job.readKey = [&keys] {
+      const int key = keys.empty() ? -1 : keys[0];
+      keys.clear();
+      return key;
+    };
+    printed.clear();
+    job.RunLine("BROKEN");
+    EXPECT_EQ(printed, std::string("\r\nTerminate batch job (Y/N)? ") + answer + "\r\n" +
+                           (answer[0] == 'N' ? "after the program\r\n" : ""));
+  }
   // After a job ended by Y, the next batch file runs whole.
   job.interrupted = [] { return false; };
   printed.clear();
