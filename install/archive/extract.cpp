@@ -61,11 +61,15 @@ struct MemberBlockWriter {
 };
 
 // 0 with the work file open, 226 when the file exists and the question is to be asked, or the
-// DOS code of a file that cannot be made.
+// DOS code of a file that cannot be made or of a failed test for an existing one.
 int OpenMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer, bool ask) {
   writer.Empty();
   file.error = platform::kDosOk;
-  if (ask && fileops::FileExists(file.dos, file.path)) return console::ErrorFileExists;
+  if (ask) {
+    const int found = fileops::ProbeFile(file.dos, file.path);
+    if (found == platform::kDosOk) return console::ErrorFileExists;
+    if (found != platform::kDosFileNotFound) return found;
+  }
   uint8_t attributes = 0;
   if (file.dos.GetAttributes(file.path, &attributes) == platform::kDosOk &&
       (attributes & (platform::kAttrReadOnly | platform::kAttrDirectory)))

@@ -132,12 +132,17 @@ void ChangeDir(Engine& e) {
 void WriteFile(Engine& e) {
   const std::string name = WithoutBlanks(FetchText(e));
   platform::DosFs& dos = e.machine.dos;
-  int handle = -1;
-  if (dos.Open(name, platform::DosAccess::kRead, &handle) == platform::kDosOk) {
-    dos.Close(handle);
-    const int choice = e.errors.Show(console::ErrorFileExists, name);
-    if (choice == console::ChoiceNo) return;  // the file keeps its content
-    if (choice == console::ChoiceQuit) e.errors.Quit();
+  for (;;) {
+    const int found = fileops::ProbeFile(dos, name);
+    if (found == platform::kDosFileNotFound) break;
+    if (found == platform::kDosOk) {
+      const int choice = e.errors.Show(console::ErrorFileExists, name);
+      if (choice == console::ChoiceNo) return;  // the file keeps its content
+      if (choice == console::ChoiceQuit) e.errors.Quit();
+      break;
+    }
+    // A failed test says nothing of whether the user has a file there: it is not written over.
+    if (e.errors.Show(static_cast<int16_t>(found), "") == console::ChoiceQuit) e.errors.Quit();
   }
   const int operandStart = e.state.operandCursor;
   const int textStart = e.state.textCursor;

@@ -67,11 +67,11 @@ int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string
 
 }  // namespace
 
-bool FileExists(DosFs& dos, std::string_view path) {
+int ProbeFile(DosFs& dos, std::string_view path) {
   int handle = -1;
-  if (dos.Open(path, DosAccess::kRead, &handle) != platform::kDosOk) return false;
+  if (int e = dos.Open(path, DosAccess::kRead, &handle)) return e;
   dos.Close(handle);
-  return true;
+  return platform::kDosOk;
 }
 
 std::string ReduceBackslashes(std::string_view path) {
@@ -110,7 +110,16 @@ bool CopyFile(Context& files, std::string_view sourcePath, std::string_view dest
         files.errors.Quit();
       continue;
     }
-    if (askBeforeOverwrite && !asked && FileExists(dos, destination)) {
+    const int found = askBeforeOverwrite && !asked ? ProbeFile(dos, destination)
+                                                   : platform::kDosFileNotFound;
+    if (found != platform::kDosOk && found != platform::kDosFileNotFound) {
+      // Unknown whether the user has a file there: neither asked about nor replaced.
+      dos.Close(from);
+      if (files.errors.Show(static_cast<int16_t>(found), destination) != console::ChoiceRetry)
+        files.errors.Quit();
+      continue;
+    }
+    if (found == platform::kDosOk) {
       asked = true;
       const int choice = files.errors.Show(console::ErrorFileExists, destination);
       if (choice == console::ChoiceNo) {

@@ -21,8 +21,10 @@ inline constexpr size_t kStatusFieldWidth = 12;
 // destination is from the start (an EXE is executable on the host).
 inline constexpr std::string_view kWorkName = "INSTCOP$";
 
-// Whether a file (or device) opens for reading under path: the test for an existing destination.
-bool FileExists(platform::DosFs& dos, std::string_view path);
+// The test for an existing destination: 0 when a file (or device) opens for reading under path,
+// 2 when there is none, or the code of a test that failed; then the file may well be there, and
+// is not to be treated as absent.
+int ProbeFile(platform::DosFs& dos, std::string_view path);
 // Every run of backslashes reduced to one: C:\TIRAX\\A.EXE is C:\TIRAX\A.EXE.
 std::string ReduceBackslashes(std::string_view path);
 // The directory part of a path, up to and with its last backslash or drive colon ("" for none).

@@ -259,6 +259,38 @@ TEST_F(CopyFileTest, RetryAfterAFailedWriteStartsTheCopyAgainWithoutAskingTwice)
   ExpectTargetUntouched("TIRAX.EXE", "old");
 }
 
+TEST_F(CopyFileTest, AFailedTestForAnExistingTargetIsReportedAndReplacesNothing) {
+  Source("TIRAX.EXE", "program");
+  Target("TIRAX.EXE", "old");
+  // The first call on C: is the read-only open that looks for the file. An unknown failure only
+  // quits; a data error can be retried, and then the file is found and the question comes.
+  struct Case {
+    int code;
+    const char* keys;
+    std::optional<int> exit;
+    size_t dialogs;
+  };
+  for (const Case& k : {Case{162, "<Esc>", 0, 1}, Case{154, "<Enter>n", std::nullopt, 2}}) {
+    SCOPED_TRACE(k.code);
+    std::filesystem::remove(dump);
+    platform::DriveFaults probeFails;
+    probeFails.failCall = 1;
+    probeFails.failCode = k.code;
+    fake.machine.dos.InjectFaults('C', probeFails);
+    EXPECT_EQ(Run(k.keys, [&] { CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", true); }),
+              k.exit);
+    fake.machine.dos.InjectFaults('C', {});
+    const std::vector<Dialog> shown = Dialogs();
+    ASSERT_EQ(shown.size(), k.dialogs);
+    EXPECT_EQ(shown[0].number, k.code);
+    if (k.dialogs == 2) {
+      EXPECT_EQ(shown[1], (Dialog{"File already exists: C:\\TIRAX.EXE", 226}));
+    }
+    ExpectTargetUntouched("TIRAX.EXE", "old");
+    EXPECT_EQ(Names(c), std::vector<std::string>{"TIRAX.EXE"});
+  }
+}
+
 TEST_F(CopyFileTest, TargetsThatCannotBeMadeAreReported) {
   struct Case {
     const char* destination;

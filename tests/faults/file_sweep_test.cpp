@@ -2,7 +2,8 @@
 // call on a drive failing (open, create, read, write, close, rename, replace, delete), until a run
 // meets no injected failure. After every run each file is as it was or as the finished run leaves
 // it, no work file remains, and the failure was reported, unless the run still finished whole
-// (a failure that cost nothing, such as closing a file that was only read).
+// (a failure that cost nothing, such as closing a file that was only read) and asked every
+// question a run without failures asks: a file is never replaced without its question.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,6 +32,14 @@ TEST(FileSweep, AFailureAtEachCallLosesNothing) {
                {"WRITEFILE", "C"}};
   for (const auto& [name, drives] : swept) {
     const FileCase& k = Case(name);
+    // The keys a run without failures takes: one for each file that exists (asked about).
+    size_t questions = 0;
+    {
+      Machine m("YYY");
+      k.prepare(m, Layout::kPlain);
+      k.run(m, Layout::kPlain);
+      questions = 3 - m.fake.backend.KeysLeft();
+    }
     for (char drive : drives) {
       int64_t n = 1;
       for (;; ++n) {
@@ -43,6 +52,7 @@ TEST(FileSweep, AFailureAtEachCallLosesNothing) {
         f.failCall = n;
         m.fake.machine.dos.InjectFaults(drive, f);
         const Seen seen = k.run(m, Layout::kPlain);
+        const size_t answered = 3 - m.fake.backend.KeysLeft();
         const bool met = m.fake.machine.dos.FileCalls(drive) >= n;
         m.fake.machine.dos.InjectFaults(drive, {});
         const Snapshot after = m.Files();
@@ -72,12 +82,14 @@ TEST(FileSweep, AFailureAtEachCallLosesNothing) {
         EXPECT_TRUE(seen.failureShown || whole) << "a failure that changed the outcome was not "
                                                    "reported: "
                                                 << seen.what;
+        EXPECT_TRUE(seen.failureShown || answered == questions)
+            << answered << " of " << questions << " questions asked: " << seen.what;
         EXPECT_FALSE(seen.failureShown && seen.successShown) << seen.what;
         if (::testing::Test::HasFailure()) return;  // one broken run tells enough
       }
       EXPECT_GT(n, 3) << name << " on " << drive << ": too few calls to sweep";
-      std::printf("%s on %c: %lld runs, each with one call failing\n", name, drive,
-                  static_cast<long long>(n - 1));
+      std::printf("%s on %c: %lld runs, each with one call failing (%zu questions)\n", name,
+                  drive, static_cast<long long>(n - 1), questions);
     }
   }
 }
