@@ -25,6 +25,14 @@ CopyTarget KindOf(Interpreter& shell, const std::string& target, std::string_vie
   return CopyTarget::kFile;
 }
 
+// What DOS says when a write to an open destination fails.
+std::string WriteFailure(DosFs& dos, int destination, int code, const std::string& destName) {
+  if (dos.IsDevice(destination)) return "Write fault error writing device " + destName;
+  if (code == kDosWriteProtected)
+    return "Write protect error writing drive " + destName.substr(0, 1);
+  return "Insufficient disk space";
+}
+
 // Copies an open source file (or device) to an open destination handle; false after a failure it
 // reported.
 bool CopyInto(Interpreter& shell, const std::string& source, int in, int destination,
@@ -32,36 +40,27 @@ bool CopyInto(Interpreter& shell, const std::string& source, int in, int destina
   DosFs& dos = shell.dos;
   char buf[32768];
   size_t n, written;
-  bool ok = true;
-  while (ok) {
+  for (;;) {
     if (dos.Read(in, buf, sizeof buf, &n) != kDosOk) {
       shell.Complain("Read fault error reading " + Upper(source));
-      ok = false;
-      break;
+      return false;
     }
     if (n == 0) break;
-    int w = dos.Write(destination, buf, n, &written);
+    const int w = dos.Write(destination, buf, n, &written);
     if (w != kDosOk || written < n) {
-      if (dos.IsDevice(destination))
-        shell.Complain("Write fault error writing device " + destName);
-      else if (w == kDosWriteProtected)
-        shell.Complain("Write protect error writing drive " + destName.substr(0, 1));
-      else
-        shell.Complain("Insufficient disk space");
-      ok = false;
+      shell.Complain(WriteFailure(dos, destination, w, destName));
+      return false;
     }
   }
-  if (ok && !dos.IsDevice(destination) && !dos.IsDevice(in)) {
+  if (!dos.IsDevice(destination) && !dos.IsDevice(in)) {
     uint32_t stamp;
     if (dos.GetDateTime(in, &stamp) == kDosOk) dos.SetDateTime(destination, stamp);
   }
-  return ok;
+  return true;
 }
 
-}  // namespace
-
 // What DOS says when a finished copy cannot be put in place.
-static std::string CommitFailure(int code, const std::string& dest) {
+std::string CommitFailure(int code, const std::string& dest) {
   if (code == kDosDiskWrite) return "Insufficient disk space";
   if (code == kDosWriteProtected) return "Write protect error writing drive " + dest.substr(0, 1);
   return "Access denied - " + dest;
@@ -87,145 +86,222 @@ void SplitCopyWords(const std::vector<std::string>& words, std::vector<std::stri
   }
 }
 
-int Copy(Interpreter& shell, const CommandArgs& args) {
-  const auto& words = args.words;
-  if (words.empty()) {
-    shell.Complain("Required parameter missing");
-    return 1;
-  }
-  DosFs& dos = shell.dos;
-  std::vector<std::string> specs;
+// One source file of a COPY: its directory and its name.
+struct CopySource {
+  std::string dir;
+  std::string name;
+};
+
+// What one COPY does: its sources in the order the words give them, and where they go.
+struct CopyPlan {
+  std::vector<std::string> specs;   // the source words, split at "+"
+  std::vector<CopySource> sources;  // the files they name
+  bool joining = false;             // more than one source word: joined into one file
+  bool manySources = false;         // each source's name is shown as it is copied
+  bool intoFirst = false;           // a join without a target goes into its first source
   std::string target;
-  SplitCopyWords(words, &specs, &target);
-  if (specs.empty()) {
+  std::string targetDir, targetName;
+  CopyTarget kind = CopyTarget::kFile;
+};
+
+// The source words and the target; false (after saying so) when there is no source.
+bool ReadOperands(Interpreter& shell, const std::vector<std::string>& words, CopyPlan* plan) {
+  if (!words.empty()) SplitCopyWords(words, &plan->specs, &plan->target);
+  if (plan->specs.empty()) {
     shell.Complain("Required parameter missing");
-    return 1;
+    return false;
   }
-  const bool joining = specs.size() > 1;
-  const bool manySources = joining || HasWildcards(specs[0]) || shell.IsDirectory(specs[0]);
-  int copied = 0;
-  auto report = [&](int result) {
-    shell.Say(Pad(std::to_string(copied), 9, true) + " file(s) copied");
-    return result;
-  };
-  // Each source file as its directory and name, in the order the words give them.
-  std::vector<std::pair<std::string, std::string>> sources;
-  for (const std::string& spec : specs) {
+  plan->joining = plan->specs.size() > 1;
+  plan->manySources =
+      plan->joining || HasWildcards(plan->specs[0]) || shell.IsDirectory(plan->specs[0]);
+  return true;
+}
+
+// Each source word expanded into its files; false (after saying so) when there are none.
+bool FindSources(Interpreter& shell, CopyPlan* plan) {
+  for (const std::string& spec : plan->specs) {
     std::string srcDir;
     std::vector<std::string> names;
     if (!shell.Expand(spec, &srcDir, &names)) {
-      if (joining) continue;  // a join takes the parts there are
+      if (plan->joining) continue;  // a join takes the parts there are
       shell.Complain("File not found - " + Upper(spec));
-      return report(1);
+      return false;
     }
-    for (std::string& name : names) sources.emplace_back(srcDir, std::move(name));
+    for (std::string& name : names) plan->sources.push_back({srcDir, std::move(name)});
   }
-  if (sources.empty()) {
-    shell.Complain("File not found - " + Upper(specs[0]));
-    return report(1);
+  if (plan->sources.empty()) {
+    shell.Complain("File not found - " + Upper(plan->specs[0]));
+    return false;
   }
-  // A join without a target goes into its first source, as DOS does; the work file keeps that
-  // source whole until the joined file takes its place.
-  const bool intoFirst = joining && target.empty();
-  if (target.empty()) target = intoFirst ? JoinPath(sources[0].first, sources[0].second) : ".";
-  if (joining && shell.IsDirectory(target)) target = JoinPath(target, sources[0].second);
+  return true;
+}
+
+// The target a missing or directory target stands for, and its kind. A join without a target goes
+// into its first source, as DOS does; the work file keeps that source whole until the joined file
+// takes its place.
+void ResolveTarget(Interpreter& shell, CopyPlan* plan) {
+  const CopySource& first = plan->sources[0];
+  plan->intoFirst = plan->joining && plan->target.empty();
+  if (plan->target.empty()) plan->target = plan->intoFirst ? JoinPath(first.dir, first.name) : ".";
+  if (plan->joining && shell.IsDirectory(plan->target))
+    plan->target = JoinPath(plan->target, first.name);
   std::string_view tDir, tName;
-  SplitDosPath(target, &tDir, &tName);
-  const CopyTarget kind = KindOf(shell, target, tName);
-  const std::string deviceName = Upper(std::string(tName));
-  // Every file is written under a work name and takes its destination's place only when it is
-  // whole, so a failed copy leaves the destination as it was. A kFile target gathers all of its
-  // sources in one work file.
-  WorkFile joined(dos);
-  int result = 0;
-  for (const auto& [srcDir, name] : sources) {
-    const std::string source = JoinPath(srcDir, name);
-    const std::string dest = kind == CopyTarget::kDirectory ? JoinPath(target, name)
-                             : kind == CopyTarget::kPattern
-                                 ? JoinPath(tDir, ApplyPattern(name, Upper(tName)))
-                                 : target;
+  SplitDosPath(plan->target, &tDir, &tName);
+  plan->targetDir = tDir;
+  plan->targetName = tName;
+  plan->kind = KindOf(shell, plan->target, tName);
+}
+
+// Where one source goes.
+std::string DestinationOf(const CopyPlan& plan, const std::string& name) {
+  switch (plan.kind) {
+    case CopyTarget::kDirectory:
+      return JoinPath(plan.target, name);
+    case CopyTarget::kPattern:
+      return JoinPath(plan.targetDir, ApplyPattern(name, Upper(plan.targetName)));
+    default:
+      return plan.target;
+  }
+}
+
+// Whether source (open as in) and dest are one host file under two names (the same name, two
+// drives on one directory, a link): copied, it would be emptied before it is read.
+bool OneHostFile(DosFs& dos, const std::string& source, int in, const std::string& dest) {
+  std::string srcFull, destFull;
+  if (dos.FullPath(source, &srcFull) == kDosOk && dos.FullPath(dest, &destFull) == kDosOk &&
+      srcFull == destFull)
+    return true;
+  HostFileId from, to;
+  return dos.GetHostFileId(dest, &to) == kDosOk && dos.GetHostFileId(in, &from) == kDosOk &&
+         from == to;
+}
+
+// The copying of a COPY's sources. Every file is written under a work name and takes its
+// destination's place only when it is whole, so a failed copy leaves the destination as it was.
+// A kFile target gathers all of its sources in one work file.
+class CopyRun {
+ public:
+  CopyRun(Interpreter& shell, const CopyPlan& plan)
+      : shell_(shell), dos_(shell.dos), plan_(plan), joined_(shell.dos) {}
+
+  // Copies every source; 0, or 1 after a failure. copied() is the count DOS reports.
+  int Run() {
+    for (size_t i = 0; i < plan_.sources.size(); ++i) {
+      const Step step = CopyOne(plan_.sources[i], i == 0);
+      if (step != Step::kCopied) result_ = 1;
+      if (step == Step::kStop) break;
+    }
+    FinishJoin();
+    return result_;
+  }
+  int copied() const { return copied_; }
+
+ private:
+  enum class Step { kCopied, kSkipped, kStop };
+
+  Step CopyOne(const CopySource& from, bool first) {
+    const std::string source = JoinPath(from.dir, from.name);
+    const std::string dest = DestinationOf(plan_, from.name);
     int in;
-    if (int e = dos.Open(source, DosAccess::kRead, &in)) {
-      shell.Complain((e == kDosPathNotFound ? "Path not found - " : "File not found - ") +
-                     Upper(source));
-      result = 1;
-      continue;
+    if (int e = dos_.Open(source, DosAccess::kRead, &in)) {
+      shell_.Complain((e == kDosPathNotFound ? "Path not found - " : "File not found - ") +
+                      Upper(source));
+      return Step::kSkipped;
     }
-    std::string srcFull, destFull;
-    HostFileId from, to;
-    // One host file under two names (the same name, two drives on one directory, a link) would
-    // be emptied before it is read.
-    const bool firstIntoItself = intoFirst && &name == &sources[0].second;
-    if (kind != CopyTarget::kDevice && !firstIntoItself &&
-        ((dos.FullPath(source, &srcFull) == kDosOk && dos.FullPath(dest, &destFull) == kDosOk &&
-          srcFull == destFull) ||
-         (dos.GetHostFileId(dest, &to) == kDosOk && dos.GetHostFileId(in, &from) == kDosOk &&
-          from == to))) {
-      dos.Close(in);
-      shell.Complain("File cannot be copied onto itself");
-      result = 1;
+    const bool firstIntoItself = plan_.intoFirst && first;
+    if (plan_.kind != CopyTarget::kDevice && !firstIntoItself &&
+        OneHostFile(dos_, source, in, dest)) {
+      dos_.Close(in);
+      shell_.Complain("File cannot be copied onto itself");
       // Joined without it, the file would lose its own content to the others.
-      if (kind == CopyTarget::kFile) {
-        joined.Discard();
-        break;
-      }
-      continue;
+      if (plan_.kind != CopyTarget::kFile) return Step::kSkipped;
+      joined_.Discard();
+      return Step::kStop;
     }
-    if (manySources) shell.Say(Upper(source));
-    if (kind == CopyTarget::kDevice) {
-      int h;
-      if (dos.Create(dest, &h) != kDosOk) {
-        dos.Close(in);
-        shell.Complain("Write fault error writing device " + deviceName);
-        result = 1;
-        break;
-      }
-      const bool ok = CopyInto(shell, source, in, h, deviceName);
-      dos.Close(in);
-      const int closed = dos.Close(h);
-      if (ok && closed != kDosOk) shell.Complain("Write fault error writing device " + deviceName);
-      if (!ok || closed != kDosOk) {
-        result = 1;
-        break;
-      }
-      ++copied;
-      continue;
+    if (plan_.manySources) shell_.Say(Upper(source));
+    const Step step =
+        plan_.kind == CopyTarget::kDevice ? ToDevice(source, in, dest) : ToFile(source, in, dest);
+    if (step == Step::kCopied) ++copied_;
+    return step;
+  }
+
+  // Sends an open source to the device dest.
+  Step ToDevice(const std::string& source, int in, const std::string& dest) {
+    const std::string device = Upper(plan_.targetName);
+    int h;
+    if (dos_.Create(dest, &h) != kDosOk) {
+      dos_.Close(in);
+      shell_.Complain("Write fault error writing device " + device);
+      return Step::kStop;
     }
-    WorkFile single(dos);
-    WorkFile& out = kind == CopyTarget::kFile ? joined : single;
+    const bool ok = CopyInto(shell_, source, in, h, device);
+    dos_.Close(in);
+    const int closed = dos_.Close(h);
+    if (ok && closed != kDosOk) shell_.Complain("Write fault error writing device " + device);
+    return ok && closed == kDosOk ? Step::kCopied : Step::kStop;
+  }
+
+  // Copies an open source into dest's work file: its own, put in place at once, or the join's.
+  Step ToFile(const std::string& source, int in, const std::string& dest) {
+    WorkFile single(dos_);
+    WorkFile& out = plan_.kind == CopyTarget::kFile ? joined_ : single;
     if (!out.IsOpen() && out.Create(dest, kShellWorkName) != kDosOk) {
-      dos.Close(in);
-      shell.Complain("File creation error");
-      result = 1;
-      break;
+      dos_.Close(in);
+      shell_.Complain("File creation error");
+      return Step::kStop;
     }
-    const bool ok = CopyInto(shell, source, in, out.Handle(), Upper(dest));
-    dos.Close(in);
+    const bool ok = CopyInto(shell_, source, in, out.Handle(), Upper(dest));
+    dos_.Close(in);
     if (!ok) {
       out.Discard();  // the destination stays as it was
-      result = 1;
-      break;
+      return Step::kStop;
     }
     if (&out == &single) {
       if (int e = out.Commit()) {
-        shell.Complain(CommitFailure(e, Upper(dest)));
-        result = 1;
-        break;
+        shell_.Complain(CommitFailure(e, Upper(dest)));
+        return Step::kStop;
       }
     }
-    ++copied;
+    return Step::kCopied;
   }
-  if (joined.IsOpen()) {
-    if (int e = joined.Commit()) {
-      shell.Complain(CommitFailure(e, Upper(target)));
-      result = 1;
-      copied = 0;
+
+  // Puts the joined file in place; a kFile target counts as one file copied, or none.
+  void FinishJoin() {
+    if (joined_.IsOpen()) {
+      if (int e = joined_.Commit()) {
+        shell_.Complain(CommitFailure(e, Upper(plan_.target)));
+        result_ = 1;
+        copied_ = 0;
+      }
+    } else if (plan_.kind == CopyTarget::kFile) {
+      copied_ = 0;  // nothing was joined into place
     }
-  } else if (kind == CopyTarget::kFile) {
-    copied = 0;  // nothing was joined into place
+    if (plan_.kind == CopyTarget::kFile && copied_ > 1) copied_ = 1;
   }
-  if (kind == CopyTarget::kFile && copied > 1) copied = 1;  // joined into one file
-  return report(result);
+
+  Interpreter& shell_;
+  DosFs& dos_;
+  const CopyPlan& plan_;
+  WorkFile joined_;
+  int copied_ = 0;
+  int result_ = 0;
+};
+
+int ReportCopied(Interpreter& shell, int copied, int result) {
+  shell.Say(Pad(std::to_string(copied), 9, true) + " file(s) copied");
+  return result;
+}
+
+}  // namespace
+
+int Copy(Interpreter& shell, const CommandArgs& args) {
+  CopyPlan plan;
+  if (!ReadOperands(shell, args.words, &plan)) return 1;
+  if (!FindSources(shell, &plan)) return ReportCopied(shell, 0, 1);
+  ResolveTarget(shell, &plan);
+  CopyRun run(shell, plan);
+  const int result = run.Run();
+  return ReportCopied(shell, run.copied(), result);
 }
 
 }  // namespace platform::shell

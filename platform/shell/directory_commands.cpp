@@ -1,6 +1,6 @@
 // MD, RD, CD and DIR.
 #include <cstdio>
-#include <functional>
+#include <utility>
 
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
@@ -90,16 +90,105 @@ std::string WideName(const DosDirEntry& e) {
   return Pad(e.attributes & kAttrDirectory ? "[" + e.name + "]" : e.name, 16, false);
 }
 
+struct DirOptions {
+  bool bare = false;   // /B: names only, no heading or totals
+  bool wide = false;   // /W: five names a row
+  bool paged = false;  // /P: a screenful at a time
+};
+
+DirOptions ParseDirSwitches(const std::vector<std::string>& switches) {
+  DirOptions options;
+  for (const std::string& s : switches) {
+    if (s == "/B") options.bare = true;
+    if (s == "/W") options.wide = true;
+    if (s == "/P") options.paged = true;
+  }
+  return options;
+}
+
+// DIR's lines. With /P a screenful (23 lines) at a time, the key that goes on asked for on the
+// line after it; the next screenful starts by saying which directory goes on.
+class DirOutput {
+ public:
+  DirOutput(Interpreter& shell, bool paged, std::string shownDir)
+      : shell_(shell), paged_(paged), shownDir_(std::move(shownDir)) {}
+
+  void Say(const std::string& text) {
+    shell_.Say(text);
+    if (paged_ && ++lines_ % 23 == 0) Pause();
+  }
+
+ private:
+  void Pause() {
+    shell_.out("Press any key to continue . . .");
+    if (shell_.readKey) shell_.readKey();
+    shell_.out("\r\n");
+    Say("");
+    Say("(continuing " + shownDir_ + ")");
+  }
+
+  Interpreter& shell_;
+  const bool paged_;
+  const std::string shownDir_;
+  int lines_ = 0;
+};
+
+struct DirTotals {
+  int files = 0;
+  uint64_t bytes = 0;
+};
+
+void SayHeading(DirOutput& out, char letter, const std::string& label,
+                const std::string& shownDir) {
+  out.Say("");
+  out.Say(label.empty() ? std::string(" Volume in drive ") + letter + " has no label"
+                        : std::string(" Volume in drive ") + letter + " is " + label);
+  out.Say(" Directory of " + shownDir);
+  out.Say("");
+}
+
+// /B: the names found, without "." and "..".
+void ListBare(DosFs& dos, DirOutput& out, DosSearch* search, DosDirEntry* e) {
+  for (int r = kDosOk; r == kDosOk; r = dos.FindNext(search, e))
+    if (e->name != "." && e->name != "..") out.Say(e->name);
+}
+
+// The entries found, one a line or five a row (/W); the files among them counted.
+DirTotals ListEntries(DosFs& dos, DirOutput& out, bool wide, DosSearch* search, DosDirEntry* e) {
+  DirTotals totals;
+  std::string row;
+  int inRow = 0;
+  for (int r = kDosOk; r == kDosOk; r = dos.FindNext(search, e)) {
+    if (wide) {
+      row += WideName(*e);
+      if (++inRow == 5) {
+        out.Say(std::string(Trim(row)));
+        row.clear();
+        inRow = 0;
+      }
+    } else {
+      out.Say(EntryLine(*e));
+    }
+    if (!(e->attributes & kAttrDirectory)) {
+      ++totals.files;
+      totals.bytes += e->size;
+    }
+  }
+  if (!row.empty()) out.Say(std::string(Trim(row)));
+  return totals;
+}
+
+void SayTotals(DirOutput& out, const DirTotals& totals, int64_t free) {
+  out.Say(Pad(std::to_string(totals.files), 9, true) + " file(s)" +
+          Pad(Thousands(totals.bytes), 15, true) + " bytes");
+  out.Say(Pad(Thousands(free < 0 ? 0 : static_cast<uint64_t>(free)), 32, true) + " bytes free");
+}
+
 }  // namespace
 
 int Dir(Interpreter& shell, const CommandArgs& args) {
   DosFs& dos = shell.dos;
-  bool bare = false, wide = false, paged = false;
-  for (const std::string& s : args.switches) {
-    if (s == "/B") bare = true;
-    if (s == "/W") wide = true;
-    if (s == "/P") paged = true;
-  }
+  const DirOptions options = ParseDirSwitches(args.switches);
   const std::string pattern = DirPattern(shell, args.words);
   std::string full;
   if (dos.FullPath(pattern, &full) != kDosOk) {
@@ -110,67 +199,23 @@ int Dir(Interpreter& shell, const CommandArgs& args) {
   SplitDosPath(full, &fullDir, &fullName);
   std::string shownDir(fullDir);
   if (shownDir.size() > 3) shownDir.pop_back();
-  // /P: a screenful (23 lines) at a time, the key that goes on asked for on the line after it;
-  // the next screenful starts by saying which directory goes on.
-  int lines = 0;
-  std::function<void(const std::string&)> say = [&](const std::string& text) {
-    shell.Say(text);
-    if (paged && ++lines % 23 == 0) {
-      shell.out("Press any key to continue . . .");
-      if (shell.readKey) shell.readKey();
-      shell.out("\r\n");
-      say("");
-      say("(continuing " + shownDir + ")");
-    }
-  };
-  char letter = full[0];
+  DirOutput out(shell, options.paged, shownDir);
+  const char letter = full[0];
   DosSearch search;
   DosDirEntry e;
-  int r = dos.FindFirst(pattern, kAttrDirectory, &search, &e);
-  if (!bare) {
-    std::string label = dos.Label(letter);
-    say("");
-    say(label.empty() ? std::string(" Volume in drive ") + letter + " has no label"
-                      : std::string(" Volume in drive ") + letter + " is " + label);
-    say(" Directory of " + shownDir);
-    say("");
-  }
+  const int r = dos.FindFirst(pattern, kAttrDirectory, &search, &e);
+  if (!options.bare) SayHeading(out, letter, dos.Label(letter), shownDir);
   if (r != kDosOk) {
     shell.Complain(r == kDosPathNotFound || r == kDosInvalidDrive ? "Path not found"
                                                                   : "File not found");
     return 1;
   }
-  int files = 0;
-  uint64_t bytes = 0;
-  std::string row;
-  int inRow = 0;
-  for (; r == kDosOk; r = dos.FindNext(&search, &e)) {
-    if (bare) {
-      if (e.name != "." && e.name != "..") say(e.name);
-      continue;
-    }
-    if (wide) {
-      row += WideName(e);
-      if (++inRow == 5) {
-        say(std::string(Trim(row)));
-        row.clear();
-        inRow = 0;
-      }
-    } else {
-      say(EntryLine(e));
-    }
-    if (!(e.attributes & kAttrDirectory)) {
-      ++files;
-      bytes += e.size;
-    }
+  if (options.bare) {
+    ListBare(dos, out, &search, &e);
+    return 0;
   }
-  if (!row.empty()) say(std::string(Trim(row)));
-  if (!bare) {
-    say(Pad(std::to_string(files), 9, true) + " file(s)" + Pad(Thousands(bytes), 15, true) +
-        " bytes");
-    int64_t free = dos.FreeSpace(letter - 'A' + 1);
-    say(Pad(Thousands(free < 0 ? 0 : static_cast<uint64_t>(free)), 32, true) + " bytes free");
-  }
+  const DirTotals totals = ListEntries(dos, out, options.wide, &search, &e);
+  SayTotals(out, totals, dos.FreeSpace(letter - 'A' + 1));
   return 0;
 }
 
