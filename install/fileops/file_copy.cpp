@@ -110,8 +110,8 @@ bool CopyFile(Context& files, std::string_view sourcePath, std::string_view dest
         files.errors.Quit();
       continue;
     }
-    const int found = askBeforeOverwrite && !asked ? ProbeFile(dos, destination)
-                                                   : platform::kDosFileNotFound;
+    const int found =
+        askBeforeOverwrite && !asked ? ProbeFile(dos, destination) : platform::kDosFileNotFound;
     if (found != platform::kDosOk && found != platform::kDosFileNotFound) {
       // Unknown whether the user has a file there: neither asked about nor replaced.
       dos.Close(from);

@@ -88,8 +88,8 @@ TEST(FileSweep, AFailureAtEachCallLosesNothing) {
         if (::testing::Test::HasFailure()) return;  // one broken run tells enough
       }
       EXPECT_GT(n, 3) << name << " on " << drive << ": too few calls to sweep";
-      std::printf("%s on %c: %lld runs, each with one call failing (%zu questions)\n", name,
-                  drive, static_cast<long long>(n - 1), questions);
+      std::printf("%s on %c: %lld runs, each with one call failing (%zu questions)\n", name, drive,
+                  static_cast<long long>(n - 1), questions);
     }
   }
 }
