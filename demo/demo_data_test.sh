@@ -29,7 +29,7 @@ mkdir lower && echo "mine" >lower/tirax.exe
 "$generator" --force data || fail "--force"
 [ "$(head -c 2 data/TIRAX.EXE)" = MZ ] || fail "--force left TIRAX.EXE as it was"
 [ "$(ls data | wc -l)" -eq "$count" ] || fail "--force changed the number of files"
-ls data | grep -q partial && fail "a .partial file was left behind"
+[ -z "$(ls -A data | grep -v "^[A-Z0-9._]*$")" ] || fail "a work file was left behind: $(ls -A data)"
 
 # Whatever begins with - is an option, never a directory; -- lets such a name through.
 "$generator" -x 2>/dev/null; [ $? -eq 2 ] || fail "-x was not refused with 2"

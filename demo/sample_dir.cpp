@@ -1,12 +1,13 @@
 #include "demo/sample_dir.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+
+#include "tools/common/host_files.h"
 
 namespace demo {
 namespace {
@@ -29,33 +30,6 @@ bool Executable(const std::string& dosName) {
   return false;
 }
 
-// Writes the bytes to a new file beside `path` and returns its name.
-std::filesystem::path WriteBeside(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  const mode_t mode = Executable(path.filename().string()) ? 0755 : 0644;
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) Fail(path, errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      close(fd);
-      unlink(temporary.c_str());
-      Fail(path, error);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    Fail(path, error);
-  }
-  return temporary;
-}
-
 }  // namespace
 
 void SampleDir::Write(std::string_view dosName, std::string_view bytes) {
@@ -75,21 +49,20 @@ void SampleDir::Commit(bool replace) const {
   }
   for (const auto& [name, bytes] : files_) {
     const std::filesystem::path path = root_ / name;
-    const std::filesystem::path temporary = WriteBeside(path, bytes);
-    // A name that differs only in case would stand beside ours and hide it from DOS.
+    hostfiles::PendingFile file;
+    std::string error;
+    if (!file.Create(root_.string(), error)) throw std::runtime_error(error);
+    if (Executable(name)) file.MakeExecutable();
+    if (!hostfiles::WriteAll(file.Fd(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                             bytes.size()))
+      Fail(path, errno);
+    // Without `replace` the name must still be free: the commit then never replaces.
+    if (!file.Commit(path.string(), error, replace)) throw std::runtime_error(error);
+    // A name that differs only in case would stand beside ours and hide it from DOS; it goes
+    // once ours is in place.
     if (auto it = present.find(Upper(name)); it != present.end() && it->second != path) {
-      if (unlink(it->second.c_str()) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
-        Fail(it->second, error);
-      }
+      if (unlink(it->second.c_str()) != 0) Fail(it->second, errno);
     }
-    // Without `replace` the name must still be free: link() never replaces, rename() does.
-    const int status =
-        replace ? rename(temporary.c_str(), path.c_str()) : link(temporary.c_str(), path.c_str());
-    const int error = errno;
-    if (!replace || status != 0) unlink(temporary.c_str());
-    if (status != 0) Fail(path, error);
   }
 }
 

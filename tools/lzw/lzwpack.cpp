@@ -11,7 +11,7 @@
 #include "install/archive/archive_layout.h"
 #include "platform/bios/cp437.h"
 #include "platform/host/command_line.h"
-#include "tools/lzw/host_files.h"
+#include "tools/common/host_files.h"
 #include "tools/lzw/lzw_encoder.h"
 
 namespace {
@@ -30,7 +30,7 @@ int Fail(const std::string& message) {
 
 // The member name for a host file, or "" with `error` set when the installer could not use it.
 std::string MemberName(const std::string& path, std::string& error) {
-  const std::string bare = lzwtools::BareName(path);
+  const std::string bare = hostfiles::BareName(path);
   const std::string name = platform::Utf8ToCp437(bare);
   if (platform::Cp437TextToUtf8(name) != bare) {
     error = path + ": the name has characters the DOS character set lacks";
@@ -71,13 +71,13 @@ int main(int argc, char** argv) {
   for (int i = optind + 1; i < argc; ++i) {
     const std::string name = MemberName(argv[i], error);
     if (name.empty()) return Fail(error);
-    if (!lzwtools::ReadWholeFile(argv[i], data, error)) return Fail(error);
+    if (!hostfiles::ReadWholeFile(argv[i], data, error)) return Fail(error);
     lzwtools::AppendMember(name, data, bits, false, archiveBytes);
   }
 
-  lzwtools::PendingFile file;
-  if (!file.Create(lzwtools::DirectoryOf(archivePath), error)) return Fail(error);
-  if (!lzwtools::WriteAll(file.Fd(), archiveBytes.data(), archiveBytes.size())) {
+  hostfiles::PendingFile file;
+  if (!file.Create(hostfiles::DirectoryOf(archivePath), error)) return Fail(error);
+  if (!hostfiles::WriteAll(file.Fd(), archiveBytes.data(), archiveBytes.size())) {
     return Fail(archivePath + ": " + std::strerror(errno));
   }
   if (!file.Commit(archivePath, error)) return Fail(error);

@@ -20,7 +20,7 @@
 #include "install/archive/lzw_decoder.h"
 #include "platform/bios/cp437.h"
 #include "platform/host/command_line.h"
-#include "tools/lzw/host_files.h"
+#include "tools/common/host_files.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ struct BlockWriter {
   int fd;
   int* error;
   int operator()(const uint8_t* bytes, int size) const {
-    if (*error == 0 && !lzwtools::WriteAll(fd, bytes, static_cast<std::size_t>(size))) {
+    if (*error == 0 && !hostfiles::WriteAll(fd, bytes, static_cast<std::size_t>(size))) {
       *error = errno;
     }
     return *error;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   if (archiveFd < 0) return Fail(archivePath + ": " + std::strerror(errno));
   int readError = 0;
   archive::ArchiveReader reader([archiveFd, &readError](uint8_t* buffer, int size) {
-    const int got = lzwtools::ReadBlock(archiveFd, buffer, size);
+    const int got = hostfiles::ReadBlock(archiveFd, buffer, size);
     if (got < 0) readError = errno;
     return got;
   });
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         }
       } else {
         std::string error;
-        lzwtools::PendingFile file;
+        hostfiles::PendingFile file;
         if (!file.Create(directory, error)) {
           status = Fail(error);
           break;
@@ -177,8 +177,9 @@ int main(int argc, char** argv) {
       }
     }
     if (writeError != 0) {
-      status = Fail(std::string(toStdout ? "standard output" : directory) + ": " +
-                    std::strerror(writeError));
+      const std::string written =
+          toStdout ? std::string("standard output") : directory + "/" + HostFileName(name);
+      status = Fail(written + ": " + std::strerror(writeError));
       break;
     }
     if (result != archive::kStreamEnded) {

@@ -10,6 +10,7 @@
 
 #include "platform/host/command_line.h"
 #include "platform/host/headless.h"
+#include "tools/common/host_files.h"
 #include "tools/screens/render.h"
 #include "tools/screens/screen_dump.h"
 
@@ -29,26 +30,6 @@ bool ReadFile(const std::string& path, std::string* text) {
   if (!in) return false;
   text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-// Writes beside the target and renames over it, so no half-written image is ever left.
-bool WriteFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) std::filesystem::remove(temporary, error);
-  return !error;
 }
 
 int Fail(const std::string& message) {
@@ -101,12 +82,12 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "screen-%03zu.svg", i + 1);
     const std::string image =
         screens::RenderSvg((*screens)[i], title + ", screen " + std::to_string(i + 1));
-    if (!WriteFile(std::filesystem::path(outDir) / name, image))
-      return Fail("cannot write " + (std::filesystem::path(outDir) / name).string());
+    if (!hostfiles::WriteWholeFile(std::filesystem::path(outDir) / name, image, error))
+      return Fail("cannot write " + error);
   }
   const std::filesystem::path page = std::filesystem::path(outDir) / "index.html";
-  if (!WriteFile(page, screens::RenderHtml(*screens, keys, title)))
-    return Fail("cannot write " + page.string());
+  if (!hostfiles::WriteWholeFile(page, screens::RenderHtml(*screens, keys, title), error))
+    return Fail("cannot write " + error);
   std::printf("%zu screen%s drawn into %s\n", screens->size(), screens->size() == 1 ? "" : "s",
               outDir.c_str());
   return 0;

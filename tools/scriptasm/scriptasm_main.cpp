@@ -26,6 +26,7 @@
 #include "install/engine/startup.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host_main.h"
+#include "tools/common/host_files.h"
 #include "tools/scriptasm/check.h"
 #include "tools/scriptasm/scriptasm.h"
 
@@ -63,28 +64,13 @@ bool ReadFile(const std::string& path, std::string* contents) {
   return !in.bad();
 }
 
-// Writes beside the target and renames over it, so a failed write never leaves half a file.
+// The whole of a file the author names, put in place only once complete; on failure says why on
+// standard error and the old file stays as it was.
 bool WriteFile(const std::string& path, std::string_view contents, bool executable = false) {
-  std::string temporary = path + ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  std::error_code error;
-  if (executable)
-    fs::permissions(temporary,
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    error);
-  if (!error) std::filesystem::rename(temporary, path, error);
-  if (error) std::remove(temporary.c_str());
-  return !error;
+  std::string error;
+  if (hostfiles::WriteWholeFile(path, contents, error, executable)) return true;
+  std::cerr << "scriptasm: cannot write " << error << "\n";
+  return false;
 }
 
 // Reads and assembles a source file; on failure says why on standard error.
@@ -128,7 +114,6 @@ int Assemble(std::vector<std::string> args) {
       cpp ? scriptasm::ImageAsCpp(*image, function, header, name)
           : std::string(reinterpret_cast<const char*>(image->data()), image->size());
   if (!WriteFile(files[1], output)) {
-    std::cerr << "scriptasm: cannot write " << files[1] << "\n";
     return 1;
   }
   return 0;
@@ -154,7 +139,6 @@ int Disassemble(const std::vector<std::string>& args) {
     return std::cout.good() ? 0 : 1;
   }
   if (!WriteFile(args[1], listing)) {
-    std::cerr << "scriptasm: cannot write " << args[1] << "\n";
     return 1;
   }
   return 0;
@@ -218,7 +202,6 @@ int Build(const std::vector<std::string>& args) {
     return 1;
   }
   if (!WriteFile(files[1], engine::AttachImage(executable, assembly->image), true)) {
-    std::cerr << "scriptasm: cannot write " << files[1] << "\n";
     return 1;
   }
   return 0;

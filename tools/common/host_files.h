@@ -1,12 +1,14 @@
-// Host files for the authors' tools: whole-file reads, block reads and writes that retry after
-// signals and short writes, and new files that replace their target only once complete.
+// Host files for the host tools (the archive packer and unpacker, the script assembler, the demo
+// data and screen writers): whole-file reads, block reads and writes that retry after signals and
+// short writes, and new files that replace their target only once complete.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace lzwtools {
+namespace hostfiles {
 
 // The whole file; false with `error` set (the path and the system's reason) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
@@ -32,6 +34,8 @@ class PendingFile {
   // Creates the temporary file in `directory`; false with `error` set on failure.
   bool Create(const std::string& directory, std::string& error);
   int Fd() const { return fd_; }
+  // The finished file is a program: executable where it may be read.
+  void MakeExecutable() { executable_ = true; }
   // Closes the file and renames it to `target`; false with `error` set (the file is removed).
   // With `replace` false an existing `target` (also a link) is left alone and the commit fails
   // with EEXIST.
@@ -40,8 +44,14 @@ class PendingFile {
 
  private:
   int fd_ = -1;
+  bool executable_ = false;
   std::string path_;
 };
+
+// `bytes` as the whole of `path`, through a PendingFile beside it: the old file stays as it was
+// unless the new one is complete. False with `error` set (the path and the system's reason).
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error,
+                    bool executable = false);
 
 // Flushes a directory's entries to the disk; false on an error (errno set).
 bool SyncDirectory(const std::string& directory);
@@ -51,4 +61,4 @@ std::string DirectoryOf(const std::string& path);
 // The last component of a host path, trailing slashes ignored.
 std::string BareName(const std::string& path);
 
-}  // namespace lzwtools
+}  // namespace hostfiles

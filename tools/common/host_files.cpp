@@ -1,4 +1,4 @@
-#include "tools/lzw/host_files.h"
+#include "tools/common/host_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace lzwtools {
+namespace hostfiles {
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   bytes.clear();
@@ -55,7 +55,7 @@ bool WriteAll(int fd, const uint8_t* bytes, std::size_t size) {
 
 bool PendingFile::Create(const std::string& directory, std::string& error) {
   Discard();
-  std::string pattern = directory + "/.lzw-XXXXXX";
+  std::string pattern = directory + "/.work-XXXXXX";
   fd_ = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) {
     error = directory + ": " + std::strerror(errno);
@@ -82,7 +82,8 @@ bool PendingFile::Commit(const std::string& target, std::string& error, bool rep
   // mkstemp makes the file private; a finished file gets what any new file would.
   const mode_t mask = umask(0);
   umask(mask);
-  const bool written = fchmod(fd_, 0666 & ~mask) == 0 && fsync(fd_) == 0 && close(fd_) == 0;
+  const mode_t mode = executable_ ? 0777 : 0666;
+  const bool written = fchmod(fd_, mode & ~mask) == 0 && fsync(fd_) == 0 && close(fd_) == 0;
   fd_ = -1;
   const bool renamed = written && (replace ? rename(path_.c_str(), target.c_str())
                                            : RenameNoReplace(path_.c_str(), target.c_str())) == 0;
@@ -118,6 +119,18 @@ void PendingFile::Discard() {
   path_.clear();
 }
 
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error,
+                    bool executable) {
+  PendingFile file;
+  if (!file.Create(DirectoryOf(path), error)) return false;
+  if (executable) file.MakeExecutable();
+  if (!WriteAll(file.Fd(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+    error = path + ": " + std::strerror(errno);
+    return false;  // the work file goes with `file`
+  }
+  return file.Commit(path, error);
+}
+
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -132,4 +145,4 @@ std::string BareName(const std::string& path) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-}  // namespace lzwtools
+}  // namespace hostfiles
