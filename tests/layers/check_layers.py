@@ -39,11 +39,12 @@ LAYERS = {
     "utilities/common/": ["platform/machine."],
     "utilities/trajconv/": ["utilities/common/"],
     "utilities/dopeview/": ["utilities/common/"],
-    # The authors' tools and the demo data.
-    "tools/lzw/": ["install/archive/"],
-    "tools/scriptasm/": ["install/engine/"],
-    "tools/screens/": ["platform/host/"],
-    "demo/": ["utilities/trajconv/", "utilities/dopeview/"],
+    # The authors' tools and the demo data, over the host files they share.
+    "tools/common/": [],
+    "tools/lzw/": ["install/archive/", "tools/common/"],
+    "tools/scriptasm/": ["install/engine/", "tools/common/"],
+    "tools/screens/": ["platform/host/", "tools/common/"],
+    "demo/": ["utilities/trajconv/", "utilities/dopeview/", "tools/common/"],
 }
 
 PROGRAM_EXTRA = ["platform/host/"]
