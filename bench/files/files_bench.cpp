@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "install/engine/interpreter.h"
-#include "install/engine/opcodes.h"
 #include "install/engine/test_script.h"
+#include "install/script/opcodes.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/shell/shell.h"
 #include "tools/lzw/lzw_encoder.h"

@@ -2,11 +2,11 @@
 
 #include "install/archive/extract.h"
 #include "install/console/screen.h"
-#include "install/engine/opcodes.h"
 #include "install/engine/texts.h"
 #include "install/fileops/copy_block.h"
 #include "install/fileops/run_programs.h"
 #include "install/fileops/system_edit.h"
+#include "install/script/opcodes.h"
 
 namespace engine {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "install/console/screen.h"
 #include "install/engine/file_instructions.h"
-#include "install/engine/opcodes.h"
 #include "install/engine/screen_instructions.h"
 #include "install/engine/system_instructions.h"
 #include "install/engine/texts.h"
 #include "install/fileops/install_log.h"
+#include "install/script/opcodes.h"
 #include "platform/exit.h"
 
 namespace engine {

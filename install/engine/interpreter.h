@@ -11,10 +11,10 @@
 #include "install/console/line_editor.h"
 #include "install/console/screen.h"
 #include "install/console/windows.h"
-#include "install/engine/opcodes.h"
-#include "install/engine/script_image.h"
 #include "install/fileops/context.h"
 #include "install/fileops/install_log.h"
+#include "install/script/opcodes.h"
+#include "install/script/script_image.h"
 #include "platform/machine.h"
 
 namespace engine {

@@ -6,8 +6,8 @@
 #include "install/console/line_editor.h"
 #include "install/console/menu.h"
 #include "install/console/text_viewer.h"
-#include "install/engine/opcodes.h"
 #include "install/engine/texts.h"
+#include "install/script/opcodes.h"
 #include "platform/bios/keys.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "install/engine/script_image.h"
+#include "install/script/script_image.h"
 
 namespace engine {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "install/engine/opcodes.h"
+#include "install/script/opcodes.h"
 #include "platform/bios/cp437.h"
 #include "tools/scriptasm/scriptasm.h"
 

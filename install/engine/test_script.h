@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "install/engine/interpreter.h"
-#include "install/engine/opcodes.h"
-#include "install/engine/script_image.h"
+#include "install/script/opcodes.h"
+#include "install/script/script_image.h"
 #include "platform/exit.h"
 #include "platform/fake/fake_machine.h"
 

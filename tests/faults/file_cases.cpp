@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "install/engine/interpreter.h"
-#include "install/engine/opcodes.h"
+#include "install/script/opcodes.h"
 #include "platform/shell/shell.h"
 #include "tools/lzw/lzw_encoder.h"
 #include "utilities/dopeview/range_tables.h"

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "install/engine/interpreter.h"
-#include "install/engine/opcodes.h"
 #include "install/engine/test_script.h"
+#include "install/script/opcodes.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/fake/temp_drive.h"
 #include "tests/faults/file_cases.h"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "install/console/error_dialog.h"
-#include "install/engine/opcodes.h"
+#include "install/script/opcodes.h"
 
 namespace scriptasm {
 namespace {
@@ -526,7 +526,8 @@ class Checker {
             break;
           case Opcode::EXTRACT:
             errors.insert(fileErrors.begin(), fileErrors.end());
-            add({console::ErrorFileExists, console::ErrorCompressedFile, console::ErrorOutOfMemory});
+            add({console::ErrorFileExists, console::ErrorCompressedFile,
+                 console::ErrorOutOfMemory});
             break;
           case Opcode::DISKLABEL:
             add({console::ErrorDiskLabel});

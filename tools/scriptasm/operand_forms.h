@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "install/engine/opcodes.h"
+#include "install/script/opcodes.h"
 
 namespace scriptasm {
 

@@ -39,7 +39,7 @@
 #include <string>
 #include <string_view>
 
-#include "install/engine/script_image.h"
+#include "install/script/script_image.h"
 
 namespace scriptasm {
 

@@ -22,8 +22,8 @@
 #include <system_error>
 #include <vector>
 
-#include "install/engine/attached_image.h"
 #include "install/engine/startup.h"
+#include "install/script/attached_image.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host_main.h"
 #include "tools/common/host_files.h"

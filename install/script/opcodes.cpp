@@ -1,4 +1,4 @@
-#include "install/engine/opcodes.h"
+#include "install/script/opcodes.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "install/engine/attached_image.h"
+#include "install/script/attached_image.h"
 
 #include <fstream>
 

@@ -1,6 +1,6 @@
 // Images attached behind the installer's executable: found whole, reported when damaged, and
 // replaced when a new one is attached.
-#include "install/engine/attached_image.h"
+#include "install/script/attached_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "install/engine/script_image.h"
+#include "install/script/script_image.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "install/engine/attached_image.h"
+#include "install/script/attached_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
