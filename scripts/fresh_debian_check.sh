@@ -52,6 +52,7 @@ for program in tirax-install trajconv dopeview doscmd keycodes scriptasm lzwpack
   in_root "cd /tmp && $program --version" >/dev/null || fail "$program --version from PATH"
 done
 echo "fresh: all ten programs answer --help and --version from PATH"
+[ -f "$root/usr/share/doc/tirax-companion/copyright" ] || fail "no copyright file"
 step "every program's --help and --version from PATH"
 # minbase has no man; the pages must be where man-db, once installed, finds them.
 page=$(in_root "ls /usr/share/man/man1/trajconv.1*") || fail "no manual page for trajconv"

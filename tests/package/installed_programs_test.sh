@@ -86,18 +86,23 @@ copied=$(ls "$work/c/TIRAX" 2>/dev/null | wc -l)
   fail "TRAJCONV.EXE is not the installed trajconv"
 
 for page in $man_pages; do
-  file="$prefix/share/man/man1/$page"
-  [ -f "$file" ] || { fail "manual page $page not installed"; continue; }
-  head -c 400 "$file" | grep -q '^\.TH ' || fail "$page is no manual page"
+  file="$prefix/share/man/man1/$page.gz"
+  [ -f "$file" ] || { fail "manual page $page.gz not installed"; continue; }
+  gzip -dc "$file" | head -c 400 | grep -q '^\.TH ' || fail "$page.gz is no manual page"
 done
 for name in "${host_tools[@]}" "${dos_programs[@]}"; do
   [ -z "$man_pages" ] || [[ " $man_pages " == *" $name.1 "* ]] || fail "no manual page for $name"
 done
-for doc in README.md LICENSE; do
-  [ -f "$prefix/share/doc/tirax-companion/$doc" ] || fail "share/doc/tirax-companion/$doc missing"
+doc=$prefix/share/doc/tirax-companion
+for file in README.md copyright changelog.gz; do
+  [ -f "$doc/$file" ] || fail "share/doc/tirax-companion/$file missing"
 done
-grep -q "the TIRAX companion team" "$prefix/share/doc/tirax-companion/LICENSE" ||
-  fail "LICENSE does not name its holder"
+grep -q "^Copyright: 2026 the TIRAX companion team$" "$doc/copyright" ||
+  fail "copyright does not name its holder"
+grep -q "^License: Expat$" "$doc/copyright" && grep -q "^ Permission is hereby granted" "$doc/copyright" ||
+  fail "copyright does not carry the licence"
+gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q '^tirax-companion ([0-9.]*) ' ||
+  fail "changelog.gz has no entry"
 
 if [ $failures -ne 0 ]; then
   echo "$failures failure(s)"
