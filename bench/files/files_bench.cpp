@@ -2,6 +2,7 @@
 //   copy   the command interpreter's COPY A:\*.* C:\DEST
 //   inst   the installer's copy block: COPYFILES A:\*.*
 //   arc    the installer's EXTRACT of an archive of N members
+//   cp -r  of the same files, for the file system's own ratio (no target)
 // for N = 1,000 and 8,000, each the median of three runs, with the ratio 8,000 / 1,000 (8 is
 // linear; the target is at most 10). Then COPY of 3,000 files against `cp -r` of the same files,
 // run alternately, five times each (the target is at most 3 times cp -r's median).
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
   struct Row {
     const char* what;
     std::function<void(const fs::path&)> run;
-    fs::path result;  // where the files land, below out
+    fs::path result;     // where the files land, below out
+    bool target = true;  // false: the file system's own figure, for comparison
   };
   const std::vector<Row> rows = {
       {"interpreter COPY *.*", [&](const fs::path& src) { InterpreterCopy(src / "files", out); },
@@ -145,6 +147,13 @@ int main(int argc, char** argv) {
          InstallerBlock(src / "archive", out, Opcode::EXTRACT, "A:\\DISK.ARC");
        },
        out / "DEST"},
+      {"cp -r (the host's own)",
+       [&](const fs::path& src) {
+         const std::string command =
+             "cp -r '" + (src / "files").string() + "' '" + (out / "cp").string() + "'";
+         if (std::system(command.c_str()) != 0) std::exit(1);
+       },
+       out / "cp", false},
   };
   const int sizes[] = {1000, 8000};
   std::vector<std::vector<double>> times(rows.size());
@@ -168,7 +177,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (size_t r = 0; r < rows.size(); ++r) {
     const double ratio = times[r][1] / times[r][0];
-    ok = ok && ratio <= 10;
+    ok = ok && (ratio <= 10 || !rows[r].target);
     std::printf("%-26s %10.3f s %10.3f s %8.2f\n", rows[r].what, times[r][0], times[r][1], ratio);
   }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dosfs.h"
@@ -36,6 +38,26 @@ uint32_t PackedFromTime(time_t t);
 
 }  // namespace dosfs_internal
 
+// A host descriptor, closed with its holder; moved, never copied.
+class HostFd {
+ public:
+  HostFd() = default;
+  HostFd(HostFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  HostFd& operator=(HostFd&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  ~HostFd() { Reset(); }
+  int get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 struct Drive {
   std::string root;
   bool createOnFirstUse = false;
@@ -46,6 +68,7 @@ struct Drive {
   int64_t writtenUnderFault = 0;
   int64_t fileCalls = 0;  // since the faults were injected
   std::string realRoot;   // the root with every host link resolved, once it is ready
+  HostFd rootFd;          // the root directory, kept open once it was found ready
 };
 
 struct OpenFile {

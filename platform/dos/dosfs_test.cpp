@@ -408,6 +408,18 @@ TEST_F(DosFsTest, DirectoriesDrivesAndErrors) {
   dos.MapDrive('E', c.At("no-disk"));
   EXPECT_EQ(dos.Open("E:\\X", DosAccess::kRead, &h), kDosDriveNotReady);
   EXPECT_EQ(dos.FreeSpace(5), -1);
+  // A disk taken out after use is not ready; one put back (a new directory there) is read.
+  mkdir(c.At("disk").c_str(), 0777);
+  dos.MapDrive('F', c.At("disk"));
+  c.Write("disk/ONE.TXT", "first disk");
+  EXPECT_EQ(ReadAll(dos, "F:\\ONE.TXT"), "first disk");
+  unlink(c.At("disk/ONE.TXT").c_str());
+  rmdir(c.At("disk").c_str());
+  EXPECT_EQ(dos.Open("F:\\ONE.TXT", DosAccess::kRead, &h), kDosDriveNotReady);
+  EXPECT_EQ(dos.Create("F:\\TWO.TXT", &h), kDosDriveNotReady);
+  mkdir(c.At("disk").c_str(), 0777);
+  c.Write("disk/ONE.TXT", "second disk");
+  EXPECT_EQ(ReadAll(dos, "F:\\ONE.TXT"), "second disk");
   // Doubled backslashes count as one.
   c.Write("TIRAX/A.EXE", "a");
   EXPECT_EQ(ReadAll(dos, "C:\\TIRAX\\\\A.EXE"), "a");

@@ -131,6 +131,10 @@ int DosFs::Impl::Ready(int index) {
     if (MakeDirs(d->root) == 0) d->made = true;
   }
   struct stat st;
+  // Once found, the root stays open: while that directory is still linked (a removed one has no
+  // links left), one fstat stands for the walk down the root's path on every call.
+  if (d->rootFd.get() >= 0 && fstat(d->rootFd.get(), &st) == 0 && st.st_nlink > 0) return kDosOk;
+  d->rootFd.Reset();
   if (stat(d->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosDriveNotReady;
   if (d->realRoot.empty()) {
     char* real = realpath(d->root.c_str(), nullptr);
@@ -138,6 +142,7 @@ int DosFs::Impl::Ready(int index) {
     d->realRoot = real;
     free(real);
   }
+  d->rootFd.Reset(open(d->root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   return kDosOk;
 }
 
