@@ -66,7 +66,8 @@ int Redirect(Interpreter& shell, const std::string& target, bool append, int* ha
   int e = append ? dos.Open(target, DosAccess::kWrite, handle) : kDosFileNotFound;
   if (e == kDosOk) {
     dos.Seek(*handle, 0, DosSeekFrom::kEnd, nullptr);
-  } else if (dos.Create(target, handle) != kDosOk) {
+  } else if (e != kDosFileNotFound || dos.Create(target, handle) != kDosOk) {
+    // Only a file that is not there is made: one that failed to open may hold the user's lines.
     shell.Complain("File creation error");
     return 1;
   }

@@ -149,6 +149,18 @@ TEST_F(ExecTest, CopyOntoAFullDiskLeavesNoHalfFile) {
   EXPECT_EQ(errors, "Insufficient disk space\r\n");
 }
 
+TEST_F(ExecTest, AppendingToAFileThatCannotBeOpenedNeverEmptiesIt) {
+  c.Write("LOG.TXT", "kept\r\n");
+  DriveFaults f;
+  f.failCall = 1;  // the open for appending
+  f.failCode = 154;
+  dos.InjectFaults('C', f);
+  EXPECT_EQ(Shell("echo more >>log.txt"), 1);
+  dos.InjectFaults('C', {});
+  EXPECT_EQ(c.Read("LOG.TXT"), "kept\r\n");
+  EXPECT_EQ(errors, "File creation error\r\n");
+}
+
 TEST_F(ExecTest, AFailedCopyNeverLosesTheDestination) {
   // Each kind of target, with a destination that exists, under each failure.
   const struct {
