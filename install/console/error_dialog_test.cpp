@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "install/console/windows.h"
-#include "install/engine/shipped_image.h"
+#include "install/shipped/shipped_image.h"
 #include "platform/exit.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/fake/golden.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "install/engine/shipped_image.h"
 #include "install/engine/startup.h"
 #include "install/script/attached_image.h"
+#include "install/shipped/shipped_image.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host_main.h"
 

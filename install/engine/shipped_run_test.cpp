@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "install/engine/interpreter.h"
-#include "install/engine/shipped_image.h"
 #include "install/engine/startup.h"
 #include "install/engine/test_script.h"
+#include "install/shipped/shipped_image.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/fake/golden.h"
 

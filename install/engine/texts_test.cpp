@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "install/engine/shipped_image.h"
 #include "install/engine/test_script.h"
+#include "install/shipped/shipped_image.h"
 #include "platform/fake/fake_machine.h"
 
 namespace engine {

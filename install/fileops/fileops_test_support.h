@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "install/console/error_dialog.h"
-#include "install/engine/shipped_image.h"
 #include "install/fileops/context.h"
+#include "install/shipped/shipped_image.h"
 #include "platform/bios/cp437.h"
 #include "platform/exit.h"
 #include "platform/fake/fake_machine.h"

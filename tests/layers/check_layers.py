@@ -29,14 +29,15 @@ LAYERS = {
     "platform/host/": ["platform/machine."],
     "platform/fake/": ["platform/host/", "platform/shell/"],
     "platform/programs/": ["platform/host/", "platform/shell/"],
-    # The installer: the script image and its opcodes; the console (screen, windows, menu, editor,
-    # viewer, error dialog); the file operations below the archive extraction that uses them; the
-    # engine on top.
+    # The installer: the script image and its opcodes, and the shipped script's image; the console
+    # (screen, windows, menu, editor, viewer, error dialog); the file operations below the archive
+    # extraction that uses them; the engine on top.
     "install/script/": [],
+    "install/shipped/": ["install/script/"],
     "install/console/": ["platform/machine."],
     "install/fileops/": ["install/console/", "platform/shell/"],
     "install/archive/": ["install/fileops/"],
-    "install/engine/": ["install/archive/", "install/script/"],
+    "install/engine/": ["install/archive/", "install/script/", "install/shipped/"],
     # The utilities: their common screen and files, each program on it.
     "utilities/common/": ["platform/machine."],
     "utilities/trajconv/": ["utilities/common/"],

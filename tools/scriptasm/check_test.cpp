@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, CheckFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Check, ShippedAndExampleScriptsHaveNoFindings) {
-  const std::string shipped = ReadSourceFile("install/engine/shipped_script.tsc");
+  const std::string shipped = ReadSourceFile("install/shipped/shipped_script.tsc");
   std::optional<Image> stock = AssembleScript(shipped, nullptr);
   ASSERT_TRUE(stock);
   EXPECT_EQ(Describe(CheckSource(shipped, &*stock)), "");

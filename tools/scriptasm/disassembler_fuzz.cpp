@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "install/engine/shipped_image.h"
+#include "install/shipped/shipped_image.h"
 #include "tools/scriptasm/scriptasm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

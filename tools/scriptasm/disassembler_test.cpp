@@ -189,9 +189,9 @@ TEST(DisassemblerTest, RoundTripsRandomImages) {
 
 TEST(DisassemblerTest, ImageAsCppHoldsEveryByte) {
   Image image = MustAssemble("END");
-  std::string cpp = ImageAsCpp(image, "engine::ShippedImage", "install/engine/shipped_image.h",
+  std::string cpp = ImageAsCpp(image, "engine::ShippedImage", "install/shipped/shipped_image.h",
                                "shipped_script.tsc");
-  EXPECT_NE(cpp.find("#include \"install/engine/shipped_image.h\""), std::string::npos);
+  EXPECT_NE(cpp.find("#include \"install/shipped/shipped_image.h\""), std::string::npos);
   EXPECT_NE(cpp.find("namespace engine {"), std::string::npos);
   EXPECT_NE(cpp.find("std::span<const uint8_t, 23709> ShippedImage()"), std::string::npos);
   EXPECT_NE(cpp.find("constexpr uint8_t kImage[23709] = {\n    0xC7, 0x00, 0x00, 0x00, 0xFF,"),

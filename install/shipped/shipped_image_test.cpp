@@ -1,6 +1,6 @@
 // The shipped image against the script it must hold: every instruction, operand byte and text of
 // the installation script as listed, the message lines, the layout rules and the fill values.
-#include "install/engine/shipped_image.h"
+#include "install/shipped/shipped_image.h"
 
 #include <gtest/gtest.h>
 
@@ -469,7 +469,7 @@ TEST_F(ShippedImageTest, SourceAssemblesToTheImageAndTheBuildWroteItAsAFile) {
   };
   std::string error;
   std::optional<scriptasm::Assembly> assembly = scriptasm::Assemble(
-      read(std::string(sourceDir) + "/install/engine/shipped_script.tsc"), &error);
+      read(std::string(sourceDir) + "/install/shipped/shipped_script.tsc"), &error);
   ASSERT_TRUE(assembly.has_value()) << error;
   EXPECT_TRUE(std::equal(assembly->image.begin(), assembly->image.end(), bytes.begin()));
   EXPECT_EQ(assembly->labels.at("options"), 200);
