@@ -56,7 +56,11 @@ endif()
 set(TIRAX_MAN_PAGES "")
 if(TIRAX_MAN AND SCDOC_PROGRAM)
   set(man_dir ${CMAKE_SOURCE_DIR}/docs/man)
-  file(GLOB man_sources CONFIGURE_DEPENDS ${man_dir}/*.1.scd)
+  set(man_sources)
+  foreach(program dopeview doscmd keycodes lzwpack lzwunpack scriptasm tirax-demo-data tirax-install
+                  tirax-screens trajconv)
+    list(APPEND man_sources ${man_dir}/${program}.1.scd)
+  endforeach()
   set(pages)
   foreach(source ${man_sources})
     get_filename_component(page ${source} NAME_WLE)  # tirax-install.1
