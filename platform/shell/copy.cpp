@@ -94,11 +94,11 @@ struct CopySource {
 
 // What one COPY does: its sources in the order the words give them, and where they go.
 struct CopyPlan {
-  std::vector<std::string> specs;   // the source words, split at "+"
-  std::vector<CopySource> sources;  // the files they name
-  bool joining = false;             // more than one source word: joined into one file
-  bool manySources = false;         // each source's name is shown as it is copied
-  bool intoFirst = false;           // a join without a target goes into its first source
+  std::vector<std::string> sourceWords;  // the source words, split at "+"
+  std::vector<CopySource> sources;       // the files they name
+  bool joining = false;                  // more than one source word: joined into one file
+  bool manySources = false;              // each source's name is shown as it is copied
+  bool intoFirst = false;                // a join without a target goes into its first source
   std::string target;
   std::string targetDir, targetName;
   CopyTarget kind = CopyTarget::kFile;
@@ -106,31 +106,31 @@ struct CopyPlan {
 
 // The source words and the target; false (after saying so) when there is no source.
 bool ReadOperands(Interpreter& shell, const std::vector<std::string>& words, CopyPlan* plan) {
-  if (!words.empty()) SplitCopyWords(words, &plan->specs, &plan->target);
-  if (plan->specs.empty()) {
+  if (!words.empty()) SplitCopyWords(words, &plan->sourceWords, &plan->target);
+  if (plan->sourceWords.empty()) {
     shell.Complain("Required parameter missing");
     return false;
   }
-  plan->joining = plan->specs.size() > 1;
-  plan->manySources =
-      plan->joining || HasWildcards(plan->specs[0]) || shell.IsDirectory(plan->specs[0]);
+  plan->joining = plan->sourceWords.size() > 1;
+  plan->manySources = plan->joining || HasWildcards(plan->sourceWords[0]) ||
+                      shell.IsDirectory(plan->sourceWords[0]);
   return true;
 }
 
 // Each source word expanded into its files; false (after saying so) when there are none.
 bool FindSources(Interpreter& shell, CopyPlan* plan) {
-  for (const std::string& spec : plan->specs) {
+  for (const std::string& word : plan->sourceWords) {
     std::string srcDir;
     std::vector<std::string> names;
-    if (!shell.Expand(spec, &srcDir, &names)) {
+    if (!shell.Expand(word, &srcDir, &names)) {
       if (plan->joining) continue;  // a join takes the parts there are
-      shell.Complain("File not found - " + Upper(spec));
+      shell.Complain("File not found - " + Upper(word));
       return false;
     }
     for (std::string& name : names) plan->sources.push_back({srcDir, std::move(name)});
   }
   if (plan->sources.empty()) {
-    shell.Complain("File not found - " + Upper(plan->specs[0]));
+    shell.Complain("File not found - " + Upper(plan->sourceWords[0]));
     return false;
   }
   return true;
