@@ -121,6 +121,9 @@ class DosFs {
   void UnmapDrive(char letter);
   bool IsMapped(char letter) const;
   std::string HostRoot(char letter) const;  // empty when unmapped
+  // Whether the drive's root is made when first used (the default C:), so that a program started
+  // from here is not handed it as a fixed directory.
+  bool MadeOnFirstUse(char letter) const;
   // Volume label (CP437, upper-cased and cut to 11 characters); empty for none.
   void SetLabel(char letter, std::string_view label);
   std::string Label(char letter) const;

@@ -77,6 +77,11 @@ std::string DosFs::HostRoot(char letter) const {
   return i >= 0 && impl_->drives[i] ? impl_->drives[i]->root : std::string();
 }
 
+bool DosFs::MadeOnFirstUse(char letter) const {
+  int i = LetterIndex(letter);
+  return i >= 0 && impl_->drives[i] && impl_->drives[i]->createOnFirstUse;
+}
+
 void DosFs::SetLabel(char letter, std::string_view label) {
   if (Drive* d = impl_->DriveAt(LetterIndex(letter))) d->label = UpperAscii(label.substr(0, 11));
 }
@@ -247,7 +252,8 @@ DosFs DosFs::FromHost(const HostSettings& settings, const Environment& env) {
     const size_t i = static_cast<size_t>(letter - 'A');
     if (!settings.drives[i].empty()) fs.MapDrive(letter, settings.drives[i]);
   }
-  if (!fs.IsMapped('C') && !settings.home.empty()) fs.MapDrive('C', settings.home + "/dos/c", true);
+  if (!fs.IsMapped('C') && !settings.home.empty())
+    fs.MapDrive('C', DefaultDriveC(settings.home), true);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (const auto& label = settings.labels[static_cast<size_t>(letter - 'A')])
       fs.SetLabel(letter, *label);

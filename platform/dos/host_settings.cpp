@@ -49,19 +49,31 @@ void ParseDrives(const Environment& env, const std::string& workingDir, HostSett
     const std::string suffix(1, letter);
     if (auto root = Given(env, "DOS_DRIVE_" + suffix)) {
       std::string r = (*root)[0] == '/' ? *root : workingDir + "/" + *root;
+      while (r.size() > 1 && r.back() == '/') r.pop_back();
       struct stat st;
-      // A directory made later is allowed (the drive is unusable until then); anything else that
-      // stands there cannot be a drive.
-      if (stat(r.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+      if (letter == 'C' && !s.home.empty() && r == DefaultDriveC(s.home)) {
+        // Named or not, the default C: is made when it is first used.
+      } else if (stat(r.c_str(), &st) != 0) {
+        // Found missing now rather than as "Drive is not ready" halfway through an installation.
+        check.Bad("DOS_DRIVE_" + suffix, *root,
+                  "must name an existing directory, and " + r + " does not exist");
+      } else if (!S_ISDIR(st.st_mode)) {
         check.Bad("DOS_DRIVE_" + suffix, *root, "must name a directory, and that is not one");
-      else
+      } else {
         s.drives[i] = std::move(r);
+      }
     }
     s.labels[i] = env.Get("DOS_LABEL_" + suffix);
   }
 }
 
 }  // namespace
+
+std::string DefaultDriveC(const std::string& home) {
+  std::string h = home;
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  return h + "/dos/c";
+}
 
 HostSettings ParseHostSettings(const Environment& env, const std::string& workingDir,
                                std::vector<std::string>* errors) {

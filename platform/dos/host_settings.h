@@ -27,7 +27,8 @@ inline constexpr std::array<const char*, 5> kPortSettings = {"DOS_LPT1", "DOS_LP
 
 struct HostSettings {
   std::string workingDir;              // the host working directory the program started in
-  std::array<std::string, 26> drives;  // DOS_DRIVE_A .. _Z, absolute; empty: not mapped
+  // DOS_DRIVE_A .. _Z, absolute, existing directories; empty: not mapped (C: then the default)
+  std::array<std::string, 26> drives;
   std::string home;                    // HOME: C: defaults to HOME/dos/c
   std::array<std::optional<std::string>, 26> labels;  // DOS_LABEL_A .. _Z, in CP437
   std::optional<DosVersion> version;                  // DOS_VERSION
@@ -39,6 +40,9 @@ struct HostSettings {
   std::optional<std::string> screenPath;  // DOS_SCREEN: the headless screen dump
   std::optional<DateTime> startTime;      // DOS_TIME: where headless time starts
 };
+
+// Where C: is when no setting names another directory: HOME/dos/c, made when first used.
+std::string DefaultDriveC(const std::string& home);
 
 // The settings env holds, relative drive roots taken from workingDir. Each value that is not
 // allowed leaves its field unset and adds one line to *errors that names the setting, its value and

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
+
+#include "platform/dos/dosfs.h"
 
 #include "platform/fake/temp_drive.h"
 
@@ -16,7 +19,6 @@ TEST(HostSettings, GoodValuesAreTakenAndEmptyOnesAreNoSetting) {
   env.Set("HOME", "/home/someone");
   env.Set("DOS_DRIVE_D", d.path());
   env.Set("DOS_DRIVE_E", "sub");  // relative to the working directory
-  env.Set("DOS_DRIVE_F", d.At("not-made-yet"));
   env.Set("DOS_DRIVE_G", "");
   env.Set("DOS_LABEL_D", "zipped_docs");
   env.Set("DOS_VERSION", "3.3");
@@ -30,7 +32,6 @@ TEST(HostSettings, GoodValuesAreTakenAndEmptyOnesAreNoSetting) {
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(s.drives['D' - 'A'], d.path());
   EXPECT_EQ(s.drives['E' - 'A'], d.path() + "/sub");
-  EXPECT_EQ(s.drives['F' - 'A'], d.At("not-made-yet"));
   EXPECT_EQ(s.drives['G' - 'A'], "");
   EXPECT_EQ(s.labels['D' - 'A'], "zipped_docs");
   EXPECT_FALSE(s.labels['C' - 'A']);
@@ -70,6 +71,9 @@ TEST(HostSettings, EachBadValueIsOneLineNamingTheSettingItsValueAndWhatIsAllowed
       {"DOS_VIDEO_MODE", "3x", "DOS_VIDEO_MODE=3x: must be 3 (colour) or 7 (monochrome)"},
       {"DOS_DRIVE_C", d.At("a-file"),
        "DOS_DRIVE_C=" + d.At("a-file") + ": must name a directory, and that is not one"},
+      {"DOS_DRIVE_D", "not-made-yet",
+       "DOS_DRIVE_D=not-made-yet: must name an existing directory, and " + d.At("not-made-yet") +
+           " does not exist"},
       {"DOS_TIME", "tomorrow", "DOS_TIME=tomorrow: must look like 2026-12-20 14:30:00"},
       {"DOS_TIME", "", "DOS_TIME=: must look like 2026-12-20 14:30:00"},
   };
@@ -84,6 +88,7 @@ TEST(HostSettings, EachBadValueIsOneLineNamingTheSettingItsValueAndWhatIsAllowed
     // The bad value is not taken.
     EXPECT_FALSE(s.adapter || s.version || s.videoMode || s.startTime);
     EXPECT_EQ(s.drives['C' - 'A'], "");
+    EXPECT_EQ(s.drives['D' - 'A'], "");
   }
   // Every bad value is told, not just the first.
   Environment env;
@@ -92,6 +97,29 @@ TEST(HostSettings, EachBadValueIsOneLineNamingTheSettingItsValueAndWhatIsAllowed
   std::vector<std::string> errors;
   ParseHostSettings(env, d.path(), &errors);
   EXPECT_EQ(errors.size(), 2u);
+}
+
+// The default C: may be named as well (a profile that spells it out, a prompt that hands it on):
+// missing, it is still made when first used, not refused.
+TEST(HostSettings, TheDefaultDriveCNamedAndMissingIsMadeOnFirstUse) {
+  fake::TempDir home("settings-home");
+  for (const std::string& named : {home.At("dos/c"), home.At("dos/c/"), std::string()}) {
+    SCOPED_TRACE(named);
+    Environment env;
+    env.Set("HOME", home.path());
+    if (!named.empty()) env.Set("DOS_DRIVE_C", named);
+    std::vector<std::string> errors;
+    const HostSettings s = ParseHostSettings(env, home.path(), &errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(s.drives['C' - 'A'], "");
+    DosFs dos = DosFs::FromHost(s, env);
+    EXPECT_TRUE(dos.MadeOnFirstUse('C'));
+    int h = -1;
+    ASSERT_EQ(dos.Create("C:\\FIRST.TXT", &h), kDosOk);
+    dos.Close(h);
+    EXPECT_TRUE(home.Exists("dos/c/FIRST.TXT"));
+    std::filesystem::remove_all(home.At("dos"));
+  }
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ std::vector<std::string> Environment(const HostRunOptions& options) {
     const std::string name = entry.substr(0, entry.find('='));
     bool replaced = options.env.count(name) > 0;
     for (const std::string& gone : options.unset) replaced = replaced || gone == name;
+    if (options.unsetDosSettings && name.starts_with("DOS_")) replaced = true;
     if (!replaced) entries.push_back(entry);
   }
   for (const auto& [name, value] : options.env) entries.push_back(name + "=" + value);
@@ -66,12 +67,14 @@ HostRun RunHostProgram(const std::string& program, const std::vector<std::string
   for (std::string& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  Capture out, err;
+  Capture in, out, err;
+  if (options.input) std::ofstream(in.path(), std::ios::binary) << *options.input;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!options.directory.empty())
     posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, options.input ? in.path().c_str() : "/dev/null",
+                                   O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
   posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
   HostRun run;

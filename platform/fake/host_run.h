@@ -1,10 +1,11 @@
 // A built program run as a user runs it, for the end-to-end tests: started directly, without a
 // shell in between (no quoting, whatever the paths hold), with its arguments as given, the test's
 // environment with settings added or replaced, in a directory of the test's choosing, standard
-// input from /dev/null, and standard output and error caught.
+// input from /dev/null (or a text given), and standard output and error caught.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct HostRunOptions {
   std::string directory;                   // where it starts; empty: the test's own
   std::map<std::string, std::string> env;  // settings added to the environment or replacing it
   std::vector<std::string> unset;          // variables taken out of the environment
+  std::optional<std::string> input = {};   // standard input; unset: /dev/null
+  bool unsetDosSettings = false;           // every DOS_ setting taken out, as on a fresh account
 };
 
 struct HostRun {

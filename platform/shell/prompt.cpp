@@ -66,7 +66,9 @@ PromptSession::PromptSession(DosFs& dos, Environment& env, Backend* backend, Sin
   // working directory, so that a path means the same to them.
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string drive = std::string("DOS_DRIVE_") + letter;
-    if (dos.IsMapped(letter) && !env.GetHost(drive)) env.Set(drive, dos.HostRoot(letter));
+    // The default C: is left to them to find, so that they make it on first use as well.
+    if (dos.IsMapped(letter) && !dos.MadeOnFirstUse(letter) && !env.GetHost(drive))
+      env.Set(drive, dos.HostRoot(letter));
     const std::string label = std::string("DOS_LABEL_") + letter;
     if (dos.IsMapped(letter) && !env.GetHost(label) && !dos.Label(letter).empty())
       env.Set(label, Cp437TextToUtf8(dos.Label(letter)));

@@ -54,6 +54,7 @@ done
 
 # DOS programs: --help with anything beside it is a DOS command line again, so the program runs
 # (headless here, with no keys: it leaves its screen in the dump).
+mkdir -p "$work/c"
 for program in "${dos_programs[@]}"; do
   (cd "$work/run-$program" && DOS_KEYS=/dev/null DOS_SCREEN="$work/$program.dump" \
     DOS_DRIVE_C="$work/c" "$program" --help x >/dev/null 2>&1)
@@ -76,7 +77,6 @@ tirax-demo-data "$work/demo" || fail "tirax-demo-data DIR"
 # all nine files from it, the programs among them, unattended.
 tirax-demo-data --disk "$work/disk" || fail "tirax-demo-data --disk DIR"
 [ -x "$work/disk/INSTALL.EXE" ] || fail "the demo disk has no INSTALL.EXE that runs"
-mkdir -p "$work/c"
 printf '<Enter><Enter><Enter><Esc>' >"$work/copy.keys"
 (cd "$work/disk" && DOS_KEYS="$work/copy.keys" DOS_DRIVE_C="$work/c" ./INSTALL.EXE \
   >/dev/null 2>&1) || fail "INSTALL.EXE from the demo disk"

@@ -285,6 +285,7 @@ class CopyChoice : public Installer {
 
   Outcome Install(const std::string& keys) {
     startDir_ = disk_;
+    fs::create_directories(dir_ / "d");
     return Start(keys, {},
                  {{"DOS_DRIVE_A", disk_.string()}, {"DOS_DRIVE_D", (dir_ / "d").string()}});
   }

@@ -1,0 +1,120 @@
+// The DOS prompt as built, run as a new user runs it: a fresh HOME with no ~/dos yet, no DOS_
+// settings, the demo disk as the working directory, lines from standard input and the installer
+// headless on its keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/fake/host_run.h"
+#include "platform/fake/temp_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::fake::BuiltFile;
+using platform::fake::HostRun;
+using platform::fake::HostRunOptions;
+using platform::fake::TempDir;
+
+const char* const kNine[] = {"TXREADME.BAT", "TIRAX.EXE",    "EGA_SAV1.ET1",
+                             "CGA_SAV1.CT1", "AMMO.DAT",     "M.NDX",
+                             "D.NDX",        "TRAJCONV.EXE", "DOPEVIEW.EXE"};
+
+class FreshAccount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const HostRun made = platform::fake::RunHostProgram(BuiltFile("demo/tirax-demo-data"),
+                                                        {"--disk", disk.At("A")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const auto& [built, name] :
+         {std::pair{"install/engine/tirax-install", "INSTALL.EXE"},
+          std::pair{"utilities/trajconv/trajconv", "TRAJCONV.EXE"},
+          std::pair{"utilities/dopeview/dopeview", "DOPEVIEW.EXE"}})
+      fs::copy_file(BuiltFile(built), disk.At("A/") + name, fs::copy_options::overwrite_existing);
+    home.Write("keys.txt", "<Enter><Enter><Enter><Esc>");  // COPY with the default answers
+  }
+
+  // doscmd with args and the lines on its standard input, as the new user, in the disk.
+  HostRun Doscmd(const std::vector<std::string>& args, const std::string& lines,
+                 std::map<std::string, std::string> settings = {}) {
+    HostRunOptions options;
+    options.directory = disk.At("A");
+    options.unsetDosSettings = true;
+    options.env = std::move(settings);
+    options.env["HOME"] = home.At("user");
+    options.input = lines;
+    return platform::fake::RunHostProgram(BuiltFile("doscmd"), args, options);
+  }
+  std::map<std::string, std::string> Keys() { return {{"DOS_KEYS", home.At("keys.txt")}}; }
+
+  TempDir disk{"fresh-disk"};
+  TempDir home{"fresh-home"};
+};
+
+// The README's main command: the prompt with the installer started, on an account that has never
+// had a C: drive. The installer makes it, and the prompt goes on in C:\TIRAX.
+TEST_F(FreshAccount, InstallFromThePromptMakesTheDefaultDriveC) {
+  fs::create_directories(home.At("user"));
+  const HostRun run = Doscmd({"/K", "INSTALL"}, "DIR /B\r\nEXIT\r\n", Keys());
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* name : kNine) {
+    EXPECT_TRUE(home.Exists(std::string("user/dos/c/TIRAX/") + name)) << name << run.err;
+    EXPECT_NE(run.out.find(std::string(name) + "\n"), std::string::npos) << name << run.out;
+  }
+  EXPECT_NE(run.out.find("C:\\TIRAX>DIR /B\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("not ready"), std::string::npos) << run.err;
+}
+
+// Every way the line reaches the interpreter makes the default C: alike.
+TEST_F(FreshAccount, EveryWayInMakesTheDefaultDriveC) {
+  const struct {
+    std::vector<std::string> args;
+    std::string lines;
+  } ways[] = {
+      {{"/C", "INSTALL"}, ""},
+      {{"INSTALL"}, ""},
+      {{}, "INSTALL\r\nEXIT\r\n"},
+      {{"/K", "ECHO first"}, "INSTALL\r\n"},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.lines + (way.args.empty() ? "" : way.args.back()));
+    fs::remove_all(home.At("user"));
+    fs::create_directories(home.At("user"));
+    const HostRun run = Doscmd(way.args, way.lines, Keys());
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* name : kNine)
+      EXPECT_TRUE(home.Exists(std::string("user/dos/c/TIRAX/") + name)) << name << run.err;
+  }
+}
+
+// A drive directory a setting names and that is not there is refused before anything runs, with
+// the setting and the directory named; the default C: named as such is made as ever.
+TEST_F(FreshAccount, ANamedDriveThatIsMissingEndsBeforeAnythingRuns) {
+  fs::create_directories(home.At("user"));
+  const std::string missing = home.At("nowhere");
+  for (const std::string& program : {BuiltFile("doscmd"), disk.At("A/INSTALL.EXE")}) {
+    SCOPED_TRACE(program);
+    HostRunOptions options;
+    options.directory = disk.At("A");
+    options.unsetDosSettings = true;
+    options.env = Keys();
+    options.env["HOME"] = home.At("user");
+    options.env["DOS_DRIVE_C"] = missing;
+    options.env["DOS_SCREEN"] = home.At("screen.txt");
+    const HostRun run = platform::fake::RunHostProgram(program, {"DIR"}, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("DOS_DRIVE_C=" + missing), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(missing + " does not exist"), std::string::npos) << run.err;
+    EXPECT_FALSE(home.Exists("screen.txt"));  // nothing was drawn
+    EXPECT_FALSE(home.Exists("nowhere"));
+  }
+  const HostRun named =
+      Doscmd({"/C", "INSTALL"}, "", {{"DOS_KEYS", home.At("keys.txt")},
+                                     {"DOS_DRIVE_C", home.At("user/dos/c")}});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_TRUE(home.Exists("user/dos/c/TIRAX/AMMO.DAT"));
+}
+
+}  // namespace
