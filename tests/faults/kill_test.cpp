@@ -1,7 +1,9 @@
 // Runs killed at random moments: a copy, an extraction and an edit of a large file, each run in a
 // child process that is killed with SIGKILL somewhere between its start and its end. Every time
 // the file is the old one or the complete new one. A killed run may leave a work file; the next
-// run must treat it as a file like any other: not touch it, and finish under another name.
+// run must treat it as a file like any other: not touch it, and finish under another name. The
+// archive unpacker, which puts its files in place in batches, is killed the same way midway
+// through many members.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include "install/engine/test_script.h"
 #include "install/script/opcodes.h"
 #include "platform/fake/fake_machine.h"
+#include "platform/fake/host_run.h"
 #include "platform/fake/temp_drive.h"
 #include "tests/faults/file_cases.h"
 #include "tools/lzw/lzw_encoder.h"
@@ -167,6 +170,92 @@ TEST(KilledRuns, LeaveTheOldFileOrTheNewOneWhole) {
     after.erase(k.target);
     EXPECT_TRUE(after == left) << "the files beside the target changed";
   }
+}
+
+// lzwunpack -f of many members into a directory where half of them are already, one member large
+// enough that kills land while it is written: each file is absent (when it was not there before),
+// the old one, or the new one whole, whatever the moment.
+TEST(KilledRuns, UnpackingLeavesEachFileAbsentOldOrNewWhole) {
+  const std::string unpack = platform::fake::BuiltFile("tools/lzw/lzwunpack");
+  platform::fake::TempDir work("unpack");
+  const std::string dir = work.At("out");
+  std::map<std::string, std::string> fresh, old;
+  std::vector<uint8_t> archive;
+  for (int i = 0; i < 1500; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "M%04d.DAT", i);
+    std::string bytes;
+    const int lines = i == 750 ? 100000 : 20 + i % 50;
+    for (int k = 0; k < lines; ++k) bytes += "member " + std::to_string(i * 31 + k) + "\r\n";
+    lzwtools::AppendMember(name, std::vector<uint8_t>(bytes.begin(), bytes.end()), 14, false,
+                           archive);
+    fresh[name] = bytes;
+    if (i % 2 == 0) old[name] = "the user's " + std::string(name) + "\r\n";
+  }
+  Put(work.At("DISK.ARC"), std::string(archive.begin(), archive.end()));
+  auto reset = [&] {
+    for (const auto& [name, bytes] : fresh) fs::remove(dir + "/" + name);
+    for (const auto& [name, bytes] : old) Put(dir + "/" + name, bytes);
+  };
+  auto start = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      execl(unpack.c_str(), unpack.c_str(), "-f", work.At("DISK.ARC").c_str(), dir.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return child;
+  };
+
+  reset();
+  const auto begun = std::chrono::steady_clock::now();
+  pid_t child = start();
+  ASSERT_GT(child, 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const auto whole = std::chrono::steady_clock::now() - begun;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run does not finish";
+  ASSERT_EQ(Files(dir), fresh);
+
+  std::mt19937 random(20261222);
+  int midway = 0;
+  for (int round = 0; round < 12; ++round) {
+    reset();
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(whole) *
+                      std::uniform_real_distribution<double>(0.05, 1.0)(random);
+    child = start();
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(wait);
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    int madeNew = 0;
+    for (const auto& [name, bytes] : fresh) {
+      const std::string path = dir + "/" + name;
+      const bool there = fs::exists(path);
+      const std::string now = there ? Get(path) : "";
+      const bool wasThere = old.count(name) != 0;
+      const bool fine = now == bytes || (wasThere ? there && now == old[name] : !there);
+      EXPECT_TRUE(fine) << "round " << round << ": " << name << " holds " << now.size()
+                        << " bytes, neither what it held nor the member whole";
+      madeNew += there && now == bytes;
+    }
+    midway += madeNew > 0 && madeNew < static_cast<int>(fresh.size());
+  }
+  std::printf("lzwunpack: killed 12 times, %d of them midway through the members\n", midway);
+
+  // The next run finishes and leaves the killed runs' work files be.
+  reset();
+  std::map<std::string, std::string> left = Files(dir);
+  for (const auto& [name, bytes] : fresh) left.erase(name);
+  child = start();
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::map<std::string, std::string> after = Files(dir);
+  for (const auto& [name, bytes] : fresh) {
+    EXPECT_EQ(after[name], bytes) << name;
+    after.erase(name);
+  }
+  EXPECT_TRUE(after == left) << "the files beside the members changed";
 }
 
 }  // namespace

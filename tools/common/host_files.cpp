@@ -78,13 +78,27 @@ int RenameNoReplace(const char* from, const char* to) {
 
 }  // namespace
 
-bool PendingFile::Commit(const std::string& target, std::string& error, bool replace) {
+bool PendingFile::Close() {
   // mkstemp makes the file private; a finished file gets what any new file would.
   const mode_t mask = umask(0);
   umask(mask);
   const mode_t mode = executable_ ? 0777 : 0666;
-  const bool written = fchmod(fd_, mode & ~mask) == 0 && fsync(fd_) == 0 && close(fd_) == 0;
+  const bool closed = fchmod(fd_, mode & ~mask) == 0;
+  const int saved = errno;
+  const bool done = close(fd_) == 0 && closed;
   fd_ = -1;
+  if (!closed) errno = saved;
+  return done;
+}
+
+std::string PendingFile::Release() {
+  std::string path = std::move(path_);
+  path_.clear();
+  return path;
+}
+
+bool PendingFile::Commit(const std::string& target, std::string& error, bool replace) {
+  const bool written = fsync(fd_) == 0 && Close();
   const bool renamed = written && (replace ? rename(path_.c_str(), target.c_str())
                                            : RenameNoReplace(path_.c_str(), target.c_str())) == 0;
   if (!renamed) {
@@ -110,6 +124,56 @@ bool SyncDirectory(const std::string& directory) {
   close(fd);
   errno = saved;
   return synced;
+}
+
+bool PendingBatch::Add(PendingFile& file, const std::string& target, bool replace) {
+  if (!file.Close()) {
+    const int saved = errno;
+    file.Discard();
+    errno = saved;
+    return false;
+  }
+  files_.push_back({file.Release(), target, replace});
+  return true;
+}
+
+bool PendingBatch::Commit(const std::function<void(const std::string&, int)>& refused,
+                          std::string& error) {
+  if (files_.empty()) return true;
+  const std::string directory = DirectoryOf(files_.front().target);
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = directory + ": " + std::strerror(errno);
+    Discard();
+    return false;
+  }
+  // One flush of the whole file system writes every work file's data at once; flushing each file
+  // makes the journal commit once a file, which is where the time went.
+  if (syncfs(fd) != 0) {
+    error = directory + ": " + std::strerror(errno);
+    close(fd);
+    Discard();
+    return false;
+  }
+  for (const Entry& entry : files_) {
+    const int put = entry.replace ? rename(entry.work.c_str(), entry.target.c_str())
+                                  : RenameNoReplace(entry.work.c_str(), entry.target.c_str());
+    if (put != 0) {
+      const int saved = errno;
+      unlink(entry.work.c_str());
+      refused(entry.target, saved);
+    }
+  }
+  files_.clear();
+  const bool synced = fsync(fd) == 0;
+  if (!synced) error = directory + ": " + std::strerror(errno);
+  close(fd);
+  return synced;
+}
+
+void PendingBatch::Discard() {
+  for (const Entry& entry : files_) unlink(entry.work.c_str());
+  files_.clear();
 }
 
 void PendingFile::Discard() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,11 +42,47 @@ class PendingFile {
   // with EEXIST.
   bool Commit(const std::string& target, std::string& error, bool replace = true);
   void Discard();
+  // Gives the file its usual permissions and closes it, still under its temporary name; false
+  // with errno set. Release then hands that name on: the file is no longer this object's.
+  bool Close();
+  std::string Release();
 
  private:
   int fd_ = -1;
   bool executable_ = false;
   std::string path_;
+};
+
+// Finished work files put in place together: one flush of the file system for all of them, then
+// their renames, then one flush of the directory. A crash or a kill at any moment leaves each
+// target as it was or new and whole, as a PendingFile's Commit does, at the cost of two flushes a
+// batch in place of three a file. Files not yet committed are removed when it is destroyed.
+class PendingBatch {
+ public:
+  PendingBatch() = default;
+  PendingBatch(const PendingBatch&) = delete;
+  PendingBatch& operator=(const PendingBatch&) = delete;
+  ~PendingBatch() { Discard(); }
+
+  // Takes a written file to go to `target` (in one directory with the batch's other targets) at
+  // the next Commit; false with errno set when it cannot be closed (the file is removed).
+  bool Add(PendingFile& file, const std::string& target, bool replace);
+  std::size_t Size() const { return files_.size(); }
+  // Flushes the files' data, then renames each over its target. A rename that fails is told to
+  // `refused` (target, errno) and its work file removed; the others go ahead. False with `error`
+  // set when the flush before the renames or the directory's flush after them failed (nothing
+  // is renamed when the first one fails).
+  bool Commit(const std::function<void(const std::string& target, int error)>& refused,
+              std::string& error);
+  void Discard();
+
+ private:
+  struct Entry {
+    std::string work;
+    std::string target;
+    bool replace;
+  };
+  std::vector<Entry> files_;
 };
 
 // `bytes` as the whole of `path`, through a PendingFile beside it: the old file stays as it was

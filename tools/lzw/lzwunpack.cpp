@@ -4,7 +4,7 @@
 // installer's own decoder. A damaged member is named and ends the run with status 1. A file that
 // already exists in DIR is not replaced unless -f is given: it is named, the other members are
 // still extracted, and the run ends with status 1. A replacing file takes the old one's place only
-// once it is complete and on the disk.
+// once it is complete and on the disk; files are put in place in batches, one flush for each.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,13 +52,20 @@ std::string HostFileName(const std::string& memberName) {
 struct BlockWriter {
   int fd;
   int* error;
+  std::size_t* written = nullptr;
   int operator()(const uint8_t* bytes, int size) const {
     if (*error == 0 && !hostfiles::WriteAll(fd, bytes, static_cast<std::size_t>(size))) {
       *error = errno;
     }
+    if (written != nullptr) *written += static_cast<std::size_t>(size);
     return *error;
   }
 };
+
+// How many finished files wait for their flush and rename at most: enough that the flushes cost
+// little beside the writing, few enough that a killed run leaves a bounded number of work files.
+constexpr std::size_t kBatchFiles = 1024;
+constexpr std::size_t kBatchBytes = std::size_t{64} << 20;
 
 }  // namespace
 
@@ -120,6 +127,25 @@ int main(int argc, char** argv) {
 
   int status = 0;
   int refused = 0;
+  hostfiles::PendingBatch batch;
+  std::size_t batchBytes = 0;
+  // Puts the batch's files in place; false (with the status set) when that failed.
+  auto commit = [&]() {
+    std::string error;
+    const bool done = batch.Commit(
+        [&](const std::string& target, int why) {
+          if (why == EEXIST && !replace) {
+            Fail(target + " exists; not replaced (-f replaces)");
+            ++refused;
+          } else {
+            status = Fail(target + ": " + std::strerror(why));
+          }
+        },
+        error);
+    batchBytes = 0;
+    if (!done) status = Fail(error);
+    return done && status == 0;
+  };
   std::string name;
   for (int index = 1;; ++index) {
     if (!archive::ReadMemberName(reader, name)) {
@@ -161,18 +187,12 @@ int main(int argc, char** argv) {
           status = Fail(error);
           break;
         }
-        archive::MemberWriter toFile(BlockWriter{file.Fd(), &writeError});
+        archive::MemberWriter toFile(BlockWriter{file.Fd(), &writeError, &batchBytes});
         result = archive::DecodeStream(decoder, reader, toFile);
         toFile.Flush();
         if (result == archive::kStreamEnded && writeError == 0 &&
-            !file.Commit(target, error, replace)) {
-          if (errno == EEXIST) {
-            Fail(target + " exists; not replaced (-f replaces)");
-            ++refused;
-          } else {
-            status = Fail(error);
-            break;
-          }
+            !batch.Add(file, target, replace)) {
+          writeError = errno;
         }
       }
     }
@@ -188,7 +208,10 @@ int main(int argc, char** argv) {
       break;
     }
     if (list) std::printf("%s\n", shown.c_str());
+    if ((batch.Size() >= kBatchFiles || batchBytes >= kBatchBytes) && !commit()) break;
   }
+  // The members finished before a failure are whole: they are put in place too.
+  commit();
   archive::DecoderFree(decoder, [](void* block, std::size_t) {
     std::free(block);
     return 0;
