@@ -1,6 +1,5 @@
 #include "platform/bios/clock.h"
 
-#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -57,23 +56,53 @@ DateTime LocalDateTime(int64_t epochSeconds) {
   return d;
 }
 
-std::optional<DateTime> ParseDateTime(std::string_view text) {
-  std::string s(text);
-  int y, mo, d, h = 0, mi = 0, se = 0;
-  char sep;
-  int n = std::sscanf(s.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &se);
-  if (n != 3 && n != 7) return std::nullopt;
-  if (n == 7 && sep != ' ' && sep != 'T') return std::nullopt;
-  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
-      se > 59 || h < 0 || mi < 0 || se < 0)
+namespace {
+
+// Reads least to most digits at text[*at]; nullopt for fewer, or when more follow.
+std::optional<int> Digits(std::string_view text, size_t* at, size_t least, size_t most) {
+  size_t n = 0;
+  int value = 0;
+  while (*at + n < text.size() && n < most && text[*at + n] >= '0' && text[*at + n] <= '9')
+    value = value * 10 + (text[*at + n++] - '0');
+  if (n < least || (*at + n < text.size() && text[*at + n] >= '0' && text[*at + n] <= '9'))
     return std::nullopt;
+  *at += n;
+  return value;
+}
+
+bool Expect(std::string_view text, size_t* at, std::string_view any) {
+  if (*at >= text.size() || any.find(text[*at]) == std::string_view::npos) return false;
+  ++*at;
+  return true;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+std::optional<DateTime> ParseDateTime(std::string_view text) {
+  size_t at = 0;
   DateTime t;
-  t.year = y;
-  t.month = mo;
-  t.day = d;
-  t.hour = h;
-  t.minute = mi;
-  t.second = se;
+  auto field = [&](int* into, size_t least, size_t most, std::string_view before) {
+    if (!before.empty() && !Expect(text, &at, before)) return false;
+    auto v = Digits(text, &at, least, most);
+    if (v) *into = *v;
+    return v.has_value();
+  };
+  if (!field(&t.year, 4, 4, "") || !field(&t.month, 1, 2, "-") || !field(&t.day, 1, 2, "-"))
+    return std::nullopt;
+  if (at < text.size() && (!field(&t.hour, 1, 2, " T") || !field(&t.minute, 1, 2, ":") ||
+                           !field(&t.second, 1, 2, ":")))
+    return std::nullopt;
+  if (at != text.size()) return std::nullopt;
+  // The dates a DOS directory entry can hold, and only real ones.
+  if (t.year < 1980 || t.year > 2107 || t.month < 1 || t.month > 12 || t.day < 1 ||
+      t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
+    return std::nullopt;
   return DateTimeFromEpochMs(EpochMsFromDateTime(t));  // fills in the weekday
 }
 

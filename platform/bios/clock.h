@@ -14,7 +14,8 @@ struct DateTime {
   friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
-// Parses "YYYY-MM-DD HH:MM:SS" (or with a T between); nullopt when malformed.
+// Parses "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" (or with a T between): a real date from
+// 1980-01-01 to 2107-12-31, the range DOS dates hold, and nothing after it; nullopt otherwise.
 std::optional<DateTime> ParseDateTime(std::string_view text);
 
 // A host time (seconds since the epoch) as the local date and time.

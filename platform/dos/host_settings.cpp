@@ -1,8 +1,11 @@
 #include "platform/dos/host_settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform {
@@ -67,6 +70,46 @@ void ParseDrives(const Environment& env, const std::string& workingDir, HostSett
   }
 }
 
+// What stands in the way of reading the key script at path; empty when nothing does. A pipe or
+// FIFO is allowed (keys may come from another program); a directory is no script.
+std::string KeyScriptFault(const std::string& path) {
+  if (path.empty()) return "must name a key script file";
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return std::string("must name a key script file (") + std::strerror(errno) + ")";
+  if (S_ISDIR(st.st_mode)) return "must name a key script file, and that is a directory";
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::string("must name a key script file that can be read (") +
+                     std::strerror(errno) + ")";
+  close(fd);
+  return {};
+}
+
+// What stands in the way of appending screens to path; empty when nothing does. A file that is
+// not there yet is made by the first screen, so its directory must take it; nothing is made here.
+std::string ScreenDumpFault(const std::string& path) {
+  if (path.empty()) return "must name a file the screens are appended to";
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      return "must name a file the screens are appended to, and that is a directory";
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      return std::string("must name a file that can be written (") + std::strerror(errno) + ")";
+    close(fd);
+    return {};
+  }
+  if (errno != ENOENT)
+    return std::string("must name a file that can be written (") + std::strerror(errno) + ")";
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return "must name a file in a directory that exists";
+  if (access(dir.c_str(), W_OK | X_OK) != 0)
+    return std::string("must name a file that can be made (") + std::strerror(errno) + ")";
+  return {};
+}
+
 }  // namespace
 
 std::string DefaultDriveC(const std::string& home) {
@@ -98,11 +141,28 @@ HostSettings ParseHostSettings(const Environment& env, const std::string& workin
     if (!s.adapter)
       check.Bad("DOS_ADAPTER", *v, "must be MDA, CGA, EGA, EGA-OLD, VGA, VGA-MONO, MCGA or PGA");
   }
-  s.keysPath = env.GetHost("DOS_KEYS");
-  s.screenPath = env.GetHost("DOS_SCREEN");
+  // A relative file is one in the working directory.
+  auto at = [&workingDir](const std::string& path) {
+    return path.empty() || path[0] == '/' ? path : workingDir + "/" + path;
+  };
+  if (auto v = env.GetHost("DOS_KEYS")) {
+    if (std::string fault = KeyScriptFault(at(*v)); fault.empty())
+      s.keysPath = v;
+    else
+      check.Bad("DOS_KEYS", *v, fault);
+  }
+  if (auto v = env.GetHost("DOS_SCREEN")) {
+    if (std::string fault = ScreenDumpFault(at(*v)); fault.empty())
+      s.screenPath = v;
+    else
+      check.Bad("DOS_SCREEN", *v, fault);
+  }
   if (auto v = env.GetHost("DOS_TIME")) {
     s.startTime = ParseDateTime(*v);
-    if (!s.startTime) check.Bad("DOS_TIME", *v, "must look like 2026-12-20 14:30:00");
+    if (!s.startTime)
+      check.Bad("DOS_TIME", *v,
+                "must be a date and time from 1980-01-01 00:00:00 to 2107-12-31 23:59:59, "
+                "such as 2026-12-20 14:30:00");
   }
   return s;
 }

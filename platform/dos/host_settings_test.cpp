@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -15,6 +17,7 @@ namespace {
 TEST(HostSettings, GoodValuesAreTakenAndEmptyOnesAreNoSetting) {
   fake::TempDir d("settings");
   d.Write("sub/keep", "");
+  d.Write("keys.txt", "<Esc>");
   Environment env;
   env.Set("HOME", "/home/someone");
   env.Set("DOS_DRIVE_D", d.path());
@@ -58,6 +61,7 @@ TEST(HostSettings, GoodValuesAreTakenAndEmptyOnesAreNoSetting) {
 TEST(HostSettings, EachBadValueIsOneLineNamingTheSettingItsValueAndWhatIsAllowed) {
   fake::TempDir d("settings-bad");
   d.Write("a-file", "");
+  ASSERT_EQ(mkfifo(d.At("fifo").c_str(), 0600), 0);
   const struct {
     const char* name;
     std::string value;
@@ -74,8 +78,25 @@ TEST(HostSettings, EachBadValueIsOneLineNamingTheSettingItsValueAndWhatIsAllowed
       {"DOS_DRIVE_D", "not-made-yet",
        "DOS_DRIVE_D=not-made-yet: must name an existing directory, and " + d.At("not-made-yet") +
            " does not exist"},
-      {"DOS_TIME", "tomorrow", "DOS_TIME=tomorrow: must look like 2026-12-20 14:30:00"},
-      {"DOS_TIME", "", "DOS_TIME=: must look like 2026-12-20 14:30:00"},
+      {"DOS_KEYS", d.path(),
+       "DOS_KEYS=" + d.path() + ": must name a key script file, and that is a directory"},
+      {"DOS_KEYS", d.At("no-such-keys"),
+       "DOS_KEYS=" + d.At("no-such-keys") + ": must name a key script file (No such file or "
+                                             "directory)"},
+      {"DOS_KEYS", "", "DOS_KEYS=: must name a key script file"},
+      {"DOS_SCREEN", d.path(),
+       "DOS_SCREEN=" + d.path() +
+           ": must name a file the screens are appended to, and that is a directory"},
+      {"DOS_SCREEN", d.At("gone/dump.txt"),
+       "DOS_SCREEN=" + d.At("gone/dump.txt") + ": must name a file in a directory that exists"},
+      {"DOS_SCREEN", d.At("a-file/dump.txt"),
+       "DOS_SCREEN=" + d.At("a-file/dump.txt") +
+           ": must name a file that can be written (Not a directory)"},
+      // A FIFO nobody reads would hold the run at its first screen.
+      {"DOS_SCREEN", d.At("fifo"),
+       "DOS_SCREEN=" + d.At("fifo") +
+           ": must name a file that can be written (No such device or address)"},
+      {"DOS_SCREEN", "", "DOS_SCREEN=: must name a file the screens are appended to"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -86,10 +107,49 @@ TEST(HostSettings, EachBadValueIsOneLineNamingTheSettingItsValueAndWhatIsAllowed
     EXPECT_EQ(errors, std::vector<std::string>{k.message});
     EXPECT_THROW(HostSettingsOrThrow(env, d.path()), std::invalid_argument);
     // The bad value is not taken.
-    EXPECT_FALSE(s.adapter || s.version || s.videoMode || s.startTime);
+    EXPECT_FALSE(s.adapter || s.version || s.videoMode || s.startTime || s.keysPath ||
+                 s.screenPath);
     EXPECT_EQ(s.drives['C' - 'A'], "");
     EXPECT_EQ(s.drives['D' - 'A'], "");
   }
+  // DOS_TIME: real dates of the range DOS holds, and nothing after them.
+  const std::string kTimeAllowed =
+      ": must be a date and time from 1980-01-01 00:00:00 to 2107-12-31 23:59:59, such as "
+      "2026-12-20 14:30:00";
+  for (const char* bad :
+       {"tomorrow", "", "2026-02-30", "2026-02-29 12:00:00", "2100-02-29", "2026-04-31",
+        "2026-12-20 14:30:00x", "2026-12-20 14:30:00 ", " 2026-12-20", "2026-12-20 14:30",
+        "1979-12-31 23:59:59", "2108-01-01", "2026-13-01", "2026-12-20 24:00:00",
+        "2026-12-20 14:60:00", "2026-12-20 14:30:60", "+2026-12-20", "2026-+1-20",
+        "20260-12-20", "2026-012-20", "2026-12-20\n"}) {
+    SCOPED_TRACE(bad);
+    Environment env;
+    env.Set("DOS_TIME", bad);
+    std::vector<std::string> errors;
+    EXPECT_FALSE(ParseHostSettings(env, d.path(), &errors).startTime);
+    EXPECT_EQ(errors, std::vector<std::string>{"DOS_TIME=" + std::string(bad) + kTimeAllowed});
+  }
+  const struct {
+    const char* text;
+    int year, month, day, hour, minute, second, weekday;
+  } good[] = {
+      {"2107-12-31 23:59:59", 2107, 12, 31, 23, 59, 59, 6},
+      {"1980-01-01 00:00:00", 1980, 1, 1, 0, 0, 0, 2},
+      {"2024-02-29T08:05:09", 2024, 2, 29, 8, 5, 9, 4},
+      {"2000-02-29", 2000, 2, 29, 0, 0, 0, 2},
+      {"2026-1-5 9:15:00", 2026, 1, 5, 9, 15, 0, 1},
+  };
+  for (const auto& g : good) {
+    SCOPED_TRACE(g.text);
+    Environment env;
+    env.Set("DOS_TIME", g.text);
+    std::vector<std::string> errors;
+    const auto t = ParseHostSettings(env, d.path(), &errors).startTime;
+    EXPECT_TRUE(errors.empty());
+    ASSERT_TRUE(t);
+    EXPECT_EQ((DateTime{g.year, g.month, g.day, g.hour, g.minute, g.second, 0, g.weekday}), *t);
+  }
+
   // Every bad value is told, not just the first.
   Environment env;
   env.Set("DOS_ADAPTER", "XGA");

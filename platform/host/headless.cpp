@@ -1,6 +1,8 @@
 #include "platform/host/headless.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/bios/cp437.h"
 #include "platform/exit.h"
@@ -111,11 +113,16 @@ ScriptedBackend::ScriptedBackend(std::vector<KeyEvent> keys, DateTime start)
 
 bool ScriptedBackend::DumpScreen(const Video& video) {
   if (dumpPath_.empty()) return true;
+  errno = 0;
   std::FILE* f = std::fopen(dumpPath_.c_str(), "ab");
-  if (!f) return false;
-  std::string text = FormatScreen(video);
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+  bool ok = f != nullptr;
+  if (ok) {
+    const std::string text = FormatScreen(video);
+    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fclose(f) == 0 && ok;
+  }
+  if (!ok && dumpError_.empty()) dumpError_ = errno ? std::strerror(errno) : "write failed";
+  return ok;
 }
 
 void ScriptedBackend::Present(const Video&) {

@@ -31,6 +31,8 @@ class ScriptedBackend : public Backend {
   void SetDumpFile(std::string hostPath) { dumpPath_ = std::move(hostPath); }
   // Appends the screen to the dump file, if there is one; false when it cannot be written.
   bool DumpScreen(const Video& video);
+  // Why a screen could not be written, the first time one could not; empty while all could.
+  const std::string& DumpError() const { return dumpError_; }
 
   void AddKeys(const std::vector<KeyEvent>& keys) {
     keys_.insert(keys_.end(), keys.begin(), keys.end());
@@ -60,6 +62,7 @@ class ScriptedBackend : public Backend {
   int64_t nowMs_ = 0;
   int64_t idlePolls_ = 0;
   std::string dumpPath_;
+  std::string dumpError_;
   uint8_t naturalMode_ = Video::kModeColour;
 };
 

@@ -46,19 +46,20 @@ int RunProgram(Machine& machine, const DosProgram& program, const std::vector<st
 
 int RunHeadless(const std::string& name, Environment env, const HostSettings& settings,
                 const std::vector<std::string>& args, const DosProgram& program) {
+  // The settings found the script readable; what is in it is checked here, before anything is
+  // drawn, and told the way a bad setting is.
   const std::string& keysPath = *settings.keysPath;
   std::ifstream in(keysPath, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "%s: cannot read the key script %s (DOS_KEYS)\n", name.c_str(),
-                 keysPath.c_str());
-    return 2;
-  }
   std::stringstream text;
   text << in.rdbuf();
   std::string error;
-  auto keys = ParseKeyScript(text.str(), &error);
+  std::optional<std::vector<KeyEvent>> keys;
+  if (in.bad() || !in.is_open())
+    error = "must name a key script file that can be read";
+  else
+    keys = ParseKeyScript(text.str(), &error);
   if (!keys) {
-    std::fprintf(stderr, "%s: key script %s: %s\n", name.c_str(), keysPath.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: DOS_KEYS=%s: %s\n", name.c_str(), keysPath.c_str(), error.c_str());
     return 2;
   }
   ScriptedBackend backend(std::move(*keys), settings.startTime.value_or(HostNow()));
@@ -73,9 +74,14 @@ int RunHeadless(const std::string& name, Environment env, const HostSettings& se
     message = std::string("internal error: ") + e.what();
     status = 1;
   }
-  if (!backend.DumpScreen(machine.video))
-    std::fprintf(stderr, "%s: cannot write the screen dump (DOS_SCREEN)\n", name.c_str());
+  backend.DumpScreen(machine.video);
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+  // A run whose screens were not all kept did not do what it was asked to.
+  if (!backend.DumpError().empty()) {
+    std::fprintf(stderr, "%s: cannot write the screen dump %s (DOS_SCREEN): %s\n", name.c_str(),
+                 settings.screenPath->c_str(), backend.DumpError().c_str());
+    if (status == 0) status = 1;
+  }
   return status;
 }
 

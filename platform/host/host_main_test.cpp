@@ -63,5 +63,57 @@ TEST(RunOnHost, BadSettingsEndTheStartBeforeAnythingIsDrawn) {
             "prog: DOS_ADAPTER=XGA: must be MDA, CGA, EGA, EGA-OLD, VGA, VGA-MONO, MCGA or PGA\n");
 }
 
+// Runs a program that succeeds, headless with the given key script and dump, and tells what it
+// ended with and said.
+struct Outcome {
+  int status;
+  bool ran;
+  std::string messages;
+};
+Outcome RunHeadlessWith(const std::string& keysPath, const std::string& screenPath,
+                        const std::string& drive) {
+  setenv("DOS_KEYS", keysPath.c_str(), 1);
+  setenv("DOS_SCREEN", screenPath.c_str(), 1);
+  setenv("DOS_DRIVE_C", drive.c_str(), 1);
+  char name[] = "prog";
+  char* argv[] = {name, nullptr};
+  Outcome o{-1, false, ""};
+  testing::internal::CaptureStderr();
+  o.status = RunOnHost(1, argv, [&o](Machine& m, const std::vector<std::string>&) -> int {
+    o.ran = true;
+    m.keyboard.ReadKey();
+    return 0;
+  });
+  o.messages = testing::internal::GetCapturedStderr();
+  for (const char* name : {"DOS_KEYS", "DOS_SCREEN", "DOS_DRIVE_C"}) unsetenv(name);
+  return o;
+}
+
+// A run whose screens could not all be written ends with a status that says so, and why, even
+// though the program itself succeeded. /dev/full takes the open and refuses every write, also
+// for root.
+TEST(RunOnHostHeadless, AScreenDumpThatCannotBeWrittenMakesTheRunFail) {
+  fake::TempDir dir{"host-main-full"};
+  dir.Write("keys.txt", "x");
+  const Outcome o = RunHeadlessWith(dir.At("keys.txt"), "/dev/full", dir.path());
+  EXPECT_TRUE(o.ran);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.messages,
+            "prog: cannot write the screen dump /dev/full (DOS_SCREEN): No space left on device\n");
+}
+
+// A key script that names an unknown key is told as a bad setting is: before the program runs,
+// naming the setting and its value, status 2.
+TEST(RunOnHostHeadless, AKeyScriptWithAnUnknownKeyEndsTheStart) {
+  fake::TempDir dir{"host-main-keys"};
+  dir.Write("keys.txt", "ab<Escape>");
+  const Outcome o = RunHeadlessWith(dir.At("keys.txt"), dir.At("screen.txt"), dir.path());
+  EXPECT_FALSE(o.ran);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_FALSE(dir.Exists("screen.txt"));
+  EXPECT_EQ(o.messages, "prog: DOS_KEYS=" + dir.At("keys.txt") +
+                            ": unknown key name <Escape> (write << for a <)\n");
+}
+
 }  // namespace
 }  // namespace platform
