@@ -5,11 +5,15 @@
 
 #include "install/engine/startup.h"
 #include "install/script/attached_image.h"
+#include "install/script/engine_mark.h"
 #include "install/shipped/shipped_image.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host_main.h"
 
 namespace {
+
+// scriptasm build attaches scripts only to an executable that carries this mark.
+[[gnu::used, gnu::section(".tirax_engine")]] const char kEngineMark[] = TIRAX_ENGINE_MARK;
 
 constexpr platform::ProgramUsage kUsage{
     "tirax-install",

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ struct Token {
   Type type;
   std::string text;  // identifier, string contents (UTF-8) or punctuation character
   long long number = 0;
+  int column = 0;    // where it starts on its line, in characters from 1
 };
 
 enum class Section { kScript, kTexts, kOperands, kMessages };
@@ -35,15 +37,24 @@ struct Line {
   std::vector<Token> tokens;
   size_t start = 0;   // first token of the statement, after labels and position checks
   int position = -1;  // instruction position, -1 for no instruction
+  bool failed = false;  // already has its error: not encoded
+  int endColumn = 1;    // the column after the line's last character
 };
 
 class Assembler {
  public:
-  std::optional<Assembly> Run(std::string_view source, std::string* error);
+  std::optional<Assembly> Run(std::string_view source, std::vector<Diagnostic>* errors);
 
  private:
+  // Records an error at the current token (or the end of the line) and gives false, so that the
+  // line's work stops there; the other lines are still read.
   bool Fail(std::string message) {
-    if (error_.empty()) error_ = "line " + std::to_string(lineNumber_) + ": " + std::move(message);
+    int column = endColumn_;
+    if (tokens_ && pos_ < tokens_->size()) column = (*tokens_)[pos_].column;
+    return FailAt(column, std::move(message));
+  }
+  bool FailAt(int column, std::string message) {
+    errors_.push_back({Diagnostic::Severity::kError, lineNumber_, column, std::move(message)});
     return false;
   }
 
@@ -74,15 +85,17 @@ class Assembler {
                     std::vector<std::string>* texts);
   bool Utf8Text(std::string_view utf8, std::string* bytes);
 
-  bool WriteOperand(int position, uint8_t value);
-  bool WriteTextEntry(int index, uint8_t length, std::string_view chars);
+  bool WriteOperand(int position, uint8_t value, int column);
+  bool WriteTextEntry(int index, uint8_t length, std::string_view chars, int column);
 
-  std::string error_;
+  std::vector<Diagnostic> errors_;
   int lineNumber_ = 0;
+  int endColumn_ = 1;
   const std::vector<Token>* tokens_ = nullptr;
   size_t pos_ = 0;
 
   std::vector<Line> lines_;
+  std::map<std::string, int, std::less<>> labelLines_;  // where each label was first defined
   Assembly result_;
   std::array<int, ScriptImage::kOperandBytes> operandOwner_{};  // line that wrote it, 0 if none
   std::array<int, ScriptImage::kTexts> textOwner_{};
@@ -99,8 +112,55 @@ bool IsIdentChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
+// Edits from one word to the other, letters compared without case: a letter changed, added,
+// dropped, or two neighbours swapped.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  auto same = [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+  };
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                          d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The candidate a misspelt word most likely meant: the same word in other letter case, or one
+// a few edits away (one for short words, two for longer ones); empty when none is that near.
+std::string Nearest(std::string_view word, const std::vector<std::string_view>& candidates) {
+  const size_t allowed = word.size() <= 4 ? 1 : 2;
+  std::string best;
+  size_t bestDistance = allowed + 1;
+  for (std::string_view candidate : candidates) {
+    if (candidate == word) continue;
+    const size_t distance = EditDistance(word, candidate);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = candidate;
+    }
+  }
+  return best;
+}
+
+// Columns count characters, not bytes: a continuation byte of UTF-8 adds none.
+int ColumnOf(std::string_view text, size_t offset) {
+  int column = 1;
+  for (size_t k = 0; k < offset && k < text.size(); ++k)
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
+  return column;
+}
+
 bool Assembler::Tokenize(std::string_view text, std::vector<Token>* tokens) {
   size_t i = 0;
+  auto fail = [&](size_t at, std::string message) {
+    return FailAt(ColumnOf(text, at), std::move(message));
+  };
   while (i < text.size()) {
     char c = text[i];
     if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
@@ -109,9 +169,10 @@ bool Assembler::Tokenize(std::string_view text, std::vector<Token>* tokens) {
       break;
     } else if (c == '"') {
       std::string contents;
+      const size_t start = i;
       ++i;
       for (;;) {
-        if (i >= text.size()) return Fail("the text has no closing quote");
+        if (i >= text.size()) return fail(start, "the text has no closing quote");
         if (text[i] == '"') {
           if (i + 1 < text.size() && text[i + 1] == '"') {
             contents += '"';
@@ -123,14 +184,14 @@ bool Assembler::Tokenize(std::string_view text, std::vector<Token>* tokens) {
         }
         contents += text[i++];
       }
-      tokens->push_back({Token::Type::kString, std::move(contents)});
+      tokens->push_back({Token::Type::kString, std::move(contents), 0, ColumnOf(text, start)});
     } else if (c == '\'') {
       if (i + 2 >= text.size() || text[i + 2] != '\'' ||
           static_cast<unsigned char>(text[i + 1]) < 0x20 ||
           static_cast<unsigned char>(text[i + 1]) > 0x7E)
-        return Fail("a character constant is one ASCII character in single quotes, like 'Y'");
+        return fail(i, "a character constant is one ASCII character in single quotes, like 'Y'");
       tokens->push_back({Token::Type::kNumber, std::string(text.substr(i, 3)),
-                         static_cast<unsigned char>(text[i + 1])});
+                         static_cast<unsigned char>(text[i + 1]), ColumnOf(text, i)});
       i += 3;
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       size_t start = i;
@@ -148,22 +209,25 @@ bool Assembler::Tokenize(std::string_view text, std::vector<Token>* tokens) {
                         : std::tolower(static_cast<unsigned char>(d)) - 'a' + 10;
         if (digit >= base) break;
         value = value * base + digit;
-        if (value > 1'000'000'000) return Fail("the number is too large");
+        if (value > 1'000'000'000) return fail(start, "the number is too large");
         ++i;
         ++digits;
       }
       if (digits == 0 || (i < text.size() && IsIdentChar(text[i])))
-        return Fail("\"" + std::string(text.substr(start, i + 1 - start)) + "\" is not a number");
-      tokens->push_back({Token::Type::kNumber, std::string(text.substr(start, i - start)), value});
+        return fail(start,
+                    "\"" + std::string(text.substr(start, i + 1 - start)) + "\" is not a number");
+      tokens->push_back(
+          {Token::Type::kNumber, std::string(text.substr(start, i - start)), value, ColumnOf(text, start)});
     } else if (IsIdentStart(c) || (c == '.' && i + 1 < text.size() && IsIdentStart(text[i + 1]))) {
       size_t start = i++;
       while (i < text.size() && IsIdentChar(text[i])) ++i;
-      tokens->push_back({Token::Type::kIdent, std::string(text.substr(start, i - start))});
+      tokens->push_back(
+          {Token::Type::kIdent, std::string(text.substr(start, i - start)), 0, ColumnOf(text, start)});
     } else if (c == ':' || c == '=' || c == '+' || c == '*' || c == '(' || c == ')' || c == '@') {
-      tokens->push_back({Token::Type::kPunct, std::string(1, c)});
+      tokens->push_back({Token::Type::kPunct, std::string(1, c), 0, ColumnOf(text, i)});
       ++i;
     } else {
-      return Fail("unexpected character '" + std::string(1, c) + "'");
+      return fail(i, "unexpected character '" + std::string(1, c) + "'");
     }
   }
   return true;
@@ -173,6 +237,7 @@ bool Assembler::FirstPass(std::string_view source) {
   Section section = Section::kScript;
   int position = 0;
   int number = 0;
+  bool full = false;  // the instruction area is full; said once
   size_t begin = 0;
   while (begin <= source.size()) {
     size_t end = source.find('\n', begin);
@@ -183,56 +248,81 @@ bool Assembler::FirstPass(std::string_view source) {
 
     Line line;
     line.number = number;
-    if (!Tokenize(text, &line.tokens)) return false;
+    std::string_view visible = text.substr(0, text.find_last_not_of(" \t\r") + 1);
+    line.endColumn = endColumn_ = ColumnOf(visible, visible.size());
+    tokens_ = nullptr;
+    // A line whose tokens cannot all be read keeps its error; what it holds still counts for
+    // the positions of the lines after it.
+    line.failed = !Tokenize(text, &line.tokens);
     if (line.tokens.empty()) continue;
     tokens_ = &line.tokens;
     pos_ = 0;
 
     if (PeekIs(Token::Type::kIdent) && Peek().text[0] == '.' && Peek().text != ".raw") {
-      const std::string& name = Peek().text;
-      if (name == ".script")
-        section = Section::kScript;
-      else if (name == ".texts")
-        section = Section::kTexts;
-      else if (name == ".operands")
-        section = Section::kOperands;
-      else if (name == ".messages")
-        section = Section::kMessages;
-      else
-        return Fail("unknown section \"" + name + "\" (.script, .texts, .operands, .messages)");
-      if (line.tokens.size() > 1) return Fail("a section name stands alone on its line");
+      static constexpr std::string_view kSections[] = {".script", ".texts", ".operands",
+                                                       ".messages"};
+      std::string name = Peek().text;
+      if (std::find(std::begin(kSections), std::end(kSections), name) == std::end(kSections)) {
+        std::string nearest = Nearest(name, {std::begin(kSections), std::end(kSections)});
+        Fail("unknown section \"" + name + "\"" +
+             (nearest.empty() ? " (.script, .texts, .operands, .messages)"
+                              : "; did you mean \"" + nearest + "\"?"));
+        if (nearest.empty()) continue;
+        name = nearest;  // read on as the section meant
+      } else if (line.tokens.size() > 1 && !line.failed) {
+        pos_ = 1;
+        Fail("a section name stands alone on its line");
+      }
+      section = name == ".script"  ? Section::kScript
+                : name == ".texts" ? Section::kTexts
+                : name == ".operands" ? Section::kOperands
+                                      : Section::kMessages;
       continue;
     }
     line.section = section;
     if (section == Section::kScript) {
       // Labels and position checks, then at most one instruction.
-      while (PeekPunct(':', 1)) {
+      bool bad = false;
+      while (!bad && PeekPunct(':', 1)) {
         if (PeekIs(Token::Type::kIdent)) {
           const std::string& label = Peek().text;
-          if (result_.labels.count(label))
-            return Fail("the label \"" + label + "\" is defined twice");
-          result_.labels.emplace(label, position);
+          if (auto it = labelLines_.find(label); it != labelLines_.end()) {
+            if (!line.failed)
+              bad = !Fail("the label \"" + label + "\" is defined twice; the first stands on line " +
+                          std::to_string(it->second));
+          } else {
+            result_.labels.emplace(label, position);
+            labelLines_.emplace(label, number);
+          }
         } else if (PeekIs(Token::Type::kNumber)) {
-          if (Peek().number != position)
-            return Fail("this instruction is at position " + std::to_string(position) + ", not " +
+          if (Peek().number != position && !line.failed)
+            bad = !Fail("this instruction is at position " + std::to_string(position) + ", not " +
                         Peek().text);
-        } else {
-          return Fail("a label is a name followed by a colon");
+        } else if (!line.failed) {
+          bad = !Fail("a label is a name followed by a colon");
         }
         pos_ += 2;
       }
+      line.failed = line.failed || bad;
       if (AtEnd()) continue;
-      if (!PeekIs(Token::Type::kIdent)) return Fail("an instruction starts with its mnemonic");
-      if (position >= ScriptImage::kInstructionBytes)
-        return Fail("too many instructions: the area holds " + std::to_string(kSlots) +
-                    " (positions 0 to " + std::to_string(ScriptImage::kInstructionBytes - 4) + ")");
+      if (!PeekIs(Token::Type::kIdent)) {
+        if (!line.failed) Fail("an instruction starts with its mnemonic");
+        continue;
+      }
+      if (position >= ScriptImage::kInstructionBytes) {
+        if (!full && !line.failed)
+          Fail("too many instructions: the area holds " + std::to_string(kSlots) +
+               " (positions 0 to " + std::to_string(ScriptImage::kInstructionBytes - 4) + ")");
+        full = true;
+        continue;
+      }
       line.start = pos_;
       line.position = position;
       position += 4;
     }
     lines_.push_back(std::move(line));
   }
-  return true;
+  return errors_.empty();
 }
 
 bool Assembler::ExpectPunct(char c, std::string_view what) {
@@ -379,7 +469,13 @@ bool Assembler::ParseOperand(const OperandForm& form, std::string_view mnemonic,
         low = l;
       } else if (PeekIs(Token::Type::kIdent)) {
         auto it = result_.labels.find(Peek().text);
-        if (it == result_.labels.end()) return Fail("unknown label \"" + Peek().text + "\"");
+        if (it == result_.labels.end()) {
+          std::vector<std::string_view> labels;
+          for (const auto& [name, at] : result_.labels) labels.push_back(name);
+          const std::string nearest = Nearest(Peek().text, labels);
+          return Fail("unknown label \"" + Peek().text + "\"" +
+                      (nearest.empty() ? "" : "; did you mean \"" + nearest + "\"?"));
+        }
         ++pos_;
         high = it->second / 250;
         low = it->second % 250;
@@ -411,12 +507,13 @@ bool Assembler::ParseOperand(const OperandForm& form, std::string_view mnemonic,
     case OperandKind::kText:
     case OperandKind::kLines: {
       std::string text;
+      const int column = AtEnd() ? endColumn_ : Peek().column;
       if (!ParseText(&text)) return false;
       if (text.size() > kTextChars)
-        return Fail("the text is " + std::to_string(text.size()) + " characters long; at most " +
-                    std::to_string(kTextChars));
+        return FailAt(column, "the text is " + std::to_string(text.size()) +
+                                  " characters long; at most " + std::to_string(kTextChars));
       if (!text.empty() && static_cast<uint8_t>(text.back()) == kPadding)
-        return Fail("a text cannot end in \xE2\x96\xA0 (0xFE, the padding character)");
+        return FailAt(column, "a text cannot end in \xE2\x96\xA0 (0xFE, the padding character)");
       texts->push_back(std::move(text));
       return true;
     }
@@ -424,18 +521,21 @@ bool Assembler::ParseOperand(const OperandForm& form, std::string_view mnemonic,
   return false;
 }
 
-bool Assembler::WriteOperand(int position, uint8_t value) {
+bool Assembler::WriteOperand(int position, uint8_t value, int column) {
   uint8_t& slot = result_.image[ScriptImage::kOperandOffset + position];
   int& owner = operandOwner_[position];
   if (owner != 0 && slot != value)
     return Fail("operand byte " + std::to_string(position) +
                 " was already given another value on line " + std::to_string(owner));
   slot = value;
-  if (owner == 0) owner = lineNumber_;
+  if (owner == 0) {
+    owner = lineNumber_;
+    result_.operandColumns[static_cast<size_t>(position)] = column;
+  }
   return true;
 }
 
-bool Assembler::WriteTextEntry(int index, uint8_t length, std::string_view chars) {
+bool Assembler::WriteTextEntry(int index, uint8_t length, std::string_view chars, int column) {
   uint8_t entry[ScriptImage::kTextEntry];
   entry[0] = length;
   std::fill(entry + 1, entry + ScriptImage::kTextEntry, kPadding);
@@ -446,14 +546,26 @@ bool Assembler::WriteTextEntry(int index, uint8_t length, std::string_view chars
     return Fail("text " + std::to_string(index) + " was already given another text on line " +
                 std::to_string(owner));
   std::copy(entry, entry + ScriptImage::kTextEntry, slot);
-  if (owner == 0) owner = lineNumber_;
+  if (owner == 0) {
+    owner = lineNumber_;
+    result_.textColumns[static_cast<size_t>(index)] = column;
+  }
   return true;
 }
 
 bool Assembler::EncodeInstruction(const Line& line) {
   const std::string& mnemonic = Peek().text;
+  const int mnemonicColumn = Peek().column;
   const InstructionForm* form = FormOf(mnemonic);
-  if (!form) return Fail("unknown mnemonic \"" + mnemonic + "\"");
+  if (!form) {
+    std::vector<std::string_view> mnemonics;
+    for (int value = 0; value < 256; ++value)
+      if (const engine::OpcodeInfo* info = engine::FindOpcode(static_cast<uint8_t>(value)))
+        mnemonics.push_back(info->name);
+    const std::string nearest = Nearest(mnemonic, mnemonics);
+    return Fail("unknown mnemonic \"" + mnemonic + "\"" +
+                (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
+  }
   ++pos_;
 
   std::optional<int> operandAt, textAt;
@@ -476,6 +588,8 @@ bool Assembler::EncodeInstruction(const Line& line) {
   std::vector<bool> given(count, false);
   std::vector<std::string> bytesOf(count);
   std::vector<std::vector<std::string>> textsOf(count);
+  std::vector<int> columnOf(count, 0);               // where each operand was written
+  std::vector<std::vector<int>> textColumnsOf(count);  // and each of its texts
   auto signature = [&] {
     std::string names;
     for (const auto& op : form->operands) names += " " + std::string(op.name);
@@ -487,11 +601,18 @@ bool Assembler::EncodeInstruction(const Line& line) {
       const std::string& name = Peek().text;
       for (size_t k = 0; k < count; ++k)
         if (form->operands[k].name == name) slot = k;
-      if (slot == count)
-        return Fail(mnemonic + " has no operand \"" + name + "\" (it takes" + signature() + ")");
+      if (slot == count) {
+        std::vector<std::string_view> names;
+        for (const auto& op : form->operands) names.push_back(op.name);
+        const std::string nearest = Nearest(name, names);
+        return Fail(mnemonic + " has no operand \"" + name + "\" (" +
+                    (nearest.empty() ? "" : "did you mean " + nearest + "? ") + "it takes" +
+                    signature() + ")");
+      }
       if (form->operands[slot].kind == OperandKind::kLines)
         return Fail("the lines of " + mnemonic + " are written in order, without a name");
       if (given[slot]) return Fail(mnemonic + " " + name + " is given twice");
+      if (columnOf[slot] == 0) columnOf[slot] = Peek().column;
       pos_ += 2;
     } else {
       for (size_t k = 0; k < count && slot == count; ++k)
@@ -499,47 +620,60 @@ bool Assembler::EncodeInstruction(const Line& line) {
       if (slot == count)
         return Fail("too many operands for " + mnemonic + " (it takes" + signature() + ")");
     }
+    if (columnOf[slot] == 0 && !AtEnd()) columnOf[slot] = Peek().column;
+    if (form->operands[slot].kind == OperandKind::kLines || form->operands[slot].kind == OperandKind::kText)
+      textColumnsOf[slot].push_back(Peek().column);
     if (!ParseOperand(form->operands[slot], mnemonic, &bytesOf[slot], &textsOf[slot])) return false;
     given[slot] = true;
   }
 
   std::string bytes;
+  std::vector<int> byteColumns;
   std::vector<std::string> texts;
+  std::vector<int> textColumns;
   for (size_t k = 0; k < count; ++k) {
     const OperandForm& op = form->operands[k];
     if (op.kind == OperandKind::kLines) {
       if (textsOf[k].size() > 255) return Fail(mnemonic + " takes at most 255 lines");
       bytes += static_cast<char>(textsOf[k].size());
+      byteColumns.push_back(columnOf[k] ? columnOf[k] : mnemonicColumn);
     } else if (!given[k]) {
       return Fail(mnemonic + " is missing its operand \"" + std::string(op.name) + "\" (it takes" +
                   signature() + ")");
     }
     bytes += bytesOf[k];
+    byteColumns.resize(bytes.size(), columnOf[k]);
     for (auto& text : textsOf[k]) texts.push_back(std::move(text));
+    textColumns.insert(textColumns.end(), textColumnsOf[k].begin(), textColumnsOf[k].end());
   }
 
   int operandPosition = operandAt.value_or(operandCursor_);
   int textIndex = textAt.value_or(textCursor_);
   int byteCount = static_cast<int>(bytes.size());
   int textCount = static_cast<int>(texts.size());
+  // Where the operands and texts go is the instruction's own matter: its mnemonic is the place.
   if (byteCount > 0 && operandPosition + byteCount > ScriptImage::kOperandBytes)
-    return Fail("operands past " + std::to_string(ScriptImage::kOperandBytes - 1) + ": " +
+    return FailAt(mnemonicColumn, "operands past " + std::to_string(ScriptImage::kOperandBytes - 1) + ": " +
                 mnemonic + "'s " + std::to_string(byteCount) +
                 " operand bytes would take positions " + std::to_string(operandPosition) + " to " +
                 std::to_string(operandPosition + byteCount - 1));
   if (textCount > 0 && textIndex + textCount > ScriptImage::kTexts)
-    return Fail("too many texts: " + mnemonic + "'s " + std::to_string(textCount) +
+    return FailAt(mnemonicColumn, "too many texts: " + mnemonic + "'s " + std::to_string(textCount) +
                 " texts would take entries " + std::to_string(textIndex) + " to " +
                 std::to_string(textIndex + textCount - 1) + "; the table holds " +
                 std::to_string(ScriptImage::kTexts) + " (0 to " +
                 std::to_string(ScriptImage::kTexts - 1) + ")");
-  for (int k = 0; k < byteCount; ++k)
-    if (!WriteOperand(operandPosition + k, static_cast<uint8_t>(bytes[k]))) return false;
-  for (int k = 0; k < textCount; ++k)
-    if (!WriteTextEntry(textIndex + k, kTextChars, texts[k])) return false;
+  for (int k = 0; k < byteCount; ++k) {
+    if (!WriteOperand(operandPosition + k, static_cast<uint8_t>(bytes[k]), byteColumns[k]))
+      return false;
+  }
+  for (int k = 0; k < textCount; ++k) {
+    if (!WriteTextEntry(textIndex + k, kTextChars, texts[k], textColumns[k])) return false;
+  }
 
   uint8_t* slot = result_.image.data() + ScriptImage::kInstructionOffset + line.position;
   result_.instructionLines[static_cast<size_t>(line.position / 4)] = line.number;
+  result_.instructionColumns[static_cast<size_t>(line.position / 4)] = mnemonicColumn;
   slot[0] = static_cast<uint8_t>(form->info->opcode);
   slot[1] = static_cast<uint8_t>(operandPosition / 250);
   slot[2] = static_cast<uint8_t>(operandPosition % 250);
@@ -565,15 +699,16 @@ bool Assembler::EncodeTextEntry(const Line&) {
     return false;
   int length = -1;
   if (!ParseLength(&length)) return false;
+  const int column = AtEnd() ? endColumn_ : Peek().column;
   std::string text;
   if (!ParseText(&text)) return false;
   if (!AtEnd()) return Fail("one text per line");
   if (text.size() > kTextChars)
-    return Fail("the text is " + std::to_string(text.size()) + " characters long; at most " +
-                std::to_string(kTextChars));
+    return FailAt(column, "the text is " + std::to_string(text.size()) +
+                              " characters long; at most " + std::to_string(kTextChars));
   if (length < 0 && !text.empty() && static_cast<uint8_t>(text.back()) == kPadding)
-    return Fail("a text cannot end in \xE2\x96\xA0 (0xFE, the padding character)");
-  return WriteTextEntry(static_cast<int>(index), length < 0 ? kTextChars : length, text);
+    return FailAt(column, "a text cannot end in \xE2\x96\xA0 (0xFE, the padding character)");
+  return WriteTextEntry(static_cast<int>(index), length < 0 ? kTextChars : length, text, column);
 }
 
 bool Assembler::EncodeOperandBytes(const Line&) {
@@ -585,7 +720,8 @@ bool Assembler::EncodeOperandBytes(const Line&) {
     if (at >= ScriptImage::kOperandBytes)
       return Fail("operands past " + std::to_string(ScriptImage::kOperandBytes - 1));
     uint8_t value;
-    if (!ParseByte("an operand byte", &value) || !WriteOperand(at, value)) return false;
+    const int column = Peek().column;
+    if (!ParseByte("an operand byte", &value) || !WriteOperand(at, value, column)) return false;
   }
   return true;
 }
@@ -606,24 +742,27 @@ bool Assembler::EncodeMessage(const Line&) {
                 std::to_string(messageOwner_[index]));
   int length = -1;
   if (!ParseLength(&length)) return false;
+  const int column = AtEnd() ? endColumn_ : Peek().column;
   std::string text;
   if (!ParseText(&text)) return false;
   if (!AtEnd()) return Fail("one message per line");
   if (text.size() > kMessageChars)
-    return Fail("the message is " + std::to_string(text.size()) + " characters long; at most " +
-                std::to_string(kMessageChars));
+    return FailAt(column, "the message is " + std::to_string(text.size()) +
+                              " characters long; at most " + std::to_string(kMessageChars));
   if (length < 0 && text.find(static_cast<char>(kPadding)) != std::string::npos)
-    return Fail("a message cannot hold \xE2\x96\xA0 (0xFE): the line ends at it");
+    return FailAt(column, "a message cannot hold \xE2\x96\xA0 (0xFE): the line ends at it");
   uint8_t* entry =
       result_.image.data() + ScriptImage::kMessageOffset + index * ScriptImage::kMessageEntry;
   entry[0] = static_cast<uint8_t>(length < 0 ? kMessageChars : length);
   std::copy(text.begin(), text.end(), entry + 1);
   messageOwner_[index] = lineNumber_;
+  result_.messageColumns[static_cast<size_t>(index)] = column;
   nextMessage_ = index + 1;
   return true;
 }
 
-std::optional<Assembly> Assembler::Run(std::string_view source, std::string* error) {
+std::optional<Assembly> Assembler::Run(std::string_view source,
+                                       std::vector<Diagnostic>* errors) {
   // Everything starts as fill; the source then writes what it holds.
   Image& image = result_.image;
   std::fill(image.begin(), image.begin() + ScriptImage::kOperandOffset,
@@ -643,31 +782,37 @@ std::optional<Assembly> Assembler::Run(std::string_view source, std::string* err
 
   // Editors may put a byte order mark before the first line.
   if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
-  bool ok = FirstPass(source);
-  for (size_t k = 0; ok && k < lines_.size(); ++k) {
-    const Line& line = lines_[k];
+  // Every line is read whatever went wrong on the lines before it, so that one run names all
+  // the errors of a file.
+  FirstPass(source);
+  for (const Line& line : lines_) {
+    if (line.failed) continue;
     lineNumber_ = line.number;
+    endColumn_ = line.endColumn;
     tokens_ = &line.tokens;
     pos_ = line.start;
     switch (line.section) {
       case Section::kScript:
-        ok = Peek().text == ".raw" ? EncodeRaw(line) : EncodeInstruction(line);
+        Peek().text == ".raw" ? EncodeRaw(line) : EncodeInstruction(line);
         break;
       case Section::kTexts:
-        ok = EncodeTextEntry(line);
+        EncodeTextEntry(line);
         break;
       case Section::kOperands:
-        ok = EncodeOperandBytes(line);
+        EncodeOperandBytes(line);
         break;
       case Section::kMessages:
-        ok = EncodeMessage(line);
+        EncodeMessage(line);
         break;
     }
   }
-  if (!ok) {
-    if (error) *error = error_;
+  if (!errors_.empty()) {
+    std::stable_sort(errors_.begin(), errors_.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    if (errors) errors->insert(errors->end(), errors_.begin(), errors_.end());
     return std::nullopt;
   }
+  std::copy(operandOwner_.begin(), operandOwner_.end(), result_.operandLines.begin());
   std::copy(textOwner_.begin(), textOwner_.end(), result_.textLines.begin());
   std::copy(messageOwner_.begin(), messageOwner_.end(), result_.messageLines.begin());
   return std::move(result_);
@@ -675,9 +820,18 @@ std::optional<Assembly> Assembler::Run(std::string_view source, std::string* err
 
 }  // namespace
 
-std::optional<Assembly> Assemble(std::string_view source, std::string* error) {
+std::optional<Assembly> Assemble(std::string_view source, std::vector<Diagnostic>* errors) {
   Assembler assembler;
-  return assembler.Run(source, error);
+  return assembler.Run(source, errors);
+}
+
+std::optional<Assembly> Assemble(std::string_view source, std::string* error) {
+  std::vector<Diagnostic> errors;
+  std::optional<Assembly> assembly = Assemble(source, &errors);
+  if (!assembly && error && !errors.empty())
+    *error = std::to_string(errors[0].line) + ":" + std::to_string(errors[0].column) + ": " +
+             errors[0].text;
+  return assembly;
 }
 
 std::optional<Image> AssembleScript(std::string_view source, std::string* error) {

@@ -177,48 +177,95 @@ TEST(AssemblerTest, ErrorsNameTheLine) {
     std::string error;
   };
   const Case cases[] = {
-      {"CLEARSCREEN\n  FOO 1 2\n", "line 2: unknown mnemonic \"FOO\""},
+      {"CLEARSCREEN\n  FOO 1 2\n", "2:3: unknown mnemonic \"FOO\""},
       {Repeat("PRINTAT 1 1 1 1 \"x\"\n", 200) + "SHELL \"y\"\n",
-       "line 201: too many texts: SHELL's 1 texts would take entries 200 to 200; the table holds "
+       "201:1: too many texts: SHELL's 1 texts would take entries 200 to 200; the table holds "
        "200 (0 to 199)"},
-      {"WINDOW @text=199 1 1 1 1 1 1 no no \"\" \"\"", "line 1: too many texts"},
+      {"WINDOW @text=199 1 1 1 1 1 1 no no \"\" \"\"", "1:1: too many texts"},
       {Repeat("NEEDSPACE 0\n", 119) + "CALL 0\nNEEDSPACE 0\n",
-       "line 121: operands past 959: NEEDSPACE's 8 operand bytes would take positions 954 to 961"},
-      {"PRINTAT @op=957 1 1 1 1 \"x\"", "line 1: operands past 959"},
-      {Repeat("END\n", 236), "line 236: too many instructions: the area holds 235"},
-      {"CALL nowhere", "line 1: unknown label \"nowhere\""},
-      {"a: END\na: END", "line 2: the label \"a\" is defined twice"},
-      {"END\n8: END", "line 2: this instruction is at position 4, not 8"},
-      {"SHELL 81*\"x\"", "line 1: the text is 81 characters long; at most 80"},
-      {"SHELL \"price €\"", "line 1: \"€\" has no code page 437 character"},
-      {"SHELL \"x\" + 254", "line 1: a text cannot end in"},
-      {"SHELL \"open", "line 1: the text has no closing quote"},
-      {"SHELL \"a\tb\"", "line 1: a control character in a text"},
-      {"PRINTAT 1 1 1 256 \"x\"", "line 1: PRINTAT bg must be 0 to 255, not 256"},
-      {"PRINTAT 1 1 1 \"x\"", "line 1: expected a number for PRINTAT bg"},
-      {"PRINTAT 1 1 1 1", "line 1: PRINTAT is missing its operand \"text\""},
-      {"CLEARSCREEN 1", "line 1: too many operands for CLEARSCREEN (it takes nothing)"},
-      {"PRINTAT 1 1 1 1 \"x\" 5", "line 1: too many operands for PRINTAT (it takes col row fg bg"},
-      {"PRINTAT colour=1", "line 1: PRINTAT has no operand \"colour\""},
-      {"PRINTAT col=1 col=2", "line 1: PRINTAT col is given twice"},
+       "121:1: operands past 959: NEEDSPACE's 8 operand bytes would take positions 954 to 961"},
+      {"PRINTAT @op=957 1 1 1 1 \"x\"", "1:1: operands past 959"},
+      {Repeat("END\n", 236), "236:1: too many instructions: the area holds 235"},
+      {"CALL nowhere", "1:6: unknown label \"nowhere\""},
+      {"a: END\na: END", "2:1: the label \"a\" is defined twice"},
+      {"END\n8: END", "2:1: this instruction is at position 4, not 8"},
+      {"SHELL 81*\"x\"", "1:7: the text is 81 characters long; at most 80"},
+      {"SHELL \"price €\"", "1:7: \"€\" has no code page 437 character"},
+      {"SHELL \"x\" + 254", "1:7: a text cannot end in"},
+      {"SHELL \"open", "1:7: the text has no closing quote"},
+      {"SHELL \"a\tb\"", "1:7: a control character in a text"},
+      {"PRINTAT 1 1 1 256 \"x\"", "1:15: PRINTAT bg must be 0 to 255, not 256"},
+      {"PRINTAT 1 1 1 \"x\"", "1:15: expected a number for PRINTAT bg"},
+      {"PRINTAT 1 1 1 1", "1:16: PRINTAT is missing its operand \"text\""},
+      {"CLEARSCREEN 1", "1:13: too many operands for CLEARSCREEN (it takes nothing)"},
+      {"PRINTAT 1 1 1 1 \"x\" 5", "1:21: too many operands for PRINTAT (it takes col row fg bg"},
+      {"PRINTAT colour=1", "1:9: PRINTAT has no operand \"colour\""},
+      {"PRINTAT col=1 col=2", "1:15: PRINTAT col is given twice"},
       {"CALL @op=3 0\nCALL @op=3 4",
-       "line 2: operand byte 4 was already given another value on line 1"},
+       "2:13: operand byte 4 was already given another value on line 1"},
       {".messages\n" + std::string("\"") + std::string(71, 'm') + "\"",
-       "line 2: the message is 71 characters long; at most 70"},
-      {".messages\n3: \"a\"\n3: \"b\"", "line 3: message 3 is already given on line 2"},
-      {".messages\n78: \"a\"\n\"b\"", "line 3: too many messages"},
-      {".messages\n\"a\" + 254 + \"b\"", "line 2: a message cannot hold"},
-      {".texts\n200: \"x\"", "line 2: a text index must be 0 to 199, not 200"},
-      {".operands\n959: 1 2", "line 2: operands past 959"},
-      {".stuff", "line 1: unknown section \".stuff\""},
-      {".raw 1 2 3", "line 1: expected a number for a byte of a raw slot"},
-      {"NEEDSPACE 100000000", "line 1: NEEDSPACE bytes must be 0 to 99999999"},
+       "2:1: the message is 71 characters long; at most 70"},
+      {".messages\n3: \"a\"\n3: \"b\"", "3:4: message 3 is already given on line 2"},
+      {".messages\n78: \"a\"\n\"b\"", "3:1: too many messages"},
+      {".messages\n\"a\" + 254 + \"b\"", "2:1: a message cannot hold"},
+      {".texts\n200: \"x\"", "2:1: a text index must be 0 to 199, not 200"},
+      {".operands\n959: 1 2", "2:8: operands past 959"},
+      {".stuff", "1:1: unknown section \".stuff\""},
+      {".raw 1 2 3", "1:11: expected a number for a byte of a raw slot"},
+      {"NEEDSPACE 100000000", "1:11: NEEDSPACE bytes must be 0 to 99999999"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(AssembleScript(c.source, &error).has_value()) << c.source;
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.source;
   }
+}
+
+// One run names every error of a file, each where it stands; a line with an error does not
+// shift the positions of the lines after it.
+TEST(AssemblerTest, EveryErrorOfAFileComesInOneRun) {
+  std::vector<Diagnostic> errors;
+  EXPECT_FALSE(Assemble("CLEARSCREEN\n"
+                        "  PRINTAT 1 1 7 0 \"open\n"
+                        "  CALL nowhere\n"
+                        "12: END\n"
+                        "twice: END\n"
+                        "twice: END\n"
+                        "  SHELL \"€\"\n",
+                        &errors));
+  std::vector<std::string> got;
+  for (const Diagnostic& d : errors)
+    got.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.text);
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "2:19 the text has no closing quote",
+                     "3:8 unknown label \"nowhere\"",
+                     "6:1 the label \"twice\" is defined twice; the first stands on line 5",
+                     "7:9 \"€\" has no code page 437 character",
+                 }));
+}
+
+TEST(AssemblerTest, MisspeltNamesGetTheNearestOne) {
+  struct Case {
+    const char* source;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"end", "unknown mnemonic \"end\"; did you mean END?"},
+      {"PRINTTA 1 1 7 0 \"x\"", "did you mean PRINTAT?"},
+      {"CLEARSCRN", "did you mean CLEARSCREEN?"},
+      {"quit: END\nCALL qiut", "unknown label \"qiut\"; did you mean \"quit\"?"},
+      {"PRINTAT 1 1 7 colour=0 \"x\"", "has no operand \"colour\" (it takes"},
+      {"PRINTAT 1 1 7 gb=0 \"x\"", "has no operand \"gb\" (did you mean bg?"},
+      {".mesages", "unknown section \".mesages\"; did you mean \".messages\"?"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(AssembleScript(c.source, &error).has_value()) << c.source;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.source << "\n" << error;
+  }
+  std::string error;
+  AssembleScript("FROBNICATE", &error);
+  EXPECT_EQ(error, "1:1: unknown mnemonic \"FROBNICATE\"");
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ class Checker {
         stock_(stock) {}
 
   std::vector<Finding> Run() {
+    for (int s = 0; s < kSlots; ++s)
+      if (assembly_.instructionLines[static_cast<size_t>(s)] > 0)
+        lineColumns_[assembly_.instructionLines[static_cast<size_t>(s)]] =
+            assembly_.instructionColumns[static_cast<size_t>(s)];
+    for (int k = 0; k < ScriptImage::kTexts; ++k)
+      if (assembly_.textLines[static_cast<size_t>(k)] > 0)
+        lineColumns_.emplace(assembly_.textLines[static_cast<size_t>(k)],
+                             assembly_.textColumns[static_cast<size_t>(k)]);
+    for (int k = 0; k < ScriptImage::kMessages; ++k)
+      if (assembly_.messageLines[static_cast<size_t>(k)] > 0)
+        lineColumns_.emplace(assembly_.messageLines[static_cast<size_t>(k)],
+                             assembly_.messageColumns[static_cast<size_t>(k)]);
     Decode();
     FindBlocks();
     CheckTargets();
@@ -62,11 +74,16 @@ class Checker {
   }
 
  private:
-  void Error(int line, std::string text) {
-    findings_.push_back({Finding::Severity::kError, line, std::move(text)});
+  // A finding on a line; the column is that of the instruction written there when none is given.
+  void Error(int line, std::string text, int column = 0) {
+    Add(Finding::Severity::kError, line, column, std::move(text));
   }
-  void Warn(int line, std::string text) {
-    findings_.push_back({Finding::Severity::kWarning, line, std::move(text)});
+  void Warn(int line, std::string text, int column = 0) {
+    Add(Finding::Severity::kWarning, line, column, std::move(text));
+  }
+  void Add(Finding::Severity severity, int line, int column, std::string text) {
+    if (column == 0 && line > 0) column = lineColumns_.count(line) ? lineColumns_.at(line) : 1;
+    findings_.push_back({severity, line, column, std::move(text)});
   }
 
   const Decoded& At(int position) const { return slots_[static_cast<size_t>(position / 4)]; }
@@ -605,6 +622,7 @@ class Checker {
   std::map<int, Routine> routines_;
   std::set<int> reached_;
   std::vector<Finding> findings_;
+  std::map<int, int> lineColumns_;  // line -> the column of what it holds
 };
 
 }  // namespace

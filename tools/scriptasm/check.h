@@ -9,16 +9,11 @@
 
 namespace scriptasm {
 
-struct Finding {
-  enum class Severity { kError, kWarning };
-  Severity severity;
-  int line;  // source line; 0 when the finding belongs to no line
-  std::string text;
-};
+using Finding = Diagnostic;
 
 // Checks an assembled script. stockMessages, when given, is an image whose message lines are the
 // engine's standard dialog texts: a line kept as it stands there is not reported as unused.
-// Findings come in source line order.
+// Findings come in source line order, each with the line and column it is about.
 std::vector<Finding> CheckScript(const Assembly& assembly, const Image* stockMessages = nullptr);
 
 }  // namespace scriptasm

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "install/script/engine_mark.h"
 #include "platform/bios/cp437.h"
 #include "tools/scriptasm/operand_forms.h"
 #include "tools/scriptasm/scriptasm.h"
@@ -321,7 +322,9 @@ std::string ImageAsCpp(std::span<const uint8_t, kImageSize> image, std::string_v
   if (!header.empty()) out += "#include \"" + std::string(header) + "\"\n\n";
   out += "#include <cstdint>\n#include <span>\n\n";
   if (!nameSpace.empty()) out += "namespace " + std::string(nameSpace) + " {\n\n";
-  out += "namespace {\n\nconstexpr uint8_t kImage[" + size + "] = {\n";
+  // In a section of its own, so that scriptasm dis finds the image in the executable.
+  out += "namespace {\n\n[[gnu::section(\"" + std::string(engine::kImageSection) +
+         "\")]] constexpr uint8_t kImage[" + size + "] = {\n";
   for (int k = 0; k < kImageSize; k += 16) {
     out += "   ";
     for (int j = k; j < std::min(k + 16, kImageSize); ++j) {

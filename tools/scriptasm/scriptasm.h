@@ -38,6 +38,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "install/script/script_image.h"
 
@@ -45,6 +46,17 @@ namespace scriptasm {
 
 inline constexpr int kImageSize = engine::ScriptImage::kSize;
 using Image = std::array<uint8_t, kImageSize>;
+
+// A finding about a source file: an assembler error, or a check's error or warning.
+struct Diagnostic {
+  enum class Severity { kError, kWarning };
+  Severity severity = Severity::kError;
+  int line = 0;    // source line, from 1; 0 when it belongs to no line
+  int column = 0;  // character on the line, from 1; 0 when it belongs to the whole line
+  std::string text;
+};
+
+inline constexpr int kOperandBytes = engine::ScriptImage::kOperandBytes;
 
 struct Assembly {
   Image image{};
@@ -54,10 +66,19 @@ struct Assembly {
   std::array<int, engine::ScriptImage::kInstructionBytes / 4> instructionLines{};
   std::array<int, engine::ScriptImage::kTexts> textLines{};
   std::array<int, engine::ScriptImage::kMessages> messageLines{};
+  // Where on its line each of those begins: an instruction's mnemonic, a text, a message's text;
+  // and the line and column of the source that gave each operand byte.
+  std::array<int, engine::ScriptImage::kInstructionBytes / 4> instructionColumns{};
+  std::array<int, engine::ScriptImage::kTexts> textColumns{};
+  std::array<int, engine::ScriptImage::kMessages> messageColumns{};
+  std::array<int, kOperandBytes> operandLines{};
+  std::array<int, kOperandBytes> operandColumns{};
 };
 
-// Assembles script source. On failure returns nullopt and sets *error (when given) to one line:
-// "line N: what is wrong".
+// Assembles script source. On failure returns nullopt and adds every error found to *errors (at
+// most one a line; all lines are read).
+std::optional<Assembly> Assemble(std::string_view source, std::vector<Diagnostic>* errors);
+// The same, with the first error as one line: "LINE:COLUMN: what is wrong".
 std::optional<Assembly> Assemble(std::string_view source, std::string* error);
 std::optional<Image> AssembleScript(std::string_view source, std::string* error);
 

@@ -83,7 +83,7 @@ TEST_F(ScriptasmProgram, ReportsErrorsAndKeepsTheOldOutput) {
   WriteFile(dir_ / "out.img", "old");
   WriteFile(dir_ / "bad.tsc", "CLEARSCREEN\nJUMP 4\n");
   EXPECT_EQ(Run({"asm", (dir_ / "bad.tsc").string(), (dir_ / "out.img").string()}), 1);
-  EXPECT_NE(err_.find("bad.tsc: line 2: unknown mnemonic \"JUMP\""), std::string::npos) << err_;
+  EXPECT_NE(err_.find("bad.tsc:2:1: error: unknown mnemonic \"JUMP\""), std::string::npos) << err_;
   EXPECT_EQ(ReadFile(dir_ / "out.img"), "old");
 
   WriteFile(dir_ / "short.img", std::string(100, '\0'));
@@ -98,10 +98,10 @@ TEST_F(ScriptasmProgram, ReportsErrorsAndKeepsTheOldOutput) {
 TEST_F(ScriptasmProgram, CheckSaysWhereAndFailsOnlyOnErrors) {
   WriteFile(dir_ / "warned.tsc", "END\nPRINTAT 1 1 7 0 \"dead\"\n");
   EXPECT_EQ(Run({"check", (dir_ / "warned.tsc").string()}), 0);
-  EXPECT_NE(out_.find("warned.tsc:2: warning: no road reaches"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("warned.tsc:2:1: warning: no road reaches"), std::string::npos) << out_;
   WriteFile(dir_ / "wrong.tsc", "WAITKEY ENTER ESC 0 0\nIFKEY ESC 7\nEND\n");
   EXPECT_EQ(Run({"check", (dir_ / "wrong.tsc").string()}), 1);
-  EXPECT_NE(out_.find("wrong.tsc:2: error: IFKEY target"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("wrong.tsc:2:1: error: IFKEY target"), std::string::npos) << out_;
   WriteFile(dir_ / "clean.tsc", "END\n");
   EXPECT_EQ(Run({"check", (dir_ / "clean.tsc").string()}), 0);
   EXPECT_EQ(out_, "");
@@ -187,11 +187,50 @@ TEST_F(BuiltInstaller, BuildRefusesWhatItCannotDoAndWritesNothing) {
                  (dir_ / "SETUP.EXE").string()}),
             1);
   EXPECT_NE(err_.find("cannot read the installer"), std::string::npos) << err_;
+  // Only an installer engine of this package takes a script, whatever the file is called.
+  fs::copy_file(Scriptasm(), dir_ / "tirax-install");
+  for (const std::string& notAnEngine : {std::string("/etc/passwd"), Scriptasm(),
+                                         (dir_ / "tirax-install").string()}) {
+    EXPECT_EQ(Run({"build", "--engine", notAnEngine, (dir_ / "own.tsc").string(),
+                   (dir_ / "SETUP.EXE").string()}),
+              1)
+        << notAnEngine;
+    EXPECT_NE(err_.find(notAnEngine + " is not an installer engine"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(dir_ / "SETUP.EXE"));
+  }
   WriteFile(dir_ / "bad.tsc", "JUMP 4\n");
   EXPECT_EQ(Run({"build", (dir_ / "bad.tsc").string(), (dir_ / "SETUP.EXE").string()}), 1);
   EXPECT_FALSE(fs::exists(dir_ / "SETUP.EXE"));
   EXPECT_EQ(Run({"run", (dir_ / "bad.tsc").string()}), 1);
   EXPECT_NE(err_.find("unknown mnemonic"), std::string::npos) << err_;
+}
+
+// build and run check the script first: an error the check finds refuses (nothing written, no
+// run), a warning is said and the installer is built all the same.
+TEST_F(BuiltInstaller, BuildAndRunRefuseWhatCheckFindsWrong) {
+  WriteFile(dir_ / "jump.tsc", "WAITKEY ENTER ESC 0 0\nIFKEY ESC 6\nEND\n");
+  WriteFile(dir_ / "SETUP.EXE", "old");
+  EXPECT_EQ(Run({"build", (dir_ / "jump.tsc").string(), (dir_ / "SETUP.EXE").string()}), 1);
+  EXPECT_NE(err_.find("jump.tsc:2:1: error: IFKEY target: position 6"), std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("nothing was written"), std::string::npos) << err_;
+  EXPECT_EQ(ReadFile(dir_ / "SETUP.EXE"), "old");
+  Headless refused = Headlessly(Scriptasm(), {"run", (dir_ / "jump.tsc").string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.firstRow, "") << "nothing ran";
+
+  WriteFile(dir_ / "warned.tsc", "CLEARSCREEN\nWAITKEY ENTER 0 0 0\nEND\nPRINTAT 1 1 7 0 \"x\"\n");
+  ASSERT_EQ(Run({"build", (dir_ / "warned.tsc").string(), (dir_ / "SETUP.EXE").string()}), 0)
+      << err_;
+  EXPECT_NE(err_.find("warned.tsc:4:1: warning: no road reaches"), std::string::npos) << err_;
+  EXPECT_EQ(Headlessly((dir_ / "SETUP.EXE").string()).status, 0);
+  // An installer built so is an engine too: building onto it replaces its script.
+  ASSERT_EQ(Run({"build", "--engine", (dir_ / "SETUP.EXE").string(), (dir_ / "own.tsc").string(),
+                 (dir_ / "AGAIN.EXE").string()}),
+            0)
+      << err_;
+  EXPECT_EQ(Headlessly((dir_ / "AGAIN.EXE").string()).firstRow,
+            "An installer of my own" + std::string(58, ' '));
 }
 
 }  // namespace

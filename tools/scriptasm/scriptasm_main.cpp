@@ -10,6 +10,7 @@
 //   scriptasm run SOURCE [ARGUMENTS]
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 
 #include "install/engine/startup.h"
 #include "install/script/attached_image.h"
+#include "install/script/engine_mark.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host_main.h"
 #include "tools/common/host_files.h"
@@ -47,9 +49,10 @@ constexpr platform::ProgramUsage kUsage{
     "scriptasm asm --cpp [--function NS::NAME] [--include HEADER] SOURCE OUT.cpp\n"
     "scriptasm dis IMAGE.img [OUT]\n"
     "scriptasm --help | --version",
-    "check reports what is wrong with a script, with its lines (errors make the status 1);\n"
-    "build writes OUT, an installer that runs the script (INSTALLER: tirax-install, found beside\n"
-    "scriptasm when not named); run assembles the script and runs it at once, in the terminal or\n"
+    "check reports what is wrong with a script as FILE:LINE:COLUMN: error|warning: TEXT (errors\n"
+    "make the status 1); build and run check first and refuse a script with errors. build writes\n"
+    "OUT, an installer that runs the script (INSTALLER: tirax-install or an installer built from\n"
+    "it, found beside scriptasm when not named); run runs the script at once, in the terminal or\n"
     "headless with DOS_KEYS; asm assembles source into a script image (or a C++ array of it);\n"
     "dis prints an image back as source, to standard output or OUT.\n"};
 
@@ -73,16 +76,47 @@ bool WriteFile(const std::string& path, std::string_view contents, bool executab
   return false;
 }
 
-// Reads and assembles a source file; on failure says why on standard error.
-std::optional<scriptasm::Assembly> AssembleFile(const std::string& path) {
+// Diagnostics as compilers write them, FILE:LINE:COLUMN: error|warning: TEXT, so that editors
+// take the reader to the place.
+void Report(std::ostream& out, const std::string& path,
+            const std::vector<scriptasm::Diagnostic>& diagnostics) {
+  for (const scriptasm::Diagnostic& d : diagnostics) {
+    out << path << ":";
+    if (d.line > 0) out << d.line << ":" << std::max(d.column, 1) << ":";
+    out << (d.severity == scriptasm::Diagnostic::Severity::kError ? " error: " : " warning: ")
+        << d.text << "\n";
+  }
+}
+
+// Reads and assembles a source file; on failure says why, every error, on `out`.
+std::optional<scriptasm::Assembly> AssembleFile(const std::string& path,
+                                                std::ostream& out = std::cerr) {
   std::string source;
   if (!ReadFile(path, &source)) {
     std::cerr << "scriptasm: cannot read " << path << "\n";
     return std::nullopt;
   }
-  std::string error;
-  std::optional<scriptasm::Assembly> assembly = scriptasm::Assemble(source, &error);
-  if (!assembly) std::cerr << path << ": " << error << "\n";
+  std::vector<scriptasm::Diagnostic> errors;
+  std::optional<scriptasm::Assembly> assembly = scriptasm::Assemble(source, &errors);
+  if (!assembly) Report(out, path, errors);
+  return assembly;
+}
+
+// Assembles and checks a source file for build and run: errors refuse, warnings are said and
+// the work goes on. Both go to standard error.
+std::optional<scriptasm::Assembly> AssembleChecked(const std::string& path) {
+  std::optional<scriptasm::Assembly> assembly = AssembleFile(path);
+  if (!assembly) return std::nullopt;
+  std::optional<scriptasm::Image> stock =
+      scriptasm::AssembleScript(scriptasm::kShippedScriptSource, nullptr);
+  const std::vector<scriptasm::Finding> findings =
+      scriptasm::CheckScript(*assembly, stock ? &*stock : nullptr);
+  Report(std::cerr, path, findings);
+  for (const scriptasm::Finding& f : findings)
+    if (f.severity == scriptasm::Finding::Severity::kError) {
+      std::cerr << "scriptasm: " << path << " has errors; nothing was written\n";
+      return std::nullopt;
+    }
   return assembly;
 }
 
@@ -146,20 +180,18 @@ int Disassemble(const std::vector<std::string>& args) {
 
 int Check(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("check needs one SOURCE");
-  std::optional<scriptasm::Assembly> assembly = AssembleFile(args[0]);
+  // Its report is its output: errors of every kind go to standard output together.
+  std::optional<scriptasm::Assembly> assembly = AssembleFile(args[0], std::cout);
   if (!assembly) return 1;
   // Message lines kept as the shipped script has them are the engine's standard dialog texts.
   std::optional<scriptasm::Image> stock =
       scriptasm::AssembleScript(scriptasm::kShippedScriptSource, nullptr);
-  bool failed = false;
-  for (const scriptasm::Finding& f : scriptasm::CheckScript(*assembly, stock ? &*stock : nullptr)) {
-    const bool error = f.severity == scriptasm::Finding::Severity::kError;
-    failed = failed || error;
-    std::cout << args[0] << ":";
-    if (f.line > 0) std::cout << f.line << ":";
-    std::cout << (error ? " error: " : " warning: ") << f.text << "\n";
-  }
-  return failed ? 1 : 0;
+  const std::vector<scriptasm::Finding> findings =
+      scriptasm::CheckScript(*assembly, stock ? &*stock : nullptr);
+  Report(std::cout, args[0], findings);
+  for (const scriptasm::Finding& f : findings)
+    if (f.severity == scriptasm::Finding::Severity::kError) return 1;
+  return 0;
 }
 
 // The installer to attach an image to: the one named, else the one installed beside scriptasm,
@@ -189,7 +221,7 @@ int Build(const std::vector<std::string>& args) {
       files.push_back(args[k]);
   }
   if (files.size() != 2) return Usage("build needs a SOURCE and an OUT");
-  std::optional<scriptasm::Assembly> assembly = AssembleFile(files[0]);
+  std::optional<scriptasm::Assembly> assembly = AssembleChecked(files[0]);
   if (!assembly) return 1;
   std::optional<std::string> enginePath = FindEngine(engine);
   if (!enginePath) {
@@ -201,6 +233,11 @@ int Build(const std::vector<std::string>& args) {
     std::cerr << "scriptasm: cannot read the installer " << *enginePath << "\n";
     return 1;
   }
+  if (!engine::IsInstallerEngine(executable)) {
+    std::cerr << "scriptasm: " << *enginePath
+              << " is not an installer engine (tirax-install, or an installer built from it)\n";
+    return 1;
+  }
   if (!WriteFile(files[1], engine::AttachImage(executable, assembly->image), true)) {
     return 1;
   }
@@ -209,7 +246,7 @@ int Build(const std::vector<std::string>& args) {
 
 int Run(const std::vector<std::string>& args) {
   if (args.empty()) return Usage("run needs a SOURCE");
-  std::optional<scriptasm::Assembly> assembly = AssembleFile(args[0]);
+  std::optional<scriptasm::Assembly> assembly = AssembleChecked(args[0]);
   if (!assembly) return 1;
   const engine::ScriptImage image(assembly->image);
   std::vector<std::string> argText = {"scriptasm"};
