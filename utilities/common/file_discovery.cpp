@@ -29,6 +29,13 @@ bool FileExists(platform::DosFs& dos, std::string_view name) {
   return !IsWildcard(name) && !FirstMatch(dos, name).empty();
 }
 
+std::vector<std::string> MatchingNames(platform::DosFs& dos, std::string_view pattern) {
+  std::vector<std::string> names;
+  for (std::string name = FirstMatch(dos, pattern); !name.empty(); name = NextMatch(dos))
+    names.push_back(std::move(name));
+  return names;
+}
+
 int32_t CountMatchingFiles(platform::DosFs& dos, std::string_view pattern) {
   if (FirstMatch(dos, pattern).empty()) return 0;
   int32_t count = 1;

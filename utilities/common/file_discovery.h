@@ -20,6 +20,10 @@ std::string NextMatch(platform::DosFs& dos);
 // True when a file of exactly this name is in the current directory.
 bool FileExists(platform::DosFs& dos, std::string_view name);
 
+// Every name matching pattern, in directory order, from one search: what counting and then
+// collecting give, for one reading of the directory in place of two.
+std::vector<std::string> MatchingNames(platform::DosFs& dos, std::string_view pattern);
+
 int32_t CountMatchingFiles(platform::DosFs& dos, std::string_view pattern);
 // The first count names of a new search; entry 0 holds the name the one-based lists call 1.
 // Callers count first and collect right away.

@@ -24,6 +24,7 @@ TEST_F(FileDiscoveryTest, NothingMatchingCountsZeroAndCollectsNothing) {
   dir.Write("README.TXT", "x");
   EXPECT_EQ(CountMatchingFiles(fm.machine.dos, "*.R*"), 0);
   EXPECT_TRUE(CollectMatchingNames(fm.machine.dos, "*.R*", 0).empty());
+  EXPECT_TRUE(MatchingNames(fm.machine.dos, "*.R*").empty());
   EXPECT_EQ(FirstMatch(fm.machine.dos, "*.R*"), "");
 }
 
@@ -35,6 +36,8 @@ TEST_F(FileDiscoveryTest, CountsAndCollectsOrdinaryFilesOnly) {
   std::vector<std::string> names = CollectMatchingNames(fm.machine.dos, "*.R*", count);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A.R01", "B.R", "C.RAW"})) << "bare, upper case";
+  EXPECT_EQ(MatchingNames(fm.machine.dos, "*.R*"), CollectMatchingNames(fm.machine.dos, "*.R*", 3))
+      << "one search gives what counting and collecting give, in the same order";
 }
 
 TEST_F(FileDiscoveryTest, ExistenceOfOneName) {

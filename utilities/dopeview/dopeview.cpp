@@ -91,10 +91,8 @@ class Dopeview {
 
   // The tables in the current directory, sorted and numbered without gaps.
   std::vector<std::string> FindTables() {
-    const int32_t matches = utilities::CountMatchingFiles(machine_.dos, kRangeTablePattern);
     std::vector<std::string> names;
-    for (std::string& n :
-         utilities::CollectMatchingNames(machine_.dos, kRangeTablePattern, matches))
+    for (std::string& n : utilities::MatchingNames(machine_.dos, kRangeTablePattern))
       if (IsRangeTableName(n)) names.push_back(std::move(n));
     if (names.empty()) return names;
     heading_ = std::to_string(names.size()) + " TIRAX-generated Range " +

@@ -65,8 +65,7 @@ std::string TrajectoryPattern(TrajectoryForm form) {
 std::vector<std::string> FindTrajectoryFiles(platform::DosFs& dos, TrajectoryForm form) {
   const std::string pattern = TrajectoryPattern(form);
   std::vector<std::string> names;
-  for (std::string& name :
-       utilities::CollectMatchingNames(dos, pattern, utilities::CountMatchingFiles(dos, pattern)))
+  for (std::string& name : utilities::MatchingNames(dos, pattern))
     if (IsTrajectoryName(name, FormatLetters(form)) && IsTrajectoryFile(dos, name))
       names.push_back(std::move(name));
   return names;
