@@ -1,4 +1,4 @@
-# What `cmake --install` puts in place and what `cpack -G DEB` packs: the programs under their
+# What `cmake --install` puts in place (and what debian/rules packs): the programs under their
 # Linux names, a manual page for each (gzipped), the README, the licence as a Debian copyright file
 # and a changelog.
 include(GNUInstallDirs)
@@ -8,47 +8,29 @@ set(tirax_programs
   tirax-screens)
 install(TARGETS ${tirax_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The maintainer named in the package; a packager sets their own.
-set(TIRAX_MAINTAINER "the TIRAX companion team <tirax-companion@users.noreply.invalid>"
-  CACHE STRING "Maintainer of the Debian package: Name <address>")
-
-# The licence in Debian's machine-readable copyright form, made from LICENSE so the text is kept
-# once: each line indented by one space, empty lines as " .".
-file(READ ${CMAKE_SOURCE_DIR}/LICENSE license_text)
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${license_text}")
-set(copyright_holder "${CMAKE_MATCH_1}")
-string(STRIP "${license_text}" license_body)
-string(REGEX REPLACE "\n\n" "\n.\n" license_body "${license_body}")
-string(REPLACE "\n" "\n " license_body "${license_body}")
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/doc/copyright CONTENT
-"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: tirax-companion
-
-Files: *
-Copyright: ${copyright_holder}
-License: Expat
- ${license_body}
-" @ONLY)
-# A package built from its own sources has one changelog, dated by SOURCE_DATE_EPOCH when that is
-# set (reproducible builds), else by the configure.
-string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog CONTENT
-"tirax-companion (${PROJECT_VERSION}) unstable; urgency=medium
-
-  * Release ${PROJECT_VERSION}.
-
- -- ${TIRAX_MAINTAINER}  ${changelog_date}
-" @ONLY)
-find_program(GZIP_PROGRAM gzip REQUIRED)
-execute_process(COMMAND ${GZIP_PROGRAM} -9nf ${CMAKE_BINARY_DIR}/doc/changelog)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documents: README, the licence in Debian's machine-readable copyright form and the
+# changelog, both kept once in debian/. A Debian package build turns this off
+# (-DTIRAX_PACKAGE_DOCS=OFF): debhelper installs the same files from debian/ itself.
+option(TIRAX_PACKAGE_DOCS "Install README, copyright and changelog into the doc directory" ON)
+if(TIRAX_PACKAGE_DOCS)
+  find_program(GZIP_PROGRAM gzip REQUIRED)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/doc)
+  # Compressed as Debian wants: best, without name or time (-9n), so the same text gives the same
+  # bytes.
+  execute_process(COMMAND ${GZIP_PROGRAM} -9n -c ${CMAKE_SOURCE_DIR}/debian/changelog
+    OUTPUT_FILE ${CMAKE_BINARY_DIR}/doc/changelog.gz RESULT_VARIABLE gzip_result)
+  if(NOT gzip_result EQUAL 0)
+    message(FATAL_ERROR "gzip of debian/changelog failed: ${gzip_result}")
+  endif()
+  install(FILES README.md ${CMAKE_SOURCE_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 # Manual pages: written in scdoc's source form under docs/man, turned into pages by the build.
 # Without scdoc the programs still build and install, only without their pages.
 if(TIRAX_MAN)
   find_program(SCDOC_PROGRAM scdoc)
+  find_program(GZIP_PROGRAM gzip REQUIRED)
   if(NOT SCDOC_PROGRAM)
     message(WARNING "scdoc not found: the manual pages are left out (apt-get install scdoc)")
   endif()
@@ -78,30 +60,3 @@ if(TIRAX_MAN AND SCDOC_PROGRAM)
   add_custom_target(man-pages ALL DEPENDS ${pages})
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-
-# cpack -G DEB (from the build directory): one package of all programs for /usr, its run-time
-# dependencies found by dpkg-shlibdeps from the libraries the programs link.
-set(CPACK_PACKAGE_NAME tirax-companion)
-set(CPACK_PACKAGE_VENDOR "the TIRAX companion team")
-set(CPACK_PACKAGE_CONTACT "${TIRAX_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TIRAX_MAINTAINER}")
-# Debian wants the summary and each line of the description under 80 characters.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "TIRAX ballistics companions: installer, trajectory converter, range tables")
-set(CPACK_PACKAGE_DESCRIPTION
-  "The text-mode companion programs of TIRAX, for Linux terminals:\n\
-tirax-install runs the installation script compiled into it, trajconv\n\
-converts trajectory files between 51 and 101 points, dopeview lists,\n\
-renumbers and pages range tables; with doscmd, keycodes and the authors'\n\
-tools scriptasm, lzwpack and lzwunpack, tirax-screens to look at unattended\n\
-runs, and tirax-demo-data to try them on.")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_GENERATOR DEB)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Printing goes to lp(1) when it is there, else to a file.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
-include(CPack)

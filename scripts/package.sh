@@ -1,29 +1,42 @@
 #!/usr/bin/env bash
-# Builds the Debian package the way a packager would: a plain Release build without tests or
-# benchmarks (so neither GoogleTest nor Google Benchmark is needed), then `cpack -G DEB`. Then
-# checks it: its run-time dependencies, that apt would install it here, that its programs,
-# unpacked into a temporary root, answer --help from PATH, and what lintian says.
+# Builds the Debian package as a packager does: the source tree, as it stands, copied into a clean
+# place, then `dpkg-buildpackage -us -uc -b` there (debian/rules: debhelper on CMake; the upstream
+# tests that need no terminal, browser or emulator run during the build unless
+# DEB_BUILD_OPTIONS=nocheck). Then checks the result: its run-time dependencies, that apt would
+# install it here, that its programs, unpacked into a temporary root, answer --help from PATH, and
+# that lintian finds no error and no warning on the .deb and the .changes.
 # usage: scripts/package.sh [BUILD_DIR]   (default build-package; the .deb is left there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-package}
+source=$PWD
+build=$(realpath -m "${1:-build-package}")
 jobs=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 
-# Debian's hardening flags (stack protector, fortified calls, read-only relocations bound at start)
-# as a Debian package build would take them, when dpkg-buildflags is here.
-cxxflags="" ldflags=""
-if command -v dpkg-buildflags >/dev/null; then
-  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-  cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-  ldflags=$(dpkg-buildflags --get LDFLAGS)
+# The tree as it stands (tracked files and new ones git does not ignore; everything but build
+# output where this is no git checkout), never the build directories.
+tree=$build/tirax-companion-$version
+rm -rf "$build"
+mkdir -p "$tree"
+if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$source" ls-files -z --cached --others --exclude-standard |
+    (cd "$source" && xargs -0 cp --parents -t "$tree" 2>/dev/null || true)
+  git -C "$source" ls-files -z --cached --others --exclude-standard |
+    (cd "$source" && while IFS= read -r -d '' f; do [ -e "$f" ] || [ -L "$f" ] || continue
+       [ -e "$tree/$f" ] || [ -L "$tree/$f" ] || { echo "package: could not copy $f" >&2; exit 1; }; done)
+else
+  tar -C "$source" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$tree" -xf -
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTIRAX_BENCH=OFF \
-  -DTIRAX_WERROR="${TIRAX_WERROR:-OFF}" -DCMAKE_CXX_FLAGS="$cxxflags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build" -j "$jobs"
-rm -f "$build"/*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/*.deb)
+
+echo "package: dpkg-buildpackage in $tree"
+(cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
+  dpkg-buildpackage -us -uc -b >"$build/build.log" 2>&1) || {
+  tail -n 60 "$build/build.log"
+  echo "package: dpkg-buildpackage failed (whole log: $build/build.log)" >&2
+  exit 1
+}
+deb=$(ls "$build"/tirax-companion_"$version"_*.deb)
+changes=$(ls "$build"/tirax-companion_"$version"_*.changes)
 echo "package: $deb ($(du -h "$deb" | cut -f1))"
 
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -31,8 +44,11 @@ echo "package: Depends: $depends"
 for lib in libc6 libstdc++6 libncursesw6 libtinfo6; do
   [[ $depends == *"$lib"* ]] || { echo "package: no dependency on $lib" >&2; exit 1; }
 done
+suggests=$(dpkg-deb -f "$deb" Suggests)
+[[ $suggests == *cups-client* && $suggests == *dosbox* ]] ||
+  { echo "package: Suggests is '$suggests', not cups-client and dosbox" >&2; exit 1; }
 # apt resolves the dependencies against this machine's archive without installing anything.
-apt-get install --simulate -qq "./$deb" >/dev/null
+apt-get install --simulate -qq "$deb" >/dev/null
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -44,12 +60,18 @@ for program in tirax-install trajconv dopeview doscmd keycodes scriptasm lzwpack
     exit 1
   }
   [ -f "$root/usr/share/man/man1/$program.1.gz" ] ||
-    echo "package: warning: no manual page for $program"
+    { echo "package: no manual page for $program" >&2; exit 1; }
+done
+# README.md is compressed by dh_compress, as Debian does with documents of its size.
+for doc in README.md.gz copyright changelog.gz; do
+  [ -f "$root/usr/share/doc/tirax-companion/$doc" ] ||
+    { echo "package: no $doc in /usr/share/doc/tirax-companion" >&2; exit 1; }
 done
 echo "package: all ten programs answer --help from PATH"
 
-# Debian's package checker, where it is installed: its errors fail the package, the rest is shown.
+# Debian's package checker: an error or a warning fails the package; the infos are shown.
 if command -v lintian >/dev/null; then
-  lintian --fail-on error "$deb" || { echo "package: lintian found errors" >&2; exit 1; }
-  echo "package: lintian found no errors"
+  lintian --fail-on error,warning "$deb" "$changes" ||
+    { echo "package: lintian found errors or warnings" >&2; exit 1; }
+  echo "package: lintian found no error and no warning"
 fi

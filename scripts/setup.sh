@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs from Debian's archive whatever this machine lacks: for building and running the
 # programs, and with --tests also what the tests need (clang for the fuzzers, tmux for the
-# terminal tests, chromium for the screen renderer's browser test, dpkg-dev and lintian for the
-# package, dosbox as the witness the interpreter is compared with).
+# terminal tests, chromium for the screen renderer's browser test, dosbox as the witness the
+# interpreter is compared with, debhelper, dpkg-dev, lintian, autopkgtest and diffoscope for the
+# Debian package, its tests and its reproducibility check).
 # Set-up assumes Debian (apt-get); it uses sudo when not run as root.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libedit-dev
   pkg-config scdoc python3)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang libclang-rt-14-dev tmux ncompress gzip chromium dpkg-dev lintian dosbox)
+  packages+=(clang libclang-rt-14-dev tmux ncompress gzip chromium dosbox dpkg-dev
+    debhelper lintian autopkgtest diffoscope-minimal tzdata)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,9 @@
 # Builds everything and runs every test: the unit and end-to-end tests, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a bounded time, then the
 # build as packagers make it: a plain Release build with g++ and with clang (warnings as errors),
-# installed and run from a temporary prefix, and the Debian package.
+# installed and run from a temporary prefix, and the Debian package: built from debian/ with the
+# upstream tests in its build, checked by lintian, built again elsewhere to be compared byte for
+# byte, and tested installed by its autopkgtest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
@@ -39,4 +41,6 @@ for compiler in g++ clang++; do
 done
 
 TIRAX_WERROR=ON bash scripts/package.sh
+bash scripts/reproducible-check.sh
+bash scripts/autopkgtest-check.sh
 echo "all tests passed"

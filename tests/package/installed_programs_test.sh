@@ -3,10 +3,12 @@
 # would: every program answers --help and --version, the host tools refuse an unknown option,
 # the DOS programs keep any other command line as DOS had it; the manual pages and the
 # documents are in their places.
-# usage: installed_programs_test.sh BUILD_DIR "MAN_PAGES" (the pages the build made, may be "")
+# usage: installed_programs_test.sh BUILD_DIR "MAN_PAGES" [DOCS]  (MAN_PAGES: the pages the build
+#   made, may be ""; DOCS 0 when the build leaves the documents to debhelper)
 set -uo pipefail
 build=$1
 man_pages=$2
+docs=${3:-1}
 prefix=$(mktemp -d)
 work=$(mktemp -d)
 trap 'rm -rf "$prefix" "$work"' EXIT
@@ -94,15 +96,17 @@ for name in "${host_tools[@]}" "${dos_programs[@]}"; do
   [ -z "$man_pages" ] || [[ " $man_pages " == *" $name.1 "* ]] || fail "no manual page for $name"
 done
 doc=$prefix/share/doc/tirax-companion
-for file in README.md copyright changelog.gz; do
-  [ -f "$doc/$file" ] || fail "share/doc/tirax-companion/$file missing"
-done
-grep -q "^Copyright: 2026 the TIRAX companion team$" "$doc/copyright" ||
-  fail "copyright does not name its holder"
-grep -q "^License: Expat$" "$doc/copyright" && grep -q "^ Permission is hereby granted" "$doc/copyright" ||
-  fail "copyright does not carry the licence"
-gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q '^tirax-companion ([0-9.]*) ' ||
-  fail "changelog.gz has no entry"
+if [ "$docs" = 1 ]; then
+  for file in README.md copyright changelog.gz; do
+    [ -f "$doc/$file" ] || fail "share/doc/tirax-companion/$file missing"
+  done
+  grep -q "^Copyright: 2026 the TIRAX companion team$" "$doc/copyright" ||
+    fail "copyright does not name its holder"
+  grep -q "^License: Expat$" "$doc/copyright" && grep -q "^ Permission is hereby granted" "$doc/copyright" ||
+    fail "copyright does not carry the licence"
+  gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q '^tirax-companion ([0-9.]*) ' ||
+    fail "changelog.gz has no entry"
+fi
 
 if [ $failures -ne 0 ]; then
   echo "$failures failure(s)"

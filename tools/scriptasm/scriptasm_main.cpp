@@ -200,10 +200,12 @@ std::optional<std::string> FindEngine(const std::string& named) {
   if (!named.empty()) return named;
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error && fs::is_regular_file(self.parent_path() / "tirax-install", error))
+  if (error) return std::nullopt;
+  if (fs::is_regular_file(self.parent_path() / "tirax-install", error))
     return (self.parent_path() / "tirax-install").string();
-#ifdef TIRAX_ENGINE_PATH
-  if (fs::is_regular_file(TIRAX_ENGINE_PATH, error)) return std::string(TIRAX_ENGINE_PATH);
+#ifdef TIRAX_ENGINE_IN_BUILD_TREE
+  const fs::path built = (self.parent_path() / TIRAX_ENGINE_IN_BUILD_TREE).lexically_normal();
+  if (fs::is_regular_file(built, error)) return built.string();
 #endif
   return std::nullopt;
 }
