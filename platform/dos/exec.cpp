@@ -110,6 +110,8 @@ int StartHostProgram(const ExecContext& context, const std::string& hostPath, st
   posix_spawn_file_actions_init(&actions);
   std::string cwd = context.dos.HostCurrentDirectory();
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  if (!context.inputPath.empty())
+    posix_spawn_file_actions_addopen(&actions, 0, context.inputPath.c_str(), O_RDONLY, 0);
   if (outputPipe[1] >= 0) {
     posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
   } else if (stdoutPath) {

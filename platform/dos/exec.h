@@ -36,6 +36,9 @@ struct ExecContext {
   // Told when a host program started with this context was ended by Ctrl-C (its SIGINT), which
   // the prompt takes as a Ctrl-C of its own. Unset: nobody is told.
   std::function<void()> childInterrupted = {};
+  // The host file a host program reads as its standard input (after "<", or from a pipe); empty:
+  // the interpreter's own.
+  std::string inputPath = {};
 };
 
 // The last name of a DOS path and the directory part before it (with its trailing backslash or

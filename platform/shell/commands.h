@@ -48,6 +48,10 @@ int Cd(Interpreter& shell, const CommandArgs& args);
 int Dir(Interpreter& shell, const CommandArgs& args);
 // copy.cpp
 int Copy(Interpreter& shell, const CommandArgs& args);
+// filters.cpp
+int Sort(Interpreter& shell, const CommandArgs& args);
+int Find(Interpreter& shell, const CommandArgs& args);
+int More(Interpreter& shell, const CommandArgs& args);
 // session_commands.cpp
 int Ver(Interpreter& shell, const CommandArgs& args);
 int Vol(Interpreter& shell, const CommandArgs& args);

@@ -21,6 +21,9 @@ struct Interpreter {
   Sink out;
   Sink err;
   std::optional<std::string> redirectHost;  // where a host program's output goes under ">"
+  // What the command reads as its standard input: the DOS path after "<", or the file a pipe
+  // passes on. Unset: the keyboard.
+  std::optional<std::string> input = {};
   // At the prompt: the environment SET, PATH and PROMPT change (the one the programs started
   // from it get), and where EXIT asks to leave. Null for a single command line (COMMAND /C),
   // which changes no environment but its own and cannot be left.
@@ -39,10 +42,20 @@ struct Interpreter {
   // directory part and the names. False when nothing matches.
   bool Expand(std::string_view pattern, std::string* dir, std::vector<std::string>* names);
 
-  // Runs one command line: its redirections, then the command or the program it names. 0, or 1
-  // when the command failed (a program's own exit status when one ran).
+  // Runs one command line: its pipes and redirections, then the command or the program it
+  // names. 0, or 1 when the command failed (a program's own exit status when one ran).
   int Run(std::string_view line);
+  // One command of a line without pipes; pipeOutput (may be null) is the DOS path its output
+  // goes to unless the command redirects it itself.
+  int RunCommand(std::string_view line, const std::string* pipeOutput);
 };
+
+// A line with pipes ("A | B"): each command's output goes into a temporary file (in the TEMP
+// directory, else the current drive's root) that the next one reads as its input, and is removed
+// after it. The last command's result.
+int RunPipeline(Interpreter& shell, std::string_view line);
+// Whether the line has a "|" that splits it into a pipeline.
+bool HasPipe(std::string_view line);
 
 // Runs a program as the interpreter starts it: COMMAND.COM is this interpreter, a batch file
 // without "#!" is run line by line, anything else is a host program. stdoutPath as

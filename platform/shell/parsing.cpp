@@ -107,6 +107,22 @@ bool TakeRedirection(std::string* line, std::string* target, bool* append) {
   return true;
 }
 
+bool TakeInputRedirection(std::string* line, std::string* target) {
+  bool found = false;
+  for (size_t at = line->find('<'); at != std::string::npos; at = line->find('<', at)) {
+    size_t start = at + 1;
+    while (start < line->size() && ((*line)[start] == ' ' || (*line)[start] == '\t')) ++start;
+    size_t end = start;
+    while (end < line->size() && std::string_view(" \t<>|").find((*line)[end]) ==
+                                     std::string_view::npos)
+      ++end;
+    *target = line->substr(start, end - start);
+    line->erase(at, end - at);
+    found = true;
+  }
+  return found;
+}
+
 std::string Pad(std::string s, size_t width, bool right) {
   if (s.size() >= width) return s;
   return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');

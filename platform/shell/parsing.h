@@ -34,6 +34,10 @@ std::vector<std::string> Words(std::string_view rest, std::vector<std::string>* 
 // appends. False when the line has none.
 bool TakeRedirection(std::string* line, std::string* target, bool* append);
 
+// Takes the input redirection ("< name") out of line (the last one counts): its target. False
+// when the line has none.
+bool TakeInputRedirection(std::string* line, std::string* target);
+
 // Right-aligned (right) or left-aligned in width; longer text stays whole.
 std::string Pad(std::string s, size_t width, bool right);
 // 1234567 as "1,234,567".

@@ -27,6 +27,8 @@ int RunNamedProgram(Interpreter& shell, std::string_view cmd) {
   ExecContext child = shell.context;
   child.output = shell.out;
   child.errors = shell.err;
+  if (shell.input && shell.dos.HostPathOf(*shell.input, &child.inputPath) != kDosOk)
+    child.inputPath.clear();
   int exitCode = 0;
   int e =
       Start(child, program, tail, &exitCode, shell.redirectHost ? &*shell.redirectHost : nullptr);
@@ -112,11 +114,34 @@ bool Interpreter::Expand(std::string_view pattern, std::string* dir,
 }
 
 int Interpreter::Run(std::string_view rawLine) {
+  if (HasPipe(rawLine)) return RunPipeline(*this, rawLine);
+  return RunCommand(rawLine, nullptr);
+}
+
+int Interpreter::RunCommand(std::string_view rawLine, const std::string* pipeOutput) {
   std::string line(Trim(rawLine));
-  std::string target, redirectTo;
+  std::string target, redirectTo, inputFrom;
   bool append = false, redirected = false;
   while (TakeRedirection(&line, &target, &append)) {
     redirectTo = target;
+    redirected = true;
+  }
+  if (TakeInputRedirection(&line, &inputFrom)) {
+    int h;
+    if (inputFrom.empty()) {
+      Complain("Syntax error");
+      return 1;
+    }
+    if (dos.Open(inputFrom, DosAccess::kRead, &h) != kDosOk) {
+      Complain("File not found");
+      return 1;
+    }
+    dos.Close(h);
+    input = inputFrom;
+  }
+  if (!redirected && pipeOutput) {
+    redirectTo = *pipeOutput;
+    append = false;
     redirected = true;
   }
   int handle = -1;

@@ -1,0 +1,208 @@
+// SORT, FIND and MORE: the filters DOS users put at the end of a pipe. Each reads its input (a
+// "<" file, the pipe, or the files it names) as text up to the first Ctrl-Z.
+#include <algorithm>
+
+#include "platform/shell/commands.h"
+#include "platform/shell/parsing.h"
+
+namespace platform::shell {
+namespace {
+
+constexpr char kCtrlZ = '\x1a';
+constexpr int kCtrlC = 3;
+
+// A DOS file's text up to its first Ctrl-Z; false when it cannot be opened.
+bool ReadText(DosFs& dos, const std::string& path, std::string* text) {
+  int h;
+  if (dos.Open(path, DosAccess::kRead, &h) != kDosOk) return false;
+  text->clear();
+  char buf[8192];
+  size_t n;
+  while (dos.Read(h, buf, sizeof buf, &n) == kDosOk && n > 0) text->append(buf, n);
+  dos.Close(h);
+  if (const size_t eof = text->find(kCtrlZ); eof != std::string::npos) text->resize(eof);
+  return true;
+}
+
+// The command's standard input: the "<" file or the pipe's; without one, nothing (the keyboard
+// gives no lines to a command here).
+std::string ReadInput(Interpreter& shell) {
+  std::string text;
+  if (shell.input) ReadText(shell.dos, *shell.input, &text);
+  return text;
+}
+
+// Text split into lines at CR LF (or LF alone); a last line without a line end counts.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A switch and its value: "/+12" gives '+' and 12.
+bool SortColumn(const std::string& s, size_t* column) {
+  if (s.size() < 3 || s[1] != '+') return false;
+  if (s.find_first_not_of("0123456789", 2) != std::string::npos) return false;
+  *column = static_cast<size_t>(std::stoul(s.substr(2, 6)));
+  return *column >= 1;
+}
+
+std::string Folded(std::string_view s) {
+  return Upper(s);
+}
+
+}  // namespace
+
+int Sort(Interpreter& shell, const CommandArgs& args) {
+  bool reverse = false;
+  size_t column = 1;
+  for (const std::string& s : args.switches) {
+    if (s == "/R") {
+      reverse = true;
+    } else if (!SortColumn(s, &column)) {
+      shell.Complain("Invalid switch - " + s);
+      return 1;
+    }
+  }
+  std::string text;
+  if (!args.words.empty()) {
+    if (!ReadText(shell.dos, args.words[0], &text)) {
+      shell.Complain("File not found - " + Upper(args.words[0]));
+      return 1;
+    }
+  } else {
+    text = ReadInput(shell);
+  }
+  std::vector<std::string> lines = Lines(text);
+  // Compared without regard to case, from the column asked for; a line that ends before it sorts
+  // as an empty one. Equal lines keep their order.
+  auto key = [column](const std::string& line) {
+    return Folded(line.size() >= column ? std::string_view(line).substr(column - 1) : "");
+  };
+  std::stable_sort(lines.begin(), lines.end(), [&](const std::string& a, const std::string& b) {
+    return reverse ? key(b) < key(a) : key(a) < key(b);
+  });
+  for (const std::string& line : lines) shell.Say(line);
+  return 0;
+}
+
+int Find(Interpreter& shell, const CommandArgs& args) {
+  // The text sought stands in double quotes ("" inside them is one quote); the file names after
+  // it. Switches may stand before or after it, not inside.
+  std::string_view rest = args.rest;
+  const size_t open = rest.find('"');
+  if (open == std::string_view::npos) {
+    shell.Complain("FIND: Parameter format not correct");
+    return 2;
+  }
+  std::string wanted;
+  size_t at = open + 1;
+  for (;; ++at) {
+    if (at >= rest.size()) {
+      shell.Complain("FIND: Parameter format not correct");
+      return 2;
+    }
+    if (rest[at] == '"') {
+      if (at + 1 < rest.size() && rest[at + 1] == '"') {
+        wanted += '"';
+        ++at;
+        continue;
+      }
+      break;
+    }
+    wanted += rest[at];
+  }
+  std::vector<std::string> switches;
+  Words(rest.substr(0, open), &switches);
+  const std::vector<std::string> files = Words(rest.substr(at + 1), &switches);
+  bool invert = false, count = false, numbers = false, ignoreCase = false;
+  for (const std::string& s : switches) {
+    if (s == "/V") {
+      invert = true;
+    } else if (s == "/C") {
+      count = true;
+    } else if (s == "/N") {
+      numbers = true;
+    } else if (s == "/I") {
+      ignoreCase = true;
+    } else {
+      shell.Complain("FIND: Invalid switch");
+      return 2;
+    }
+  }
+  if (ignoreCase) wanted = Folded(wanted);
+  bool anyFound = false;
+  auto search = [&](const std::string& text, const std::string* name) {
+    if (name) shell.out("\r\n---------- " + Upper(*name) + (count ? "" : "\r\n"));
+    size_t matches = 0, number = 0;
+    for (const std::string& line : Lines(text)) {
+      ++number;
+      const bool has =
+          (ignoreCase ? Folded(line) : line).find(wanted) != std::string::npos;
+      if (has == invert) continue;
+      ++matches;
+      if (!count) shell.Say(numbers ? "[" + std::to_string(number) + "]" + line : line);
+    }
+    if (count) shell.Say((name ? ": " : "") + std::to_string(matches));
+    anyFound = anyFound || matches > 0;
+  };
+  if (files.empty()) {
+    search(ReadInput(shell), nullptr);
+  } else {
+    for (const std::string& file : files) {
+      std::string text;
+      if (!ReadText(shell.dos, file, &text)) {
+        shell.Complain("File not found - " + Upper(file));
+        continue;
+      }
+      search(text, &file);
+    }
+  }
+  return anyFound ? 0 : 1;
+}
+
+int More(Interpreter& shell, const CommandArgs& args) {
+  if (!args.switches.empty()) {
+    shell.Complain("Invalid switch - " + args.switches[0]);
+    return 1;
+  }
+  std::string text;
+  if (!args.words.empty()) {
+    if (!ReadText(shell.dos, args.words[0], &text)) {
+      shell.Complain("File not found - " + Upper(args.words[0]));
+      return 1;
+    }
+  } else {
+    text = ReadInput(shell);
+  }
+  // A screenful is 24 rows of 80 columns, the 25th holding "-- More --"; a long line takes the
+  // rows it wraps onto.
+  constexpr size_t kRows = 24, kColumns = 80;
+  size_t rows = 0;
+  for (const std::string& line : Lines(text)) {
+    const size_t needs = line.empty() ? 1 : (line.size() + kColumns - 1) / kColumns;
+    if (rows + needs > kRows) {
+      shell.out("-- More --");
+      const int key = shell.readKey ? shell.readKey() : 0;
+      if (key == kCtrlC) {
+        shell.out("^C\r\n");
+        return 1;
+      }
+      shell.out("\r\n");
+      rows = 0;
+    }
+    shell.Say(line);
+    rows += needs;
+  }
+  return 0;
+}
+
+}  // namespace platform::shell
