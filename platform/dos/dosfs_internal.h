@@ -42,6 +42,7 @@ uint32_t PackedFromTime(time_t t);
 class HostFd {
  public:
   HostFd() = default;
+  explicit HostFd(int fd) : fd_(fd) {}
   HostFd(HostFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   HostFd& operator=(HostFd&& other) noexcept {
     if (this != &other) Reset(std::exchange(other.fd_, -1));
@@ -49,6 +50,8 @@ class HostFd {
   }
   ~HostFd() { Reset(); }
   int get() const { return fd_; }
+  // Gives the descriptor up to the caller, who closes it.
+  int Release() { return std::exchange(fd_, -1); }
   void Reset(int fd = -1) {
     if (fd_ >= 0) close(fd_);
     fd_ = fd;
@@ -85,35 +88,64 @@ struct ParsedPath {
   std::vector<std::string> parts;
 };
 
-// A parsed path looked up on the host: every directory above the last name exists.
+// A parsed path looked up on the host, walked from the drive's root descriptor: every directory
+// above the last name exists, and `dir` is the one holding the last name, open. What is done to
+// the name is done relative to `dir`, so that nothing renamed or linked on the way meanwhile can
+// lead the operation elsewhere.
 struct Resolved {
-  std::string hostDir;   // host directory holding the last name (the root for the root)
-  std::string hostPath;  // host path of the last name: the existing entry or the name to make
+  int dir = -1;          // the directory holding the last name (the root's own for the root)
+  HostFd ownDir;         // dir, when it is not the drive's root descriptor
+  std::string below;     // host path of dir below the root ("" for the root), links as named
+  std::string name;      // host name of the last name: the existing entry or the name to make
   bool exists = false;   // an entry that DOS can use (links followed)
   bool found = false;    // any host entry under the name, a dangling link too
   bool outside = false;  // the name is a link that leads out of the drive or nowhere
-  bool isLink = false;   // the name itself is a host link (hostPath is the link)
+  bool isLink = false;   // the name itself is a host link
   bool isDir = false;
   bool isRoot = false;
   std::optional<DosDevice> device;
-  struct stat st {};
+  struct stat st {};  // the entry's (a link's target's, once followed)
+  std::string BelowRoot() const { return below.empty() ? name : below + "/" + name; }
 };
 
 // What a lookup learnt of one host directory: the DOS names whose host names are not their exact
 // upper-case form (those are found by one stat), valid while the directory's identity and change
 // times stay as they were.
 struct DirCache {
-  dev_t device = 0;
-  ino_t inode = 0;
   struct timespec modified {
   }, changed{};
   std::unordered_map<std::string, std::string> variants;  // DOS name -> its host name
 };
 
+// A host directory by identity.
+struct DirKey {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const DirKey&) const = default;
+};
+struct DirKeyHash {
+  size_t operator()(const DirKey& k) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(k.inode) * 1000003u ^
+                                 static_cast<uint64_t>(k.device));
+  }
+};
+
+// A work file the layer made, kept by its directory's descriptor and host name, so that putting
+// it in place or removing it reaches the file that was made even when the path to its directory
+// has changed since.
+struct WorkRecord {
+  HostFd dir;
+  std::string below;  // the directory below the root, as it was walked
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 struct DosFs::Impl {
   std::array<std::optional<Drive>, 26> drives;
   std::array<std::optional<OpenFile>, kMaxHandles> handles;
-  std::unordered_map<std::string, DirCache> dirCache;  // by host directory
+  std::unordered_map<DirKey, DirCache, DirKeyHash> dirCache;
+  std::unordered_map<std::string, WorkRecord> workFiles;  // by full DOS path
 
   Drive* DriveAt(int index);
 
@@ -122,30 +154,48 @@ struct DosFs::Impl {
 
   int Parse(std::string_view path, int currentDrive, bool lastIsPattern, ParsedPath* out) const;
 
-  // The host name of a DOS name in a host directory: an exact upper-case match first, else the
-  // first visible name that shows as it.
-  // *st is the entry's own status (lstat) when one is found.
-  std::optional<std::string> Lookup(const std::string& hostDir, const std::string& dosName,
-                                    struct stat* st);
+  // The host name of a DOS name in an open host directory: an exact upper-case match first,
+  // else the first visible name that shows as it. *st is the entry's own status (no link
+  // followed) when one is found.
+  std::optional<std::string> Lookup(int dirFd, const std::string& dosName, struct stat* st);
+  // The host name other than the exact upper-case one that shows as dosName, from the cache.
+  std::optional<std::string> Variant(int dirFd, const std::string& dosName);
   // The directory's cache, read again when the directory changed since; nullptr when it cannot be
   // read.
-  DirCache* CacheOf(const std::string& hostDir);
+  DirCache* CacheOf(int dirFd);
   // Around a change the layer itself makes in a host directory: Before says whether the cache
   // was current; After keeps it (with the new change times) when it was and the change only
   // touched exact upper-case names, and drops it otherwise.
-  bool CacheCurrentBefore(const std::string& hostDir);
-  void CacheAfter(const std::string& hostDir, bool wasCurrent, bool exactNamesOnly);
+  bool CacheCurrentBefore(int dirFd);
+  void CacheAfter(int dirFd, bool wasCurrent, bool exactNamesOnly);
 
   // One file-layer call on a drive, counted for the fault seam: 0, or the injected failure.
   int Tick(int drive);
   // Renames a resolved name to a resolved new one, never replacing what is there.
   int MoveNoReplace(const Resolved& from, const Resolved& to);
 
-  // Looks the directories up; the last name may or may not exist.
-  int Resolve(const ParsedPath& p, Resolved* r);
+  // Walks the directories from the drive's root; the last name may or may not exist. With
+  // lookLast false the last name is not looked up (r->name is its exact form): for the callers
+  // that open it at once.
+  int Resolve(const ParsedPath& p, Resolved* r, bool lookLast = true);
 
   // Every directory of the path, the last one included, must exist.
   int ResolveDir(const ParsedPath& p, Resolved* r);
+
+  // Opens the resolved last name with flags: the entry itself, or where its link leads while
+  // that is inside the drive. Returns an errno value (0 for success); EXDEV when it leads out.
+  int OpenResolved(int drive, const Resolved& r, int flags, HostFd* out);
+
+  // Opens the last name of a path resolved without looking it up: the exact name, a case
+  // variant, or where a link leads inside the drive; fills r's name, found, isLink and outside.
+  // Returns an errno value.
+  int OpenLast(int drive, const std::string& dosName, int flags, Resolved* r, HostFd* out);
+
+  // The work file recorded under a path, if it is one the layer made.
+  WorkRecord* WorkAt(const ParsedPath& p);
+  // A resolved name standing for a recorded work file (looked up again relative to its
+  // directory); 2 when it is gone.
+  int ResolveWork(const WorkRecord& w, Resolved* r);
 
   int FreeHandle() const;
 
@@ -161,5 +211,21 @@ struct DosFs::Impl {
   void CollectEntries(const ParsedPath& dirPath, const Resolved& dir, const std::string& pattern,
                       uint8_t mask, std::vector<DosDirEntry>* out);
 };
+
+namespace dosfs_internal {
+
+// Opens `below` (a relative host path) beneath the root directory rootFd with flags, following
+// host links only while they stay beneath it; an absolute link is taken when it names a place
+// under realRoot or root. Returns an errno value: 0, EXDEV for a link that leads out, ELOOP for
+// too many links.
+int OpenBeneath(int rootFd, const std::string& realRoot, const std::string& root,
+                const std::string& below, int flags, HostFd* out);
+// Whether the kernel's own resolution beneath a directory is used (when it has one); tests turn
+// it off to run the walk one name at a time that stands in for it.
+void UseKernelBeneath(bool use);
+// The key of a full DOS path in the work file records.
+std::string WorkKey(const ParsedPath& p);
+
+}  // namespace dosfs_internal
 
 }  // namespace platform

@@ -166,9 +166,9 @@ int DosFs::MakeDirectory(std::string_view path) {
   if (int e = impl_->Resolve(p, &r)) return e;
   if (r.found) return kDosAccessDenied;  // the root, a device or an existing name (a link too)
   if (int e = impl_->CanChange(p.drive)) return e;
-  const bool wasCurrent = impl_->CacheCurrentBefore(r.hostDir);
-  const int made = mkdir(r.hostPath.c_str(), 0777) == 0 ? kDosOk : DosCodeFromErrno(errno);
-  impl_->CacheAfter(r.hostDir, wasCurrent, true);  // made under its exact name
+  const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
+  const int made = mkdirat(r.dir, r.name.c_str(), 0777) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  impl_->CacheAfter(r.dir, wasCurrent, true);  // made under its exact name
   return made;
 }
 
@@ -187,11 +187,11 @@ int DosFs::RemoveDirectory(std::string_view path) {
       return kDosCurrentDirectory;
   }
   if (int e = impl_->CanChange(p.drive)) return e;
-  const std::string parent = ParentDir(r.hostPath);
-  const bool wasCurrent = impl_->CacheCurrentBefore(parent);
-  const int removed = rmdir(r.hostPath.c_str()) == 0 ? kDosOk : DosCodeFromErrno(errno);
-  impl_->CacheAfter(parent, wasCurrent, false);
-  impl_->dirCache.erase(r.hostPath);
+  const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
+  const int removed =
+      unlinkat(r.dir, r.name.c_str(), AT_REMOVEDIR) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  impl_->CacheAfter(r.dir, wasCurrent, false);
+  impl_->dirCache.erase({r.st.st_dev, r.st.st_ino});
   return removed;
 }
 
@@ -200,7 +200,7 @@ int64_t DosFs::FreeSpace(int drive) {
   if (impl_->Ready(i) != kDosOk) return -1;
   const Drive& d = *impl_->drives[i];
   struct statvfs vfs;
-  if (statvfs(d.root.c_str(), &vfs) != 0) return -1;
+  if (fstatvfs(d.rootFd.get(), &vfs) != 0) return -1;
   int64_t free = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
   if (d.faults.hostFreeBytes >= 0) free = d.faults.hostFreeBytes;
   if (d.faults.fullAfterBytes >= 0)

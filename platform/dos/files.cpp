@@ -82,29 +82,22 @@ int DosFs::Impl::Tick(int drive) {
 
 namespace {
 
-// Whether the last part of a host path is the exact upper-case form of its DOS name, the form
-// the name cache does not hold.
-bool ExactHostName(const std::string& hostPath, const std::string& dosName) {
-  return hostPath.substr(hostPath.find_last_of('/') + 1) == Cp437TextToUtf8(dosName);
-}
-
-// Flushes a file's data to the disk by name.
-int SyncFile(const std::string& hostPath) {
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return DosCodeFromErrno(errno);
-  int result = fsync(fd) == 0 ? kDosOk : DosCodeFromErrno(errno);
-  close(fd);
-  return result;
+// Whether a host name is the exact upper-case form of its DOS name, the form the name cache does
+// not hold.
+bool ExactHostName(const std::string& hostName, const std::string& dosName) {
+  return hostName == Cp437TextToUtf8(dosName);
 }
 
 // Flushes a directory's entries (a rename in it) to the disk.
-int SyncDirectory(const std::string& hostDir) {
-  int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DosCodeFromErrno(errno);
-  int result = fsync(fd) == 0 ? kDosOk : DosCodeFromErrno(errno);
-  close(fd);
-  return result;
+int SyncDirectory(int dirFd) {
+  HostFd dir(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return DosCodeFromErrno(errno);
+  return fsync(dir.get()) == 0 ? kDosOk : DosCodeFromErrno(errno);
 }
+
+// Files are opened without waiting: a FIFO with no writer, or a device, must not hold the
+// program. O_NONBLOCK does nothing to what a regular file reads or writes.
+constexpr int kNoWait = O_NONBLOCK | O_NOCTTY;
 
 }  // namespace
 
@@ -149,32 +142,41 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   if (int e = impl_->Tick(p.drive)) return e;
   Resolved r;
-  if (int e = impl_->Resolve(p, &r)) return e;
+  if (int e = impl_->Resolve(p, &r, false)) return e;
   bool writing = access != DosAccess::kRead;
   if (r.device) return impl_->OpenDevice(devices_, *r.device, writing, p.drive, handle);
-  if (r.outside) return kDosAccessDenied;
-  if (!r.exists) return kDosFileNotFound;
-  if (r.isDir) return kDosAccessDenied;
+  if (r.isRoot) return kDosAccessDenied;
   if (writing) {
     if (int e = impl_->CanChange(p.drive)) return e;
-    if (!(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   }
   if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
-  int flags = access == DosAccess::kRead    ? O_RDONLY
-              : access == DosAccess::kWrite ? O_WRONLY
-                                            : O_RDWR;
-  int fd = open(r.hostPath.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return DosCodeFromErrno(errno);
+  const int flags = access == DosAccess::kRead    ? O_RDONLY
+                    : access == DosAccess::kWrite ? O_WRONLY
+                                                  : O_RDWR;
+  HostFd fd;
+  if (int e = impl_->OpenLast(p.drive, p.parts.back(), flags | kNoWait, &r, &fd)) {
+    if (r.outside) return kDosAccessDenied;
+    // A FIFO or socket that cannot be opened for writing without a reader is no file either.
+    if (e == ENXIO || e == EISDIR) return kDosAccessDenied;
+    return DosCodeFromErrno(e);
+  }
+  // Only a regular file is a file: a directory, FIFO, socket or device node is refused.
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return DosCodeFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
+  if (writing && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   OpenFile file;
-  file.fd = fd;
+  file.fd = fd.Release();
   file.drive = p.drive;
   file.access = access;
   return impl_->Install(std::move(file), handle);
 }
 
 // Create and CreateNew: a new file under the name, or (unless onlyNew) the existing file emptied.
+// A work file's directory and name are kept in *work when it is given.
 static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDrive,
-                      std::string_view path, bool onlyNew, int* handle) {
+                      std::string_view path, bool onlyNew, int* handle,
+                      WorkRecord* work = nullptr) {
   ParsedPath p;
   if (int e = impl.Parse(path, currentDrive, false, &p))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
@@ -184,28 +186,46 @@ static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDriv
   if (onlyNew && r.found) return kDosFileExists;
   if (r.device) return impl.OpenDevice(devices, *r.device, true, p.drive, handle);
   if (r.outside || r.isDir) return kDosAccessDenied;
+  if (r.exists && !S_ISREG(r.st.st_mode)) return kDosAccessDenied;  // a FIFO, socket, device
   if (int e = impl.CanChange(p.drive)) return e;
   if (r.exists && !(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   if (impl.FreeHandle() < 0) return kDosTooManyOpenFiles;
-  const bool wasCurrent = impl.CacheCurrentBefore(r.hostDir);
+  const bool wasCurrent = impl.CacheCurrentBefore(r.dir);
   bool fresh = !r.exists;
   if (r.isLink) {
     // The name is replaced by a file of its own; what the link leads to is not written.
-    if (unlink(r.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
+    if (unlinkat(r.dir, r.name.c_str(), 0) != 0) return DosCodeFromErrno(errno);
     fresh = true;
   }
-  // A new name is made here and nowhere else: never through a dangling host link.
-  int fd =
-      open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (fresh ? O_EXCL : 0), 0666);
+  // A new name is made here and nowhere else: never through a host link, dangling or put there
+  // meanwhile.
+  HostFd fd(openat(r.dir, r.name.c_str(),
+                   O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | kNoWait |
+                       (fresh ? O_EXCL : 0),
+                   0666));
   const int openError = errno;
-  if (fresh) impl.CacheAfter(r.hostDir, wasCurrent, ExactHostName(r.hostPath, p.parts.back()));
-  if (fd < 0) return DosCodeFromErrno(openError);
-  if (IsExecutableExtension(p.parts.back())) {
+  if (fresh) impl.CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
+  if (fd.get() < 0) return DosCodeFromErrno(openError == ELOOP ? EACCES : openError);
+  const bool executable = IsExecutableExtension(p.parts.back());
+  if (!fresh || executable || work) {
+    // An existing name may have become something else than a file since it was looked up.
     struct stat st;
-    if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode | ((st.st_mode & 0444) >> 2));
+    if (fstat(fd.get(), &st) != 0) return DosCodeFromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
+    if (executable) fchmod(fd.get(), st.st_mode | ((st.st_mode & 0444) >> 2));
+    if (work) {
+      work->device = st.st_dev;
+      work->inode = st.st_ino;
+    }
+  }
+  if (work) {
+    work->dir.Reset(r.ownDir.get() >= 0 ? r.ownDir.Release()
+                                        : fcntl(r.dir, F_DUPFD_CLOEXEC, 0));
+    work->below = r.below;
+    work->name = r.name;
   }
   OpenFile file;
-  file.fd = fd;
+  file.fd = fd.Release();
   file.drive = p.drive;
   file.access = DosAccess::kReadWrite;
   file.written = true;
@@ -219,6 +239,10 @@ int DosFs::Create(std::string_view path, int* handle) {
 int DosFs::CreateNew(std::string_view path, int* handle) {
   return CreateFile(*impl_, devices_, currentDrive_, path, true, handle);
 }
+
+// Work files a run keeps track of at most (each holds its directory open); past that the oldest
+// are only reached by their paths.
+constexpr size_t kKeptWorkFiles = 64;
 
 int DosFs::CreateWorkFile(std::string_view beside, std::string_view stem, std::string* workPath,
                           int* handle) {
@@ -236,7 +260,16 @@ int DosFs::CreateWorkFile(std::string_view beside, std::string_view stem, std::s
     char digits[4];
     std::snprintf(digits, sizeof digits, "%03d", n);
     *workPath = directory + (n == 0 ? first : first.substr(0, 5) + digits) + extension;
-    const int e = CreateNew(*workPath, handle);
+    WorkRecord work;
+    const int e = CreateFile(*impl_, devices_, currentDrive_, *workPath, true, handle, &work);
+    if (e == kDosOk && work.dir.get() >= 0) {
+      // Put in place or removed later by its directory's descriptor, not by the path again.
+      ParsedPath p;
+      if (impl_->Parse(*workPath, currentDrive_, false, &p) == kDosOk) {
+        if (impl_->workFiles.size() >= kKeptWorkFiles) impl_->workFiles.clear();
+        impl_->workFiles[WorkKey(p)] = std::move(work);
+      }
+    }
     if (e != kDosFileExists) return e;
   }
   return kDosFileExists;
@@ -381,28 +414,52 @@ int DosFs::Delete(std::string_view path) {
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   if (int e = impl_->Tick(p.drive)) return e;
   Resolved r;
-  if (int e = impl_->Resolve(p, &r)) return e;
+  WorkRecord* work = impl_->WorkAt(p);
+  if (work) {
+    if (int e = impl_->Ready(p.drive)) return e;
+    if (impl_->ResolveWork(*work, &r) != kDosOk) {
+      impl_->workFiles.erase(WorkKey(p));
+      work = nullptr;
+      r = Resolved();
+    }
+  }
+  if (!work) {
+    if (int e = impl_->Resolve(p, &r)) return e;
+  }
   if (r.device || r.isDir || r.outside) return kDosAccessDenied;
   if (!r.exists) return kDosFileNotFound;
   if (int e = impl_->CanChange(p.drive)) return e;
   if (!(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
-  const bool wasCurrent = impl_->CacheCurrentBefore(r.hostDir);
-  const int removed = unlink(r.hostPath.c_str()) == 0 ? kDosOk : DosCodeFromErrno(errno);
-  impl_->CacheAfter(r.hostDir, wasCurrent, ExactHostName(r.hostPath, p.parts.back()));
+  const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
+  const int removed = unlinkat(r.dir, r.name.c_str(), 0) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  impl_->CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
+  if (work && removed == kDosOk) impl_->workFiles.erase(WorkKey(p));
   return removed;
 }
 
 // Both names of a rename or a replace: one drive, and a source that exists and is neither a
-// device nor a root.
+// device nor a root. A source that is a work file the layer made is taken by its directory's
+// descriptor (*work says so).
 static int ResolveMove(DosFs::Impl& impl, int currentDrive, std::string_view from,
                        std::string_view to, ParsedPath* pf, ParsedPath* pt, Resolved* rf,
-                       Resolved* rt) {
+                       Resolved* rt, bool* work) {
+  *work = false;
   if (int e = impl.Parse(from, currentDrive, false, pf)) return e;
   if (int e = impl.Parse(to, currentDrive, false, pt))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
   if (pf->drive != pt->drive) return kDosNotSameDevice;
   if (int e = impl.Tick(pf->drive)) return e;
-  if (int e = impl.Resolve(*pf, rf)) return e;
+  if (WorkRecord* w = impl.WorkAt(*pf)) {
+    if (int e = impl.Ready(pf->drive)) return e;
+    *work = impl.ResolveWork(*w, rf) == kDosOk;
+    if (!*work) {
+      impl.workFiles.erase(WorkKey(*pf));
+      *rf = Resolved();
+    }
+  }
+  if (!*work) {
+    if (int e = impl.Resolve(*pf, rf)) return e;
+  }
   if (rf->device || rf->isRoot || rf->outside) return kDosAccessDenied;
   if (!rf->exists) return kDosFileNotFound;
   if (int e = impl.Resolve(*pt, rt)) return e;
@@ -413,79 +470,92 @@ static int ResolveMove(DosFs::Impl& impl, int currentDrive, std::string_view fro
 struct MoveCache {
   MoveCache(DosFs::Impl& i, const Resolved& from, const Resolved& to)
       : impl(i),
-        fromDir(from.hostDir),
-        toDir(to.hostDir),
+        fromDir(from.dir),
+        toDir(to.dir),
+        same(SameDirectory(from, to)),
         fromCurrent(i.CacheCurrentBefore(fromDir)),
-        toCurrent(toDir == fromDir ? fromCurrent : i.CacheCurrentBefore(toDir)) {}
+        toCurrent(same ? fromCurrent : i.CacheCurrentBefore(toDir)) {}
+  static bool SameDirectory(const Resolved& a, const Resolved& b) {
+    if (a.dir == b.dir) return true;
+    struct stat sa, sb;
+    return fstat(a.dir, &sa) == 0 && fstat(b.dir, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+  }
   void After(bool fromExact, bool toExact) {
-    impl.CacheAfter(fromDir, fromCurrent && (fromDir != toDir || toCurrent), fromExact && toExact);
-    if (toDir != fromDir) impl.CacheAfter(toDir, toCurrent, toExact);
+    impl.CacheAfter(fromDir, fromCurrent && (!same || toCurrent), fromExact && toExact);
+    if (!same) impl.CacheAfter(toDir, toCurrent, toExact);
   }
   DosFs::Impl& impl;
-  std::string fromDir, toDir;
-  bool fromCurrent, toCurrent;
+  int fromDir, toDir;
+  bool same, fromCurrent, toCurrent;
 };
 
 int DosFs::Rename(std::string_view from, std::string_view to) {
   ParsedPath pf, pt;
   Resolved rf, rt;
-  if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt)) return e;
+  bool work;
+  if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt, &work)) return e;
   if (rt.found || rt.isRoot) return kDosAccessDenied;  // never replace, never a device
   if (int e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
   MoveCache cache(*impl_, rf, rt);
   const int moved = impl_->MoveNoReplace(rf, rt);
-  cache.After(ExactHostName(rf.hostPath, pf.parts.back()),
-              ExactHostName(rt.hostPath, pt.parts.back()));
+  cache.After(ExactHostName(rf.name, pf.parts.back()), ExactHostName(rt.name, pt.parts.back()));
+  if (work && moved == kDosOk) impl_->workFiles.erase(WorkKey(pf));
   return moved;
 }
 
 int DosFs::Impl::MoveNoReplace(const Resolved& rf, const Resolved& rt) {
-  if (renameat2(AT_FDCWD, rf.hostPath.c_str(), AT_FDCWD, rt.hostPath.c_str(), RENAME_NOREPLACE) ==
-      0)
-    return kDosOk;
+  const char* fromName = rf.name.c_str();
+  const char* toName = rt.name.c_str();
+  if (renameat2(rf.dir, fromName, rt.dir, toName, RENAME_NOREPLACE) == 0) return kDosOk;
   if (errno != EINVAL && errno != ENOSYS) return DosCodeFromErrno(errno);
   // A file system without the no-replace rename: a hard link cannot replace either.
   if (!rf.isDir) {
-    if (link(rf.hostPath.c_str(), rt.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
-    if (unlink(rf.hostPath.c_str()) != 0) {
+    if (linkat(rf.dir, fromName, rt.dir, toName, 0) != 0) return DosCodeFromErrno(errno);
+    if (unlinkat(rf.dir, fromName, 0) != 0) {
       int e = errno;
-      unlink(rt.hostPath.c_str());
+      unlinkat(rt.dir, toName, 0);
       return DosCodeFromErrno(e);
     }
     return kDosOk;
   }
   struct stat st;
-  if (lstat(rt.hostPath.c_str(), &st) == 0) return kDosAccessDenied;
-  if (rename(rf.hostPath.c_str(), rt.hostPath.c_str()) != 0) return DosCodeFromErrno(errno);
+  if (fstatat(rt.dir, toName, &st, AT_SYMLINK_NOFOLLOW) == 0) return kDosAccessDenied;
+  if (renameat(rf.dir, fromName, rt.dir, toName) != 0) return DosCodeFromErrno(errno);
   return kDosOk;
 }
 
 int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
   ParsedPath pf, pt;
   Resolved rf, rt;
-  if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt)) return e;
+  bool work;
+  if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt, &work)) return e;
   if (rf.isDir) return kDosAccessDenied;
   if (rt.device || rt.isRoot || rt.isDir) return kDosAccessDenied;
+  if (rt.exists && !S_ISREG(rt.st.st_mode)) return kDosAccessDenied;  // a FIFO, socket, device
   if (rt.exists && !(rt.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   if (int e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
-  // The permissions go on the new content before it takes the name, so that the name never
-  // stands for a file without them (a batch file stays executable).
-  if (rt.exists) chmod(rf.hostPath.c_str(), rt.st.st_mode & 07777);
   // Old content is at stake: the new one is on the disk before the name moves to it, and the
-  // directory after, so a power loss leaves one or the other whole. A name that is new loses
-  // nothing, and is spared the flushes.
-  if (rt.found) {
-    if (int e = SyncFile(rf.hostPath)) return e;
+  // directory after, so a power loss leaves one or the other whole; the permissions go on it
+  // first, so that the name never stands for a file without them (a batch file stays
+  // executable). A name that is new loses nothing, and is spared the flushes. A source that is
+  // itself a link is moved as it is.
+  if (rt.found && !rf.isLink) {
+    HostFd source(openat(rf.dir, rf.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kNoWait));
+    if (source.get() < 0) return DosCodeFromErrno(errno);
+    if (rt.exists) fchmod(source.get(), rt.st.st_mode & 07777);
+    if (fsync(source.get()) != 0) return DosCodeFromErrno(errno);
   }
   MoveCache cache(*impl_, rf, rt);
-  const int moved =
-      rename(rf.hostPath.c_str(), rt.hostPath.c_str()) == 0 ? kDosOk : DosCodeFromErrno(errno);
-  cache.After(ExactHostName(rf.hostPath, pf.parts.back()),
-              ExactHostName(rt.hostPath, pt.parts.back()));
+  const int moved = renameat(rf.dir, rf.name.c_str(), rt.dir, rt.name.c_str()) == 0
+                        ? kDosOk
+                        : DosCodeFromErrno(errno);
+  cache.After(ExactHostName(rf.name, pf.parts.back()), ExactHostName(rt.name, pt.parts.back()));
+  if (work && moved == kDosOk) impl_->workFiles.erase(WorkKey(pf));
   if (moved != kDosOk || !rt.found) return moved;
-  return SyncDirectory(rt.hostDir);
+  return SyncDirectory(rt.dir);
 }
 
 int DosFs::GetHostFileId(std::string_view path, HostFileId* id) {

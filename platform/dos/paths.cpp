@@ -142,8 +142,9 @@ int DosFs::Impl::Ready(int index) {
     d->realRoot = real;
     free(real);
   }
+  // Every path on the drive is walked from this descriptor.
   d->rootFd.Reset(open(d->root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  return kDosOk;
+  return d->rootFd.get() >= 0 ? kDosOk : kDosDriveNotReady;
 }
 
 int DosFs::Impl::Parse(std::string_view path, int currentDrive, bool lastIsPattern,
@@ -185,13 +186,10 @@ bool SameTime(const timespec& a, const timespec& b) {
 }
 
 bool CacheMatches(const DirCache& c, const struct stat& st) {
-  return c.device == st.st_dev && c.inode == st.st_ino && SameTime(c.modified, st.st_mtim) &&
-         SameTime(c.changed, st.st_ctim);
+  return SameTime(c.modified, st.st_mtim) && SameTime(c.changed, st.st_ctim);
 }
 
 void Stamp(DirCache* c, const struct stat& st) {
-  c->device = st.st_dev;
-  c->inode = st.st_ino;
   c->modified = st.st_mtim;
   c->changed = st.st_ctim;
 }
@@ -199,38 +197,27 @@ void Stamp(DirCache* c, const struct stat& st) {
 // Directories a run keeps in its cache at most; past that the cache starts afresh.
 constexpr size_t kCachedDirectories = 256;
 
-// A host path that leads to `real` lies inside the drive whose resolved root is `root`.
-bool Inside(const std::string& real, const std::string& root) {
-  if (root == "/") return true;
-  return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
-                          real[root.size()] == '/');
-}
-
-// Where a host link leads, when that is inside the drive; nullopt when outside or nowhere.
-std::optional<std::string> ContainedTarget(const std::string& link, const std::string& root) {
-  char* real = realpath(link.c_str(), nullptr);
-  if (!real) return std::nullopt;
-  std::string target(real);
-  free(real);
-  if (!Inside(target, root)) return std::nullopt;
-  return target;
+DirKey KeyOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino};
 }
 
 }  // namespace
 
-DirCache* DosFs::Impl::CacheOf(const std::string& hostDir) {
+DirCache* DosFs::Impl::CacheOf(int dirFd) {
   struct stat st;
-  if (stat(hostDir.c_str(), &st) != 0) {
-    dirCache.erase(hostDir);
+  if (fstat(dirFd, &st) != 0) return nullptr;
+  const DirKey key = KeyOf(st);
+  auto it = dirCache.find(key);
+  if (it != dirCache.end() && CacheMatches(it->second, st)) return &it->second;
+  const int readable = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = readable < 0 ? nullptr : fdopendir(readable);
+  if (!dir) {
+    if (readable >= 0) close(readable);
     return nullptr;
   }
-  auto it = dirCache.find(hostDir);
-  if (it != dirCache.end() && CacheMatches(it->second, st)) return &it->second;
-  DIR* dir = opendir(hostDir.c_str());
-  if (!dir) return nullptr;
   if (it == dirCache.end()) {
     if (dirCache.size() >= kCachedDirectories) dirCache.clear();
-    it = dirCache.emplace(hostDir, DirCache{}).first;
+    it = dirCache.emplace(key, DirCache{}).first;
   }
   DirCache& c = it->second;
   c.variants.clear();
@@ -246,82 +233,167 @@ DirCache* DosFs::Impl::CacheOf(const std::string& hostDir) {
   return &c;
 }
 
-bool DosFs::Impl::CacheCurrentBefore(const std::string& hostDir) {
-  auto it = dirCache.find(hostDir);
-  if (it == dirCache.end()) return false;
+bool DosFs::Impl::CacheCurrentBefore(int dirFd) {
+  if (dirCache.empty()) return false;
   struct stat st;
-  return stat(hostDir.c_str(), &st) == 0 && CacheMatches(it->second, st);
+  if (fstat(dirFd, &st) != 0) return false;
+  auto it = dirCache.find(KeyOf(st));
+  return it != dirCache.end() && CacheMatches(it->second, st);
 }
 
-void DosFs::Impl::CacheAfter(const std::string& hostDir, bool wasCurrent, bool exactNamesOnly) {
-  auto it = dirCache.find(hostDir);
-  if (it == dirCache.end()) return;
+void DosFs::Impl::CacheAfter(int dirFd, bool wasCurrent, bool exactNamesOnly) {
+  if (dirCache.empty()) return;
   struct stat st;
-  if (wasCurrent && exactNamesOnly && stat(hostDir.c_str(), &st) == 0)
+  if (fstat(dirFd, &st) != 0) return;
+  auto it = dirCache.find(KeyOf(st));
+  if (it == dirCache.end()) return;
+  if (wasCurrent && exactNamesOnly)
     Stamp(&it->second, st);
   else
     dirCache.erase(it);
 }
 
-std::optional<std::string> DosFs::Impl::Lookup(const std::string& hostDir,
-                                               const std::string& dosName, struct stat* st) {
+std::optional<std::string> DosFs::Impl::Variant(int dirFd, const std::string& dosName) {
+  DirCache* c = CacheOf(dirFd);
+  if (!c) return std::nullopt;
+  auto it = c->variants.find(dosName);
+  if (it == c->variants.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> DosFs::Impl::Lookup(int dirFd, const std::string& dosName,
+                                               struct stat* st) {
   std::string exact = Cp437TextToUtf8(dosName);
-  if (lstat((hostDir + "/" + exact).c_str(), st) == 0) return exact;
+  if (fstatat(dirFd, exact.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    DirCache* c = CacheOf(hostDir);
-    if (!c) return std::nullopt;
-    auto it = c->variants.find(dosName);
-    if (it == c->variants.end()) return std::nullopt;
-    if (lstat((hostDir + "/" + it->second).c_str(), st) == 0) return it->second;
-    dirCache.erase(hostDir);  // gone since: read the directory again
+    auto host = Variant(dirFd, dosName);
+    if (!host) return std::nullopt;
+    if (fstatat(dirFd, host->c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return host;
+    // Gone since: read the directory again.
+    struct stat dirSt;
+    if (fstat(dirFd, &dirSt) == 0) dirCache.erase(KeyOf(dirSt));
   }
   return std::nullopt;
 }
 
-// Looks the directories up; the last name may or may not exist. Every directory on the way stays
-// inside the drive's root (a link leading out is 5); the last name is marked when it does not.
-int DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r) {
+int DosFs::Impl::OpenResolved(int drive, const Resolved& r, int flags, HostFd* out) {
+  if (r.isRoot) {
+    out->Reset(openat(r.dir, ".", flags | O_CLOEXEC));
+    return out->get() < 0 ? errno : 0;
+  }
+  if (!r.isLink) {
+    out->Reset(openat(r.dir, r.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    if (out->get() >= 0) return 0;
+    // A link put under the name since it was looked up is followed as any link is; a file or
+    // a directory in its place is refused.
+    if (errno != ELOOP && errno != ENOTDIR) return errno;
+    struct stat st;
+    if (fstatat(r.dir, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISLNK(st.st_mode)) return ENOTDIR;
+  }
+  const Drive& d = *drives[drive];
+  return OpenBeneath(d.rootFd.get(), d.realRoot, d.root, r.BelowRoot(), flags, out);
+}
+
+int DosFs::Impl::OpenLast(int drive, const std::string& dosName, int flags, Resolved* r,
+                          HostFd* out) {
+  r->name = Cp437TextToUtf8(dosName);
+  out->Reset(openat(r->dir, r->name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+  int e = out->get() >= 0 ? 0 : errno;
+  // Not under its exact name: a case variant, looked for again once when it went away meanwhile.
+  for (int attempt = 0; e == ENOENT && attempt < 2; ++attempt) {
+    if (attempt > 0) {
+      struct stat dirSt;
+      if (fstat(r->dir, &dirSt) == 0) dirCache.erase(KeyOf(dirSt));
+    }
+    auto host = Variant(r->dir, dosName);
+    if (!host) return ENOENT;
+    r->name = std::move(*host);
+    out->Reset(openat(r->dir, r->name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    e = out->get() >= 0 ? 0 : errno;
+  }
+  if (e == 0) {
+    r->found = true;
+    return 0;
+  }
+  if (e != ELOOP && e != ENOTDIR) return e;
+  struct stat st;
+  if (fstatat(r->dir, r->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  r->found = true;
+  if (!S_ISLNK(st.st_mode)) return e;
+  r->isLink = true;
+  const Drive& d = *drives[drive];
+  e = OpenBeneath(d.rootFd.get(), d.realRoot, d.root, r->BelowRoot(), flags, out);
+  // A link that leads out or nowhere is refused as a whole.
+  if (e == EXDEV || e == ELOOP || e == ENOENT) r->outside = true;
+  return e;
+}
+
+// Walks the directories from the drive's root descriptor, each name opened without following
+// it; a host link on the way is followed only while it stays inside the drive (else 5). The
+// last name is marked when it is a link that does not.
+int DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r, bool lookLast) {
   if (int e = Ready(p.drive)) return e;
-  const std::string& root = drives[p.drive]->realRoot;
-  std::string dir = drives[p.drive]->root;
+  const Drive& drive = *drives[p.drive];
+  r->dir = drive.rootFd.get();
+  r->ownDir.Reset();
+  r->below.clear();
   if (p.parts.empty()) {
-    r->hostDir = r->hostPath = dir;
     r->exists = r->found = r->isDir = r->isRoot = true;
-    stat(dir.c_str(), &r->st);
+    fstat(r->dir, &r->st);
     return kDosOk;
   }
+  constexpr int kDirFlags = O_PATH | O_DIRECTORY;
   for (size_t i = 0; i + 1 < p.parts.size(); ++i) {
-    struct stat st;
-    auto host = Lookup(dir, p.parts[i], &st);
-    if (!host) return kDosPathNotFound;
-    std::string next = dir + "/" + *host;
-    if (S_ISLNK(st.st_mode)) {
-      auto target = ContainedTarget(next, root);
-      if (!target) return kDosAccessDenied;
-      next = *target;
-      if (stat(next.c_str(), &st) != 0) return kDosPathNotFound;
+    const std::string& dosName = p.parts[i];
+    std::string host = Cp437TextToUtf8(dosName);
+    HostFd next(openat(r->dir, host.c_str(), kDirFlags | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0 && errno == ENOENT) {
+      auto variant = Variant(r->dir, dosName);
+      if (!variant) return kDosPathNotFound;
+      host = std::move(*variant);
+      next.Reset(openat(r->dir, host.c_str(), kDirFlags | O_NOFOLLOW | O_CLOEXEC));
     }
-    if (!S_ISDIR(st.st_mode)) return kDosPathNotFound;
-    dir = std::move(next);
+    if (next.get() < 0) {
+      if (errno == ENOENT) return kDosPathNotFound;
+      if (errno != ENOTDIR) return DosCodeFromErrno(errno);
+      // Not a directory itself: a file (no path goes on through it), or a link.
+      struct stat st;
+      if (fstatat(r->dir, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+        return kDosPathNotFound;
+      const std::string below = r->below.empty() ? host : r->below + "/" + host;
+      const int e = OpenBeneath(drive.rootFd.get(), drive.realRoot, drive.root, below, kDirFlags,
+                                &next);
+      if (e == ENOTDIR) return kDosPathNotFound;
+      if (e != 0) return kDosAccessDenied;  // out of the drive, or nowhere
+    }
+    r->below = r->below.empty() ? host : r->below + "/" + host;
+    r->ownDir = std::move(next);
+    r->dir = r->ownDir.get();
   }
-  r->hostDir = dir;
   const std::string& last = p.parts.back();
   if (auto dev = DeviceFromName(last)) {
     r->device = dev;
     r->exists = r->found = true;
     return kDosOk;
   }
-  auto host = Lookup(dir, last, &r->st);
-  r->hostPath = dir + "/" + (host ? *host : Cp437TextToUtf8(last));
+  if (!lookLast) {
+    r->name = Cp437TextToUtf8(last);
+    return kDosOk;
+  }
+  auto host = Lookup(r->dir, last, &r->st);
+  r->name = host ? *host : Cp437TextToUtf8(last);
   if (!host) return kDosOk;
   r->found = true;
   if (S_ISLNK(r->st.st_mode)) {
     r->isLink = true;
-    if (!ContainedTarget(r->hostPath, root)) {
+    HostFd target;
+    if (OpenBeneath(drive.rootFd.get(), drive.realRoot, drive.root, r->BelowRoot(), O_PATH,
+                    &target) != 0) {
       r->outside = true;
       return kDosOk;
     }
-    if (stat(r->hostPath.c_str(), &r->st) != 0) return kDosOk;
+    if (fstat(target.get(), &r->st) != 0) return kDosOk;
   }
   r->exists = true;
   r->isDir = S_ISDIR(r->st.st_mode);
@@ -336,6 +408,37 @@ int DosFs::Impl::ResolveDir(const ParsedPath& p, Resolved* r) {
   return kDosOk;
 }
 
+// --- work files ---
+
+namespace dosfs_internal {
+
+std::string WorkKey(const ParsedPath& p) {
+  std::string key(1, static_cast<char>('A' + p.drive));
+  key += ':';
+  for (const auto& part : p.parts) key += "\\" + part;
+  return key;
+}
+
+}  // namespace dosfs_internal
+
+WorkRecord* DosFs::Impl::WorkAt(const ParsedPath& p) {
+  if (workFiles.empty()) return nullptr;
+  auto it = workFiles.find(WorkKey(p));
+  return it == workFiles.end() ? nullptr : &it->second;
+}
+
+int DosFs::Impl::ResolveWork(const WorkRecord& w, Resolved* r) {
+  r->dir = w.dir.get();
+  r->below = w.below;
+  r->name = w.name;
+  // Only the file that was made: a name taken over by another file since is not the work file.
+  if (fstatat(r->dir, r->name.c_str(), &r->st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      r->st.st_dev != w.device || r->st.st_ino != w.inode)
+    return kDosFileNotFound;
+  r->found = r->exists = true;
+  return kDosOk;
+}
+
 int DosFs::FullPath(std::string_view path, std::string* full) const {
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, true, &p)) return e;
@@ -347,6 +450,14 @@ int DosFs::FullPath(std::string_view path, std::string* full) const {
 
 // --- the host edge ---
 
+namespace {
+
+std::string HostPathBelow(const Drive& d, const std::string& below) {
+  return below.empty() ? d.root : d.root + "/" + below;
+}
+
+}  // namespace
+
 int DosFs::HostPathOf(std::string_view path, std::string* hostPath) {
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
@@ -354,7 +465,7 @@ int DosFs::HostPathOf(std::string_view path, std::string* hostPath) {
   if (int e = impl_->Resolve(p, &r)) return e;
   if (r.outside) return kDosAccessDenied;
   if (r.device || !r.exists) return kDosFileNotFound;
-  *hostPath = r.hostPath;
+  *hostPath = HostPathBelow(*impl_->drives[p.drive], r.isRoot ? std::string() : r.BelowRoot());
   return kDosOk;
 }
 
@@ -364,8 +475,10 @@ std::string DosFs::HostCurrentDirectory() {
   if (!impl_->drives[currentDrive_]) return std::string();
   p.parts = impl_->drives[currentDrive_]->cwd;
   Resolved r;
-  if (impl_->ResolveDir(p, &r) == kDosOk) return r.hostPath;
-  if (impl_->Ready(currentDrive_) == kDosOk) return impl_->drives[currentDrive_]->root;
+  const Drive& d = *impl_->drives[currentDrive_];
+  if (impl_->ResolveDir(p, &r) == kDosOk)
+    return HostPathBelow(d, r.isRoot ? std::string() : r.BelowRoot());
+  if (impl_->Ready(currentDrive_) == kDosOk) return d.root;
   return std::string();
 }
 

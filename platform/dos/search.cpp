@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 
 #include "platform/bios/cp437.h"
 #include "platform/dos/dosfs.h"
@@ -73,19 +74,23 @@ void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
     if (MatchFields(fields, pat)) out->push_back(e);
   }
   if (mask == kAttrVolume) return;
+  // The directory itself, read through a descriptor of its own.
+  HostFd listed;
+  if (OpenResolved(dirPath.drive, dir, O_RDONLY | O_DIRECTORY, &listed) != 0) return;
   if ((mask & kAttrDirectory) && !dir.isRoot) {
     for (const char* dots : {".", ".."}) {
       DosDirEntry e;
       e.name = dots;
       e.attributes = kAttrDirectory;
       struct stat st;
-      std::string host = std::string(dots) == "." ? dir.hostPath : ParentDir(dir.hostPath);
-      if (stat(host.c_str(), &st) == 0) e.dateTime = PackedFromTime(st.st_mtime);
+      if (fstatat(listed.get(), dots, &st, 0) == 0) e.dateTime = PackedFromTime(st.st_mtime);
       if (MatchFields(Fields(dots, false), pat)) out->push_back(e);
     }
   }
-  DIR* d = opendir(dir.hostPath.c_str());
-  if (!d) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> reading(fdopendir(listed.get()), closedir);
+  if (!reading) return;
+  const int dirFd = listed.Release();  // closed with its reading
+  DIR* d = reading.get();
   std::map<std::string, std::string> names;  // DOS name -> host name
   while (dirent* e = readdir(d)) {
     auto shown = DosNameFromHost(e->d_name);
@@ -98,10 +103,19 @@ void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
              (it->second != Cp437TextToUtf8(*shown) && host < it->second))
       it->second = host;
   }
-  closedir(d);
+  const std::string below = dir.isRoot ? std::string() : dir.BelowRoot();
   for (const auto& [dosName, host] : names) {
     struct stat st;
-    if (stat((dir.hostPath + "/" + host).c_str(), &st) != 0) continue;
+    if (fstatat(dirFd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      // A link shows as what it leads to inside the drive; one that leads out or nowhere is
+      // not a file of the drive.
+      HostFd target;
+      if (OpenBeneath(drive.rootFd.get(), drive.realRoot, drive.root,
+                      below.empty() ? host : below + "/" + host, O_PATH, &target) != 0 ||
+          fstat(target.get(), &st) != 0)
+        continue;
+    }
     DosDirEntry e;
     e.name = dosName;
     if (S_ISDIR(st.st_mode)) {
