@@ -217,19 +217,24 @@ void Devices::Configure(const HostSettings& settings, const Environment& env,
   childEnv_.clear();
   for (const auto& [name, value] : env.HostVariables()) childEnv_.push_back(name + "=" + value);
   for (int i = 0; i < 5; ++i) {
+    defaultFile_[i] = false;
     if (!settings.ports[i].empty()) {
       targets_[i] = settings.ports[i];
     } else if (i == 0 && OnHostPath("lp", settings.hostPath)) {
       targets_[i] = "|lp";
     } else {
       targets_[i] = besideDir + "/" + kFiles[i];
+      defaultFile_[i] = true;
     }
   }
 }
 
 void Devices::SetTarget(DosDevice device, std::string target) {
   int i = PortIndex(device);
-  if (i >= 0) targets_[i] = std::move(target);
+  if (i >= 0) {
+    targets_[i] = std::move(target);
+    defaultFile_[i] = false;
+  }
 }
 
 std::string Devices::Target(DosDevice device) const {
@@ -246,10 +251,25 @@ int Devices::Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const
     *stream = std::make_unique<ConsoleStream>(console_);
     return kDosOk;
   }
-  const std::string& target = targets_[PortIndex(device)];
+  const int port = PortIndex(device);
+  const std::string& target = targets_[port];
   if (target.empty()) return kDosWriteFault;
   if (!target.empty() && target[0] == '|') return StartPipe(target.substr(1), childEnv_, stream);
-  int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd;
+  if (defaultFile_[port]) {
+    // The file we chose ourselves lies in a directory others may write to: it is never written
+    // through a link planted there, it is only ever a plain file (a FIFO would hold the print,
+    // and its reader would get the pages), and what we make there only the user can read.
+    fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+              0600);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      close(fd);
+      fd = -1;
+    }
+  } else {
+    fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return kDosWriteFault;
   *stream = std::make_unique<FileStream>(fd);
   return kDosOk;

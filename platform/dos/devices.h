@@ -45,7 +45,8 @@ class Devices {
 
   // Targets from the settings DOS_LPT1 .. DOS_LPT3, DOS_COM1, DOS_COM2. Unset ones default to
   // files in besideDir (LPT1.TXT ...); LPT1 defaults to "|lp" when an lp command is on the host
-  // PATH. A piped command gets env as its environment.
+  // PATH. A piped command gets env as its environment. A default file is made readable by the
+  // user alone and is only ever appended to when it is a plain file, never through a link.
   void Configure(const HostSettings& settings, const Environment& env,
                  const std::string& besideDir);
 
@@ -66,6 +67,7 @@ class Devices {
 
  private:
   std::string targets_[5];
+  bool defaultFile_[5] = {};  // the target is the file Configure chose beside the C: directory
   std::vector<std::string> childEnv_;  // "NAME=value" for piped commands; empty: the process's
   std::function<void(std::string_view)> console_;
 };

@@ -1,13 +1,20 @@
 #include "platform/dos/dosfs.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/dos/dosfs_internal.h"
 #include "platform/fake/temp_drive.h"
 
 namespace platform {
@@ -512,7 +519,9 @@ TEST_F(DosFsTest, FailingRenameAndClose) {
   EXPECT_EQ(dos.Close(h), kDosFileNotOpen);  // released all the same
 }
 
-TEST_F(DosFsTest, HostLinksAreFollowedOnlyInsideTheDrive) {
+// Links leading out, nowhere and inside, through every operation; run with the kernel's
+// resolution beneath the root and with the walk that stands in for it where the kernel has none.
+void CheckHostLinks(DosFs& dos, TempDir& c) {
   TempDir outside("outside");
   outside.Write("SECRET.TXT", "theirs");
   c.Write("SUB/REAL.TXT", "inside");
@@ -525,6 +534,13 @@ TEST_F(DosFsTest, HostLinksAreFollowedOnlyInsideTheDrive) {
   ASSERT_EQ(symlink("SUB/REAL.TXT", c.At("IN.TXT").c_str()), 0);
   ASSERT_EQ(symlink("SUB/OTHER.TXT", c.At("IN2.TXT").c_str()), 0);
   ASSERT_EQ(symlink("..", c.At("SUB/UP").c_str()), 0);  // leads to the root: still inside
+  ASSERT_EQ(symlink(c.At("SUB").c_str(), c.At("ABS").c_str()), 0);  // absolute, yet inside
+  ASSERT_EQ(symlink(c.At("SUB/REAL.TXT").c_str(), c.At("ABS.TXT").c_str()), 0);
+  const std::string outsideName = outside.path().substr(outside.path().rfind('/') + 1);
+  ASSERT_EQ(symlink(("../../" + outsideName).c_str(), c.At("SUB/ESC").c_str()), 0);
+  ASSERT_EQ(symlink("..", c.At("ROOTUP").c_str()), 0);  // above the root
+  ASSERT_EQ(symlink("SUB/UP/ROOTUP/x", c.At("VIAUP.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("LOOP", c.At("LOOP").c_str()), 0);
 
   // Leading out: every operation is refused with 5, through a directory or as the last name.
   int h = -1;
@@ -549,6 +565,12 @@ TEST_F(DosFsTest, HostLinksAreFollowedOnlyInsideTheDrive) {
       {"replace OUT.TXT", dos.ReplaceFile("W.TXT", "OUT.TXT")},
       {"rename OUT.TXT", dos.Rename("OUT.TXT", "MINE.TXT")},
       {"host path of OUT.TXT", dos.HostPathOf("OUT.TXT", &host)},
+      {"open SUB\\ESC\\SECRET.TXT", dos.Open("SUB\\ESC\\SECRET.TXT", DosAccess::kRead, &h)},
+      {"create SUB\\ESC\\NEW.TXT", dos.Create("SUB\\ESC\\NEW.TXT", &h)},
+      {"search ROOTUP", dos.FindFirst("ROOTUP\\*.*", 0, &entry)},
+      {"open VIAUP.TXT", dos.Open("VIAUP.TXT", DosAccess::kRead, &h)},
+      {"open LOOP", dos.Open("LOOP", DosAccess::kRead, &h)},
+      {"search LOOP", dos.FindFirst("LOOP\\*.*", 0, &entry)},
   };
   for (const Case& k : refused) EXPECT_EQ(k.result, kDosAccessDenied) << k.what;
   EXPECT_EQ(outside.Read("SECRET.TXT"), "theirs");
@@ -560,6 +582,12 @@ TEST_F(DosFsTest, HostLinksAreFollowedOnlyInsideTheDrive) {
   EXPECT_EQ(ReadAll(dos, "INDIR\\REAL.TXT"), "inside");
   EXPECT_EQ(ReadAll(dos, "IN.TXT"), "inside");
   EXPECT_EQ(ReadAll(dos, "SUB\\UP\\W.TXT"), "work");
+  EXPECT_EQ(ReadAll(dos, "ABS\\REAL.TXT"), "inside");
+  EXPECT_EQ(ReadAll(dos, "ABS.TXT"), "inside");
+  // A search shows what links lead to inside the drive, and no link that leads elsewhere.
+  EXPECT_EQ(Find(dos, "*.*", kAttrAll),
+            (std::vector<std::string>{"ABS", "ABS.TXT", "IN.TXT", "IN2.TXT", "INDIR", "SUB",
+                                      "SUB2", "W.TXT"}));
   EXPECT_EQ(WriteFile(dos, "INDIR\\NEW.TXT", "new"), kDosOk);
   EXPECT_EQ(c.Read("SUB/NEW.TXT"), "new");
   EXPECT_EQ(dos.ChangeDirectory("INDIR"), kDosOk);
@@ -576,6 +604,143 @@ TEST_F(DosFsTest, HostLinksAreFollowedOnlyInsideTheDrive) {
   EXPECT_EQ(c.Read("SUB/OTHER.TXT"), "other");
   // A file is no directory, linked or not.
   EXPECT_EQ(dos.Open("SUB2\\X.TXT", DosAccess::kRead, &h), kDosPathNotFound);
+}
+
+TEST_F(DosFsTest, HostLinksAreFollowedOnlyInsideTheDrive) {
+  CheckHostLinks(dos, c);
+}
+
+TEST_F(DosFsTest, HostLinksAreFollowedOnlyInsideTheDriveOneNameAtATime) {
+  struct StepWalk {
+    StepWalk() { dosfs_internal::UseKernelBeneath(false); }
+    ~StepWalk() { dosfs_internal::UseKernelBeneath(true); }
+  } stepWalk;
+  CheckHostLinks(dos, c);
+}
+
+// A FIFO with no writer blocks whoever opens it for reading, and one with no reader blocks a
+// writer: none is a file, and none may hold the program. Nor are sockets and directories files.
+TEST_F(DosFsTest, OnlyRegularFilesOpenAsFiles) {
+  alarm(30);  // a hang ends the test run rather than holding it for ever
+  ASSERT_EQ(mkfifo(c.At("TABLE.R01").c_str(), 0666), 0);
+  ASSERT_EQ(mkdir(c.At("sub").c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo(c.At("sub/pipe.txt").c_str(), 0666), 0);  // found by its case variant
+  ASSERT_EQ(symlink("TABLE.R01", c.At("LINKED.R02").c_str()), 0);  // a link to a FIFO inside
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = c.At("SOCKET.DAT");
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  mkdir(c.At("DIR.DAT").c_str(), 0777);
+  int h = -1;
+  for (const char* name : {"TABLE.R01", "SUB\\PIPE.TXT", "LINKED.R02", "SOCKET.DAT", "DIR.DAT"}) {
+    SCOPED_TRACE(name);
+    for (DosAccess access : {DosAccess::kRead, DosAccess::kWrite, DosAccess::kReadWrite})
+      EXPECT_EQ(dos.Open(name, access, &h), kDosAccessDenied);
+    EXPECT_EQ(dos.Create(name, &h), kDosAccessDenied);
+    EXPECT_EQ(dos.CreateNew(name, &h), kDosFileExists);
+  }
+  c.Write("NEW.DAT", "new");
+  EXPECT_EQ(dos.ReplaceFile("NEW.DAT", "TABLE.R01"), kDosAccessDenied);
+  EXPECT_EQ(dos.ReplaceFile("NEW.DAT", "SOCKET.DAT"), kDosAccessDenied);
+  EXPECT_EQ(c.Read("NEW.DAT"), "new");
+  struct stat st;
+  ASSERT_EQ(lstat(c.At("TABLE.R01").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+  // The devices are reached by their DOS names still.
+  ASSERT_EQ(dos.Open("NUL", DosAccess::kWrite, &h), kDosOk);
+  EXPECT_TRUE(dos.IsDevice(h));
+  dos.Close(h);
+  close(sock);
+  alarm(0);
+}
+
+// Swaps a directory of the drive with a link out of it as fast as it can until stopped, and
+// leaves the directory in its place.
+class Swapper {
+ public:
+  Swapper(std::string dir, std::string link) : dir_(std::move(dir)), link_(std::move(link)) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        if (renameat2(AT_FDCWD, dir_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE) == 0)
+          ++swaps_;
+      }
+    });
+  }
+  ~Swapper() { Stop(); }
+  // The number of swaps made; the directory is back under its name.
+  long Stop() {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+      struct stat st;
+      if (lstat(dir_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        renameat2(AT_FDCWD, dir_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
+    }
+    return swaps_;
+  }
+
+ private:
+  std::string dir_, link_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> swaps_{0};
+  std::thread thread_;
+};
+
+TEST_F(DosFsTest, ADirectorySwappedForALinkOutMeanwhileLeadsNothingOut) {
+  TempDir outside("outside");
+  outside.Write("THEIRS.TXT", "theirs");
+  c.Write("D/OLD.TXT", "old");
+  ASSERT_EQ(symlink(outside.path().c_str(), c.At("L").c_str()), 0);
+  Swapper swapper(c.At("D"), c.At("L"));
+  int h;
+  size_t done;
+  DosDirEntry entry;
+  uint8_t attributes;
+  for (int i = 0; i < 500; ++i) {
+    if (dos.Create("D\\NEW.TXT", &h) == kDosOk) {
+      dos.Write(h, "new", 3, &done);
+      dos.Close(h);
+    }
+    std::string work;
+    if (dos.CreateWorkFile("D\\OLD.TXT", "WORK", &work, &h) == kDosOk) {
+      dos.Write(h, "replaced", 8, &done);
+      dos.Close(h);
+      if (dos.ReplaceFile(work, "D\\OLD.TXT") != kDosOk) dos.Delete(work);
+    }
+    if (dos.Open("D\\THEIRS.TXT", DosAccess::kWrite, &h) == kDosOk) dos.Close(h);
+    dos.Delete("D\\THEIRS.TXT");
+    dos.Rename("D\\NEW.TXT", "D\\NEW2.TXT");
+    dos.Delete("D\\NEW2.TXT");
+    dos.GetAttributes("D\\THEIRS.TXT", &attributes);
+    if (dos.MakeDirectory("D\\MADE") == kDosOk) dos.RemoveDirectory("D\\MADE");
+    dos.FindFirst("D\\*.*", kAttrAll, &entry);
+  }
+  const long swaps = swapper.Stop();
+  EXPECT_GT(swaps, 100) << "the swaps did not overlap the work";
+  std::vector<std::string> there;
+  for (DIR* d = opendir(outside.path().c_str()); d;) {
+    dirent* e = readdir(d);
+    if (!e) {
+      closedir(d);
+      break;
+    }
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") there.push_back(e->d_name);
+  }
+  EXPECT_EQ(there, std::vector<std::string>{"THEIRS.TXT"});
+  EXPECT_EQ(outside.Read("THEIRS.TXT"), "theirs");
+  // No work file stayed behind in the directory either.
+  for (DIR* d = opendir(c.At("D").c_str()); d;) {
+    dirent* e = readdir(d);
+    if (!e) {
+      closedir(d);
+      break;
+    }
+    EXPECT_NE(std::string(e->d_name).rfind("WORK", 0), 0u) << e->d_name;
+  }
 }
 
 TEST_F(DosFsTest, NameLookupsSeeChangesFromOutsideAndTheirOwn) {

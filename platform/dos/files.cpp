@@ -146,10 +146,6 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   bool writing = access != DosAccess::kRead;
   if (r.device) return impl_->OpenDevice(devices_, *r.device, writing, p.drive, handle);
   if (r.isRoot) return kDosAccessDenied;
-  if (writing) {
-    if (int e = impl_->CanChange(p.drive)) return e;
-  }
-  if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
   const int flags = access == DosAccess::kRead    ? O_RDONLY
                     : access == DosAccess::kWrite ? O_WRONLY
                                                   : O_RDWR;
@@ -164,7 +160,12 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return DosCodeFromErrno(errno);
   if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
-  if (writing && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  // Opening for writing changes nothing yet: the drive's faults and the read-only attribute are
+  // looked at once the file is known to be there.
+  if (writing) {
+    if (int e = impl_->CanChange(p.drive)) return e;
+    if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  }
   OpenFile file;
   file.fd = fd.Release();
   file.drive = p.drive;
@@ -466,21 +467,16 @@ static int ResolveMove(DosFs::Impl& impl, int currentDrive, std::string_view fro
   return rt->outside ? kDosAccessDenied : kDosOk;
 }
 
-// The name caches of both directories around a move the layer makes.
+// The name caches of both directories around a move the layer makes (one directory when both
+// names were walked alike).
 struct MoveCache {
   MoveCache(DosFs::Impl& i, const Resolved& from, const Resolved& to)
       : impl(i),
         fromDir(from.dir),
         toDir(to.dir),
-        same(SameDirectory(from, to)),
+        same(from.dir == to.dir || from.below == to.below),
         fromCurrent(i.CacheCurrentBefore(fromDir)),
         toCurrent(same ? fromCurrent : i.CacheCurrentBefore(toDir)) {}
-  static bool SameDirectory(const Resolved& a, const Resolved& b) {
-    if (a.dir == b.dir) return true;
-    struct stat sa, sb;
-    return fstat(a.dir, &sa) == 0 && fstat(b.dir, &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-  }
   void After(bool fromExact, bool toExact) {
     impl.CacheAfter(fromDir, fromCurrent && (!same || toCurrent), fromExact && toExact);
     if (!same) impl.CacheAfter(toDir, toCurrent, toExact);
