@@ -134,18 +134,19 @@ TEST_F(LoadbookDisk, TheReadmeIsSearchedAndPrintedAndQuitLeavesNothingInstalled)
 }
 
 // The roads that stop an installation: each ends in its error dialog, and ESC ends the program
-// with exit status 0 and nothing installed.
+// with the error's number as its exit status and nothing installed.
 TEST_F(LoadbookDisk, ErrorRoadsStopInTheirDialogs) {
   struct Road {
     const char* name;
     const char* keys;
     std::map<std::string, std::string> settings;
+    int error;  // the exit status after ESC
   };
   const Road roads[] = {
-      {"dos-too-old", "", {{"DOS_LABEL_A", "LOADBOOK 1"}, {"DOS_VERSION", "3.20"}}},
-      {"wrong-label", "<Enter><Enter>", {{"DOS_LABEL_A", "TIRAX"}}},
+      {"dos-too-old", "", {{"DOS_LABEL_A", "LOADBOOK 1"}, {"DOS_VERSION", "3.20"}}, 225},
+      {"wrong-label", "<Enter><Enter>", {{"DOS_LABEL_A", "TIRAX"}}, 222},
       {"no-such-drive",
-       "<Enter><Del><Del><Del><Del><Del><Del><Del><Del><Del><Del><Del>Q:\\LB<Enter>", kLabel},
+       "<Enter><Del><Del><Del><Del><Del><Del><Del><Del><Del><Del><Del>Q:\\LB<Enter>", kLabel, 5},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
@@ -154,7 +155,7 @@ TEST_F(LoadbookDisk, ErrorRoadsStopInTheirDialogs) {
     // With no further key the run ends where it waits: in the dialog.
     EXPECT_EQ(Install(road.keys, road.settings), 3);
     EXPECT_TRUE(MatchesGoldenText(screens.back(), Golden(std::string("error-") + road.name)));
-    EXPECT_EQ(Install(std::string(road.keys) + "<Esc>", road.settings), 0);
+    EXPECT_EQ(Install(std::string(road.keys) + "<Esc>", road.settings), road.error);
     EXPECT_FALSE(c.Exists("LOADBOOK/README.TXT"));
     EXPECT_EQ(c.Read("AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\DOS;C:\\UTIL\r\n");
   }

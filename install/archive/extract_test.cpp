@@ -121,7 +121,7 @@ TEST_F(ExtractTest, AnExistingMemberFileIsAskedAbout) {
                                             {"File already exists: README.TXT", 226}}));
   EXPECT_EQ(Names(c + "/TIRAX"), (std::vector<std::string>{"MANUAL.TXT", "README.TXT"}));
   // ESC quits the installation.
-  EXPECT_EQ(Extract("<Esc>"), -1000);
+  EXPECT_EQ(Extract("<Esc>"), -1000 - 226);
   EXPECT_EQ(Read(c, "TIRAX/MANUAL.TXT"), "old manual");
 }
 
@@ -202,7 +202,7 @@ TEST_F(ExtractTest, AMemberFileThatCannotBeMadeIsReportedAndRetried) {
   writeProtected.writeProtected = true;
   fake.machine.dos.InjectFaults('C', writeProtected);
   // Retry, then quit.
-  EXPECT_EQ(Extract("<Enter><Esc>"), -1000);
+  EXPECT_EQ(Extract("<Enter><Esc>"), -1000 - 150);
   const Dialog protectedDisk{"This disk is write-protected", 150};
   EXPECT_EQ(Dialogs(), (std::vector<Dialog>{protectedDisk, protectedDisk}));
   // A read-only file of the member's name, once the user said to replace it.
@@ -210,7 +210,7 @@ TEST_F(ExtractTest, AMemberFileThatCannotBeMadeIsReportedAndRetried) {
   std::filesystem::remove(dump);
   Write(c, "TIRAX/MANUAL.TXT", "locked");
   std::filesystem::permissions(c + "/TIRAX/MANUAL.TXT", std::filesystem::perms::owner_read);
-  EXPECT_EQ(Extract("y<Esc>"), -1000);
+  EXPECT_EQ(Extract("y<Esc>"), -1000 - 5);
   EXPECT_EQ(Dialogs(),
             (std::vector<Dialog>{{"File already exists: MANUAL.TXT", 226}, {"Access denied", 5}}));
   EXPECT_EQ(Read(c, "TIRAX/MANUAL.TXT"), "locked");

@@ -103,6 +103,9 @@ int ErrorDialog::Show(int16_t errorNumber, std::string_view name) {
     if (title.size() > static_cast<size_t>(kTitleWidth)) title = title.substr(0, 74) + "...";
   }
 
+  lastError_ = errorNumber;
+  lastTitle_ = title;
+
   auto& screen = console_.machine.console;
   const uint8_t attribute = screen.attribute;
   const int cursorColumn = screen.WhereX(), cursorRow = screen.WhereY();
@@ -147,7 +150,14 @@ void ErrorDialog::Quit() {
   console_.machine.console.SetTextWindow(1, platform::Video::kRows);
   console_.machine.console.ClearScreen();
   ShowCursor(console_);
-  throw platform::ProgramExit{0, ""};
+  if (lastError_ == 0) throw platform::ProgramExit{0, ""};
+  throw platform::ProgramExit{ExitStatusFor(lastError_),
+                              "ended at error " + std::to_string(lastError_) + ": " + lastTitle_};
+}
+
+int ErrorDialog::ExitStatusFor(int errorNumber) {
+  if (errorNumber == 0) return 0;
+  return errorNumber > 0 && errorNumber <= 255 ? errorNumber : 255;
 }
 
 }  // namespace console

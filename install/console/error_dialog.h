@@ -50,9 +50,15 @@ class ErrorDialog {
   // 0 shows nothing and gives 0.
   int Show(int16_t errorNumber, std::string_view name);
 
-  // Ends the program: light grey on black, the whole screen cleared, the cursor shown, exit code
-  // 0. Unwinds to main through platform::ProgramExit; open files are not closed.
+  // Ends the program: light grey on black, the whole screen cleared, the cursor shown. Unwinds to
+  // main through platform::ProgramExit; open files are not closed. The exit status is the number
+  // of the error last shown (ExitStatusFor), so that an unattended run that was given up is not
+  // taken for a finished one; the host is told which error it was.
   [[noreturn]] void Quit();
+
+  // The exit status a run ended at error errorNumber has: the number itself where a status can
+  // hold it (1 to 255), else 255; 0 when no error was shown.
+  static int ExitStatusFor(int errorNumber);
 
   std::string Message(int index) const { return messages_(index); }
 
@@ -60,6 +66,8 @@ class ErrorDialog {
   ConsoleState& console_;
   MessageLines messages_;
   const int32_t& requiredBytes_;
+  int lastError_ = 0;
+  std::string lastTitle_;  // as the last dialog showed it, the name included
 };
 
 }  // namespace console

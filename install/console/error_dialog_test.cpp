@@ -225,25 +225,34 @@ TEST(ErrorDialog, OpensAboveScriptWindowsAndLeavesThemShown) {
   EXPECT_EQ(d.windows.windowCount, 1);
 }
 
-TEST(ErrorDialogQuit, ClearsInLightGreyShowsTheCursorAndEndsWithZero) {
-  Dialog d;
+TEST(ErrorDialogQuit, ClearsInLightGreyShowsTheCursorAndEndsWithTheErrorShown) {
+  Dialog d("<Esc>");
   WindowValues v;
   v.column = 5, v.row = 5, v.width = 20, v.height = 5, v.fillColour = 1;
   PushWindow(d.console, d.windows, v);
   HideCursor(d.console);
   d.fake.machine.console.SetTextWindow(3, 20);
+  ASSERT_EQ(d.Show(2, "TIRAXODD.DOC"), ChoiceQuit);
   try {
     d.errors.Quit();
     ADD_FAILURE() << "Quit returned";
   } catch (const platform::ProgramExit& exit) {
-    EXPECT_EQ(exit.status, 0);
-    EXPECT_TRUE(exit.message.empty());
+    EXPECT_EQ(exit.status, 2);
+    EXPECT_EQ(exit.message, "ended at error 2: Cannot locate file: TIRAXODD.DOC");
   }
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(d.fake.Row(row), std::string(80, ' ')) << row;
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(d.fake.AttrAt(column, row), 0x07);
   }
   EXPECT_EQ(d.fake.machine.video.CursorStart() & 0x20, 0);  // shown
+}
+
+TEST(ErrorDialogQuit, TheExitStatusIsTheNumberOfTheErrorWhereAStatusCanHoldIt) {
+  const struct {
+    int error, status;
+  } cases[] = {{0, 0},     {2, 2},     {3, 3},     {152, 152}, {160, 160},
+               {226, 226}, {255, 255}, {256, 255}, {999, 255}, {-5, 255}};
+  for (const auto& c : cases) EXPECT_EQ(ErrorDialog::ExitStatusFor(c.error), c.status) << c.error;
 }
 
 }  // namespace

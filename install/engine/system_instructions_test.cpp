@@ -127,7 +127,7 @@ TEST(CheckSpace, TooLittleSpaceOrNoDriveEndsTheInstallation) {
         }
       } else {
         EXPECT_TRUE(o.exited) << what;
-        EXPECT_EQ(o.status, 0) << what;
+        EXPECT_EQ(o.status, std::stoi(r.error)) << what;  // the number of the error given up at
         EXPECT_EQ(f.fake.Row(1), std::string(80, ' ')) << what;
       }
     }
@@ -160,7 +160,7 @@ TEST(NeedDos, OlderVersionsEndTheInstallation) {
   f.script.Add(Opcode::END);
   const Outcome o = f.RunIt();
   EXPECT_TRUE(o.exited);
-  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.status, 225);
   EXPECT_EQ(f.fake.Row(1), std::string(80, ' '));
 }
 
@@ -207,7 +207,7 @@ TEST(WriteFile, CreatesTheLinesAndAsksBeforeReplacing) {
     f.script.Add(Opcode::END);
     const Outcome o = f.RunIt();
     EXPECT_EQ(o.exited, c.fatal) << c.what;
-    EXPECT_EQ(o.status, 0) << c.what;
+    EXPECT_EQ(o.status, c.fatal ? 226 : 0) << c.what;
     EXPECT_EQ(ReadHost(f.c + "/NEW.BAT"), c.content) << c.what;
   }
   Fixture f;
@@ -247,7 +247,7 @@ TEST(WriteFile, FailuresAreReportedAndLeaveNoPartFile) {
     f.script.Add(Opcode::WRITEFILE, {2}, {"NEW.BAT", "line 1", "line 2"});
     f.script.Add(Opcode::END);
     const Outcome o = f.RunIt();
-    EXPECT_EQ(o.status, std::string(keys) == "<Enter>" ? 3 : 0) << keys;
+    EXPECT_EQ(o.status, std::string(keys) == "<Enter>" ? 3 : 152) << keys;
     EXPECT_TRUE(o.exited) << keys;
   }
 }

@@ -94,7 +94,7 @@ TEST_F(CopyBlockTest, ADirectoryBelowAMissingParentIsNotMadeAndTheCopySaysSo) {
   script.Add(Opcode::DESTDIR, {}, {"C:\\NO\\TIRAX"});
   script.Add(Opcode::COPYFILES, {}, {"TIRAX.EXE"});
   script.Add(Opcode::COPYEND);
-  EXPECT_EQ(RunScript("<Esc>").status, 0);  // the user quits at the report
+  EXPECT_EQ(RunScript("<Esc>").status, 3);  // the user quits at the report
   EXPECT_TRUE(Names(c).empty());
   EXPECT_EQ(Log(), "Directory exists: C:\\NO\\TIRAX\r\n");
   EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{"Path not found", 3}}));
@@ -148,7 +148,7 @@ TEST_F(CopyBlockTest, WhatIsNoPatternIsCopiedAsANameAndAMissingOneIsErrorTwo) {
     script.Add(Opcode::DESTDIR, {}, {"C:\\"});
     script.Add(Opcode::COPYFILES, {}, {k.fileSpec});
     script.Add(Opcode::COPYEND);
-    EXPECT_EQ(RunScript("<Esc>").status, 0);
+    EXPECT_EQ(RunScript("<Esc>").status, 2);
     EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{k.title, 2}}));
     EXPECT_TRUE(Names(c).empty());
   }
@@ -208,7 +208,7 @@ TEST_F(CopyBlockTest, TheRequiredLabelIsCheckedOnceBeforeTheFirstFile) {
       EXPECT_TRUE(Dialogs().empty());
       EXPECT_EQ(Names(c), (std::vector<std::string>{"AMMO.DAT", "TIRAX.EXE"}));
     } else {
-      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.status, 222);
       const Dialog wrongDisk{"Required disk label not found: ZIPPEDDOCS", 222};
       EXPECT_EQ(Dialogs(), (std::vector<Dialog>{wrongDisk, wrongDisk}));
       EXPECT_TRUE(Names(c).empty());  // nothing was copied before the check
@@ -311,7 +311,7 @@ TEST_F(CopyBlockTest, AnArchiveThatFailsIsReportedWithItsName) {
     script.Add(Opcode::DESTDIR, {}, {"C:\\"});
     script.Add(Opcode::EXTRACT, {}, {"DOCS.ARC"});
     script.Add(Opcode::COPYEND);
-    EXPECT_EQ(RunScript(k.keys).status, 0);
+    EXPECT_EQ(RunScript(k.keys).status, k.dialogs.back().number);
     EXPECT_EQ(Dialogs(), k.dialogs);
     EXPECT_FALSE(Exists(c, "MANUAL.TXT"));
   }
@@ -329,7 +329,7 @@ TEST_F(CopyBlockTest, AnArchiveIsSkippedWhenTheDestinationAndItsNameExceedEighty
     script.Add(Opcode::COPYEND);
     const Outcome outcome = RunScript("<Esc>");
     if (length + 4 <= 80) {
-      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.status, 2);
       EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{"Cannot locate file: DOCS.ARC", 2}}));
     } else {
       EXPECT_FALSE(outcome.exited);

@@ -83,7 +83,7 @@ TEST_F(CopyFileTest, DoubledBackslashesAndLowerCaseNameTheSameFiles) {
 TEST_F(CopyFileTest, AMissingSourceIsErrorTwoWithItsPathAndRetryLooksAgain) {
   // ENTER retries (the file is still missing), ESC quits.
   EXPECT_EQ(
-      Run("<Enter><Esc>", [&] { CopyFile(files, "A:\\\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }), 0);
+      Run("<Enter><Esc>", [&] { CopyFile(files, "A:\\\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }), 2);
   const Dialog missing{"Cannot locate file: A:\\TIRAX.EXE", 2};
   EXPECT_EQ(Dialogs(), (std::vector<Dialog>{missing, missing}));
   EXPECT_FALSE(Exists(c, "TIRAX.EXE"));
@@ -94,7 +94,7 @@ TEST_F(CopyFileTest, ASourceOnADriveThatIsNotReadyIsErrorTwoAsWell) {
   platform::DriveFaults notReady;
   notReady.notReady = true;
   fake.machine.dos.InjectFaults('A', notReady);
-  EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }), 0);
+  EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }), 2);
   EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{"Cannot locate file: A:\\TIRAX.EXE", 2}}));
 }
 
@@ -118,7 +118,7 @@ TEST_F(CopyFileTest, AnExistingDestinationIsAskedAbout) {
   // ENTER does not answer the question; Y or y replaces, N or n keeps, ESC quits.
   for (const Case& k : {Case{"y", true, std::nullopt}, Case{"<Enter>Y", true, std::nullopt},
                         Case{"n", false, std::nullopt}, Case{"<Enter>N", false, std::nullopt},
-                        Case{"<Esc>", false, 0}}) {
+                        Case{"<Esc>", false, 226}}) {
     SCOPED_TRACE(k.keys);
     Source("TIRAX.EXE", Bytes(5000));
     Target("TIRAX.EXE", "the copy already there");
@@ -157,7 +157,7 @@ TEST_F(CopyFileTest, AFileCopiedOntoItselfIsRefusedAndStaysIntact) {
   for (const char* destination : {"a:\\\\d.ndx", "B:\\D.NDX", "A:\\SAME\\D.NDX"}) {
     SCOPED_TRACE(destination);
     std::filesystem::remove(dump);
-    EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\D.NDX", destination, true); }), 0);
+    EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\D.NDX", destination, true); }), 5);
     EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{"Access denied", 5}}));
     EXPECT_EQ(Read(a, "D.NDX"), Bytes(4100));
     EXPECT_EQ(DateOf("A:\\D.NDX"), kOldDate);
@@ -198,7 +198,7 @@ TEST_F(CopyFileTest, AFailedCopyLeavesTheTargetAsItWasAndSaysWhy) {
       if (existing) Target("TIRAX.EXE", "a good copy");
       fake.machine.dos.InjectFaults('C', k.faults);
       EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", false); }),
-                0);  // ESC quits the installation
+                k.error);  // ESC quits the installation at the error
       EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{k.title, k.error}}));
       fake.machine.dos.InjectFaults('C', {});
       if (existing) {
@@ -218,7 +218,7 @@ TEST_F(CopyFileTest, AFileWithTheWorkNameItselfSurvivesAFailedCopy) {
   full.fullAfterBytes = 3000;
   fake.machine.dos.InjectFaults('C', full);
   EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\INSTCOP$.EXE", "C:\\INSTCOP$.EXE", false); }),
-            0);
+            101);
   fake.machine.dos.InjectFaults('C', {});
   ExpectTargetUntouched("INSTCOP$.EXE", "a good copy");
   EXPECT_EQ(Names(c), std::vector<std::string>{"INSTCOP$.EXE"});
@@ -234,7 +234,7 @@ TEST_F(CopyFileTest, AUsersFileUnderTheWorkNameIsNeverTouched) {
     fake.machine.dos.InjectFaults('C', fails ? full : platform::DriveFaults{});
     EXPECT_EQ(
         Run(fails ? "<Esc>" : "", [&] { CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", true); }),
-        fails ? std::optional<int>(0) : std::nullopt);
+        fails ? std::optional<int>(101) : std::nullopt);
     fake.machine.dos.InjectFaults('C', {});
     ExpectTargetUntouched("INSTCOP$.EXE", "the user's own");
     EXPECT_EQ(Names(c), fails ? std::vector<std::string>{"INSTCOP$.EXE"}
@@ -251,7 +251,7 @@ TEST_F(CopyFileTest, RetryAfterAFailedWriteStartsTheCopyAgainWithoutAskingTwice)
   writeProtected.writeProtected = true;
   fake.machine.dos.InjectFaults('C', writeProtected);
   EXPECT_EQ(Run("y<Enter><Esc>", [&] { CopyFile(files, "A:\\TIRAX.EXE", "C:\\TIRAX.EXE", true); }),
-            0);
+            150);
   const Dialog protectedDisk{"This disk is write-protected", 150};
   EXPECT_EQ(Dialogs(),
             (std::vector<Dialog>{
@@ -270,7 +270,7 @@ TEST_F(CopyFileTest, AFailedTestForAnExistingTargetIsReportedAndReplacesNothing)
     std::optional<int> exit;
     size_t dialogs;
   };
-  for (const Case& k : {Case{162, "<Esc>", 0, 1}, Case{154, "<Enter>n", std::nullopt, 2}}) {
+  for (const Case& k : {Case{162, "<Esc>", 162, 1}, Case{154, "<Enter>n", std::nullopt, 2}}) {
     SCOPED_TRACE(k.code);
     std::filesystem::remove(dump);
     platform::DriveFaults probeFails;
@@ -304,7 +304,8 @@ TEST_F(CopyFileTest, TargetsThatCannotBeMadeAreReported) {
                         Case{"C:\\SUB", 5}, Case{"Q:\\TIRAX.EXE", 15}}) {
     SCOPED_TRACE(k.destination);
     std::filesystem::remove(dump);
-    EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\TIRAX.EXE", k.destination, false); }), 0);
+    EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\TIRAX.EXE", k.destination, false); }),
+              k.error);
     ASSERT_EQ(Dialogs().size(), 1u);
     EXPECT_EQ(Dialogs()[0].number, k.error);
   }

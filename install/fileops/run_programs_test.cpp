@@ -124,15 +124,15 @@ TEST(Run, AProgramThatCannotStartIsReportedWithRetryOrQuit) {
     const char* what;
     int dosError;  // -1: a real run of a program that is not there
     const char* keys;
-    int status;  // 3: a dialog still waits
+    int status;  // 3: a dialog still waits; the error's number: given up there
     size_t runs;
     const char* error;
   } cases[] = {
       {"missing program: the dialog waits", -1, "", 3, 1, "220"},
       {"ENTER tries again", -1, "<Enter>", 3, 2, "220"},
-      {"ESC ends the installation", -1, "<Enter><Esc>", 0, 2, ""},
+      {"ESC ends the installation", -1, "<Enter><Esc>", 220, 2, ""},
       {"out of memory", 8, "", 3, 1, "224"},
-      {"out of memory: ENTER does not answer", 8, "<Enter><Esc>", 0, 1, ""},
+      {"out of memory: ENTER does not answer", 8, "<Enter><Esc>", 224, 1, ""},
       {"any other error under its own number", 5, "", 3, 1, "5"},
       {"a program that starts: no dialog, its exit code unread", 0, "", 0, 1, ""},
   };

@@ -296,7 +296,7 @@ TEST_F(EditBlockTest, AnExistingBackupIsAskedAbout) {
   } cases[] = {
       {"n", std::nullopt, "older backup", "TOP\r\nold\r\n"},
       {"Y", std::nullopt, "old\r\n", "TOP\r\nold\r\n"},
-      {"<Esc>", 0, "older backup", "old\r\n"},
+      {"<Esc>", 226, "older backup", "old\r\n"},
   };
   for (const auto& k : cases) {
     Write(c, "CONFIG.SYS", "old\r\n");
@@ -318,7 +318,7 @@ TEST_F(EditBlockTest, AnExistingBackupIsAskedAbout) {
 
 TEST_F(EditBlockTest, AMissingTargetCanBeLookedForAgain) {
   // ENTER retries (the dialog comes back), ESC ends the installation; no temporary file is left.
-  EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, "C:\\CONFIG.SYS"}}, "<Enter><Esc>"), 0);
+  EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, "C:\\CONFIG.SYS"}}, "<Enter><Esc>"), 2);
   EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{"Cannot locate file: CONFIG.SYS", 2},
                                             {"Cannot locate file: CONFIG.SYS", 2}}));
   EXPECT_FALSE(Exists(c, "FMODTEMP.X2X"));
@@ -329,7 +329,7 @@ TEST_F(EditBlockTest, NoTemporaryFileIsAccessDenied) {
   platform::DriveFaults faults;
   faults.writeProtected = true;
   fake.machine.dos.InjectFaults('C', faults);
-  EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, "C:\\CONFIG.SYS"}, {Opcode::EDITTOP, "X"}}, "<Esc>"), 0);
+  EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, "C:\\CONFIG.SYS"}, {Opcode::EDITTOP, "X"}}, "<Esc>"), 5);
   ASSERT_EQ(Dialogs().size(), 1u);
   EXPECT_EQ(Dialogs()[0].number, 5);
   EXPECT_EQ(Read(c, "CONFIG.SYS"), "old\r\n");
@@ -432,7 +432,7 @@ TEST_F(EditBlockTest, AFullDiskNeverLeavesAHalfWrittenTarget) {
     scriptImage.emplace(script.Image());
     run.emplace(fake.machine, *scriptImage);
     const size_t before = Dialogs().size();
-    EXPECT_EQ(Run("<Esc>", [&] { RunScript(*run); }), 0) << k.what;
+    EXPECT_EQ(Run("<Esc>", [&] { RunScript(*run); }), k.error) << k.what;
     const std::vector<Dialog> shown = Dialogs();
     ASSERT_EQ(shown.size(), before + 1) << k.what;
     EXPECT_EQ(shown.back().number, k.error) << k.what;
@@ -464,7 +464,7 @@ TEST_F(EditBlockTest, AFailingReplacementKeepsTheTarget) {
   platform::DriveFaults faults;
   faults.failRename = true;
   fake.machine.dos.InjectFaults('C', faults);
-  EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, "CONFIG.SYS"}, {Opcode::EDITTOP, "X"}}, "<Esc>"), 0);
+  EXPECT_EQ(RunBlock({{Opcode::EDITTARGET, "CONFIG.SYS"}, {Opcode::EDITTOP, "X"}}, "<Esc>"), 5);
   ASSERT_EQ(Dialogs().size(), 1u);
   EXPECT_EQ(Dialogs()[0].number, 5);
   EXPECT_EQ(Read(c, "CONFIG.SYS"), "old\r\n");

@@ -30,6 +30,19 @@ void TellDirectory(const Machine& machine) {
   out << machine.dos.CurrentPath() << "\n";
 }
 
+// What a program says as it ends, on standard error once the screen is given back: each line of
+// the message on a line of its own under the program's name.
+void SayLastWords(const std::string& name, const std::string& message) {
+  size_t start = 0;
+  while (start < message.size()) {
+    size_t end = message.find('\n', start);
+    if (end == std::string::npos) end = message.size();
+    const std::string line = Cp437TextToUtf8(std::string_view(message).substr(start, end - start));
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+    start = end + 1;
+  }
+}
+
 int RunProgram(Machine& machine, const DosProgram& program, const std::vector<std::string>& args,
                std::string* message) {
   struct Tell {
@@ -75,7 +88,7 @@ int RunHeadless(const std::string& name, Environment env, const HostSettings& se
     status = 1;
   }
   backend.DumpScreen(machine.video);
-  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+  SayLastWords(name, message);
   // A run whose screens were not all kept did not do what it was asked to.
   if (!backend.DumpError().empty()) {
     std::fprintf(stderr, "%s: cannot write the screen dump %s (DOS_SCREEN): %s\n", name.c_str(),
@@ -111,7 +124,7 @@ int RunInTerminal(const std::string& name, Environment env, const HostSettings& 
     status = 1;
   }
   backend.Close(&machine.video);
-  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+  SayLastWords(name, message);
   return status;
 }
 

@@ -61,12 +61,14 @@ inline std::string RunnableCopy(const std::string& program, const std::string& d
 }
 
 // Runs a copy of the built program (a path in the build tree) headless as the plain user, in data
-// mapped as C:, on the keys, with further settings; the screens go to dump.txt in work. Returns
-// the exit status, -1 when the program did not exit.
+// mapped as C:, on the keys, with further settings; the screens go to dump.txt in work, what it
+// says on standard error to *errors (may be null). Returns the exit status, -1 when the program
+// did not exit.
 inline int RunAsPlainUser(const PlainUser& user, const std::string& program,
                           const platform::fake::TempDir& data, const platform::fake::TempDir& work,
                           const std::string& keys,
-                          const std::map<std::string, std::string>& settings = {}) {
+                          const std::map<std::string, std::string>& settings = {},
+                          std::string* errors = nullptr) {
   const std::string copy = RunnableCopy(program, work.path());
   work.Write("keys.txt", keys);
   std::filesystem::remove(work.At("dump.txt"));
@@ -75,7 +77,9 @@ inline int RunAsPlainUser(const PlainUser& user, const std::string& program,
   env["DOS_KEYS"] = work.At("keys.txt");
   env["DOS_SCREEN"] = work.At("dump.txt");
   env["DOS_DRIVE_C"] = data.path();
-  return RunAs(user, copy, {}, {data.path(), env, {}}).status;
+  const platform::fake::HostRun ran = RunAs(user, copy, {}, {data.path(), env, {}});
+  if (errors) *errors = ran.err;
+  return ran.status;
 }
 
 // The same run with data a directory no one may change (mode 555), as a read-only medium is; it is
@@ -83,9 +87,10 @@ inline int RunAsPlainUser(const PlainUser& user, const std::string& program,
 inline int RunAsPlainUserInReadOnly(const PlainUser& user, const std::string& program,
                                     const platform::fake::TempDir& data,
                                     const platform::fake::TempDir& work, const std::string& keys,
-                                    const std::map<std::string, std::string>& settings = {}) {
+                                    const std::map<std::string, std::string>& settings = {},
+                                    std::string* errors = nullptr) {
   chmod(data.path().c_str(), 0555);
-  const int status = RunAsPlainUser(user, program, data, work, keys, settings);
+  const int status = RunAsPlainUser(user, program, data, work, keys, settings, errors);
   chmod(data.path().c_str(), 0755);
   return status;
 }

@@ -48,8 +48,9 @@ void EndUtility(BasicScreen& screen) {
 
 void EndWithReport(BasicScreen& screen, std::initializer_list<std::string_view> lines) {
   LeaveScreen(screen);
-  for (std::string_view line : lines) screen.PrintLine(line);
-  throw platform::ProgramExit{1, ""};
+  std::string words;
+  for (std::string_view line : lines) words += (words.empty() ? "" : "\n") + std::string(line);
+  throw platform::ProgramExit{1, words};
 }
 
 }  // namespace utilities

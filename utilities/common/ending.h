@@ -1,5 +1,6 @@
 // The ways out of a utility: every one leaves light grey on black, the whole screen as the text
-// window, cleared; a failing file operation leaves a report that names the error on it.
+// window, cleared; a failing file operation leaves a report that names the error, said once the
+// screen has been given back, where the screen's own rows cannot scroll it away.
 #pragma once
 
 #include <initializer_list>
@@ -19,7 +20,8 @@ constexpr std::string_view kFileAlreadyExists = "File already exists";
 // platform::ProgramExit).
 [[noreturn]] void EndUtility(BasicScreen& screen);
 
-// The same, then the report's lines from row 1, and status 1.
+// The same with status 1; the report's lines are the program's last words (ProgramExit's message,
+// a line each).
 [[noreturn]] void EndWithReport(BasicScreen& screen, std::initializer_list<std::string_view> lines);
 
 // Leaves the screen as every way out does, without ending (for a program's own last return).

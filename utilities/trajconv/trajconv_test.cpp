@@ -59,10 +59,12 @@ class TrajconvTest : public ::testing::Test {
       RunTrajconv(pc->machine);
     } catch (const platform::ProgramExit& e) {
       status = e.status;
+      lastWords = e.message;
     }
     pc->backend.DumpScreen(pc->machine.video);
     return status;
   }
+  std::string lastWords;  // what the last run said as it ended, after the screen
 
   // Every screen shown as a key was taken, then the last one.
   std::vector<std::string> Screens() {
@@ -244,9 +246,11 @@ TEST_F(TrajconvTest, ADamagedSourceEndsWithAReportAndNoTarget) {
   Put("BAD.CT1", bytes.replace(bytes.find("2650"), 4, "TEXT"));
   EXPECT_EQ(Run("1"), 1);
   EXPECT_FALSE(Has("BAD.ET1"));
-  EXPECT_EQ(RowOf(LastScreen(), 1).substr(0, 78),
+  EXPECT_EQ(lastWords.substr(0, 78),
             "BAD.CT1 is not a CGA trajectory file: line 3, text where a number belongs (\"TE");
-  EXPECT_NE(LastScreen().find("Nothing was written."), std::string::npos);
+  EXPECT_NE(lastWords.find("\nNothing was written."), std::string::npos);
+  // The screen is left cleared: the words are said after it, where they stay.
+  EXPECT_EQ(RowOf(LastScreen(), 1), std::string(80, ' '));
 }
 
 TEST_F(TrajconvTest, AnotherTranslationListsTheNewFile) {
@@ -336,8 +340,8 @@ TEST_F(TrajconvTest, AFileWithAPointTooManyIsRefusedWithItsLine) {
   Start("VGA");
   Put("LONG.CT1", Joined(lines, "\r\n"));
   EXPECT_EQ(Run("1"), 1);
-  EXPECT_EQ(RowOf(LastScreen(), 1).substr(0, 45), "LONG.CT1 is not a CGA trajectory file: line 6");
-  EXPECT_NE(LastScreen().find("Nothing was written."), std::string::npos);
+  EXPECT_EQ(lastWords.substr(0, 45), "LONG.CT1 is not a CGA trajectory file: line 6");
+  EXPECT_NE(lastWords.find("Nothing was written."), std::string::npos);
   EXPECT_FALSE(Has("LONG.ET1"));
 }
 
@@ -436,7 +440,7 @@ TEST_F(TrajconvTest, ADamagedEgaSourceIsNamedWithItsArticle) {
   Start("CGA");
   Put("BAD.ET1", Shot(TrajectoryForm::kCga, "51 points, not 101"));
   EXPECT_EQ(Run("1"), 1);
-  EXPECT_EQ(RowOf(LastScreen(), 1).substr(0, 37), "BAD.ET1 is not an EGA trajectory file");
+  EXPECT_EQ(lastWords.substr(0, 37), "BAD.ET1 is not an EGA trajectory file");
 }
 
 TEST_F(TrajconvTest, FilesThatCannotBeRenumberedAreListedUnderTheirNamesAndTranslated) {
@@ -478,7 +482,8 @@ TEST_F(TrajconvTest, FilesThatCannotBeRenumberedAreListedUnderTheirNamesAndTrans
     const std::string notice = RowOf(listing, 24);
     EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
     EXPECT_NE(listing.find("Press <1> thru <2> to translate"), std::string::npos);
-    EXPECT_NE(dumps.Read("screens.txt").find(c.outcome), std::string::npos);
+    EXPECT_TRUE(dumps.Read("screens.txt").find(c.outcome) != std::string::npos ||
+                lastWords.find(c.outcome) != std::string::npos);
     EXPECT_EQ(Get("A.CT3"), Shot(TrajectoryForm::kCga, "a"));
     EXPECT_EQ(Get("B.CT5"), Shot(TrajectoryForm::kCga, "b"));
     size_t files = 0;

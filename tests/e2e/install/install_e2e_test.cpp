@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 struct Outcome {
   int status = -1;
+  std::string err;                   // what it said on standard error
   std::vector<std::string> screens;  // each "--- screen" block of the dump, in order
   std::string Last() const { return screens.empty() ? "" : screens.back(); }
 };
@@ -54,6 +55,7 @@ class Installer : public ::testing::Test {
     if (ran.status < 0) ADD_FAILURE() << ran.err;
     Outcome run;
     run.status = ran.status;
+    run.err = ran.err;
     std::ifstream in(dump, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -243,9 +245,11 @@ TEST_F(Installer, MissingSourceIsReportedAndEscEndsThroughTheFatalExit) {
   EXPECT_TRUE(platform::fake::MatchesGoldenText(
       shown.Last(), "tests/e2e/install/golden/copy-missing-source.txt"));
 
-  // ENTER retries and shows the same dialog again; ESC quits: cleared, cursor shown, status 0.
+  // ENTER retries and shows the same dialog again; ESC quits: cleared, cursor shown, and the
+  // status is the error's number, so that an unattended run given up is not taken for done.
   const Outcome quit = Start("<Enter><Enter><Enter><Enter><Esc>");
-  EXPECT_EQ(quit.status, 0);
+  EXPECT_EQ(quit.status, 2);
+  EXPECT_EQ(quit.err, "tirax-install: ended at error 2: Cannot locate file: TXREADME.BAT\n");
   ASSERT_EQ(quit.screens.size(), 6u);
   EXPECT_EQ(quit.screens[4], shown.Last());
   std::string cleared = "--- screen\n";
@@ -358,6 +362,39 @@ TEST_F(CopyChoice, ACopyOverAnEarlierOneAsksForEachFile) {
   EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[3],
                                                 "tests/e2e/install/golden/copy-file-exists.txt"));
   EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "TIRAX.EXE"), Content(disk_ / "TIRAX.EXE"));
+}
+
+TEST_F(CopyChoice, AnUnattendedRunGivenUpAtAnErrorEndsWithItsNumber) {
+  // COPY to a destination typed over the default; the run is given up (ESC) at the dialog.
+  const auto copyTo = [](const std::string& destination) {
+    return "<Enter><Enter>" + std::string() + "<Del><Del><Del><Del><Del><Del><Del><Del>" +
+           destination + "<Enter>";
+  };
+  const struct {
+    const char* what;
+    std::string keys;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"a file missing from the disk", copyTo("C:\\TIRAX") + "<Esc>", 2,
+       "ended at error 2: Cannot locate file: AMMO.DAT"},
+      {"a path not found", copyTo("C:\\NOTES.TXT\\TIRAX") + "<Esc>", 3,
+       "ended at error 3: Path not found"},
+      {"an existing file not to be replaced", copyTo("C:\\OLD") + "<Esc>", 226,
+       "ended at error 226: File already exists: C:\\OLD\\TXREADME.BAT"},
+  };
+  fs::remove(disk_ / "AMMO.DAT");
+  std::ofstream(dir_ / "c" / "NOTES.TXT") << "the user's notes";
+  fs::create_directories(dir_ / "c" / "OLD");
+  std::ofstream(dir_ / "c" / "OLD" / "TXREADME.BAT") << "the user's own";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome run = Install(c.keys);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "tirax-install: " + std::string(c.said) + "\n");
+  }
+  EXPECT_EQ(Content(dir_ / "c" / "NOTES.TXT"), "the user's notes");
+  EXPECT_EQ(Content(dir_ / "c" / "OLD" / "TXREADME.BAT"), "the user's own");
 }
 
 TEST_F(CopyChoice, TheThirdCopyConfirmedWithEnterFallsThroughToThePrintMenu) {

@@ -75,13 +75,14 @@ TEST_F(TrajconvOnDemoData, ASourceTheUserCannotReadIsReportedAsSuch) {
   const std::vector<std::string> before = Trajectories();
   chmod(data.path().c_str(), 0777);
   chmod(data.At("308WIN.CT1").c_str(), 0);
+  std::string said;
   const int status = e2e::RunAsPlainUser(user, "utilities/trajconv/trajconv", data, work, "1",
-                                         {{"DOS_ADAPTER", "VGA"}});
+                                         {{"DOS_ADAPTER", "VGA"}}, &said);
   chmod(data.At("308WIN.CT1").c_str(), 0644);
   EXPECT_EQ(status, 1);
-  const std::string dump = Dump();
-  EXPECT_NE(dump.find("Cannot read 308WIN.CT1: Permission denied"), std::string::npos);
-  EXPECT_NE(dump.find("No file was changed."), std::string::npos);
+  EXPECT_EQ(said,
+            "trajconv: Cannot read 308WIN.CT1: Permission denied\n"
+            "trajconv: No file was changed.\n");
   EXPECT_EQ(Trajectories(), before);
 }
 
@@ -91,8 +92,9 @@ TEST_F(TrajconvOnDemoData, AReadOnlyDirectoryWithAGapIsListedAndReportsItsWriteF
   // A gap in the CGA numbers that a renumbering would close: 308WIN.CT5 wants to be 308WIN.CT3.
   std::filesystem::rename(data.At("308WIN.CT1"), data.At("308WIN.CT5"));
   const std::vector<std::string> before = Trajectories();
+  std::string said;
   const int status = e2e::RunAsPlainUserInReadOnly(user, "utilities/trajconv/trajconv", data, work,
-                                                   "2", {{"DOS_ADAPTER", "VGA"}});
+                                                   "2", {{"DOS_ADAPTER", "VGA"}}, &said);
   const std::string dump = Dump();
   EXPECT_NE(dump.find("Not renumbered (Permission denied): the CGA files keep their names."),
             std::string::npos);
@@ -102,8 +104,9 @@ TEST_F(TrajconvOnDemoData, AReadOnlyDirectoryWithAGapIsListedAndReportsItsWriteF
   EXPECT_NE(dump.find("3 308WIN.CT5"), std::string::npos);
   EXPECT_EQ(status, 1);
   // Key 2 chose 223REM.CT3; its translation is written where it can be, and here it cannot.
-  EXPECT_NE(dump.find("Cannot write 223REM.ET3: Permission denied"), std::string::npos);
-  EXPECT_NE(dump.find("No file was changed."), std::string::npos);
+  EXPECT_EQ(said,
+            "trajconv: Cannot write 223REM.ET3: Permission denied\n"
+            "trajconv: No file was changed.\n");
   EXPECT_EQ(Trajectories(), before);
 }
 
