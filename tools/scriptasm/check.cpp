@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "install/console/error_dialog.h"
+#include "install/console/screen.h"
 #include "install/script/opcodes.h"
+#include "tools/scriptasm/operand_forms.h"
 
 namespace scriptasm {
 namespace {
@@ -25,6 +28,7 @@ constexpr size_t kTextLimit = 80;
 
 struct Decoded {
   int position = 0;
+  int operandAt = 0;                         // position of its first operand byte
   const engine::OpcodeInfo* info = nullptr;  // nullptr: not an instruction (fill, unassigned)
   std::vector<uint8_t> bytes;                // operand bytes in fetch order
   std::vector<int> texts;                    // text indexes in fetch order
@@ -61,12 +65,17 @@ class Checker {
     Decode();
     FindBlocks();
     CheckTargets();
+    CheckBlockMembers();
     FindRoutines();
     CheckReach();
     CheckCallDepth();
     CheckWindows();
     CheckTextLengths();
+    CheckScreenPlaces();
+    CheckCopyNames();
     CheckUnusedTexts();
+    CheckSpaceRoads();
+    CheckEndlessLoops();
     CheckMessages();
     std::stable_sort(findings_.begin(), findings_.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
@@ -98,6 +107,7 @@ class Checker {
       d.info = engine::FindOpcode(ins.opcode);
       if (!d.info) continue;
       int operand = ins.OperandPosition();
+      d.operandAt = operand;
       int text = ins.textIndex;
       for (char kind : d.info->operands) {
         if (kind == 'b') {
@@ -151,8 +161,20 @@ class Checker {
                             std::to_string(kMenuItems) +
                             " (the installer stops here as on a damaged script)");
         if (items == 0) Warn(d.line, "the menu has no MENUITEM after it");
-        // The handler leaves the position on the first instruction after the items (MENUEND).
+        // The handler leaves the position on the first instruction after the items (MENUEND),
+        // and the run goes on after that one: whatever stands there is skipped.
         menuAfter_[d.position] = p;
+        if (p > kLast || !At(p).Is(Opcode::MENUEND)) {
+          if (p <= kLast && At(p).info && At(p).line > 0)
+            Error(At(p).line, std::string(At(p).info->name) + " stands after the items of the menu" +
+                                  LineRef(d.line) +
+                                  " in place of MENUEND: after every choice the run skips it");
+          else
+            Error(d.line, "the menu's items are not followed by MENUEND: after every choice the "
+                          "run skips the slot after them");
+        } else {
+          menuEnds_.insert(p);
+        }
       }
     }
   }
@@ -192,6 +214,79 @@ class Checker {
 
   static std::string LineRef(int line) {
     return line > 0 ? " of line " + std::to_string(line) : std::string();
+  }
+
+  // Where the k-th operand byte of an instruction was written, and where a text was.
+  int ByteColumn(const Decoded& d, int k) const {
+    const int at = d.operandAt + k;
+    return at >= 0 && at < ScriptImage::kOperandBytes &&
+                   assembly_.operandLines[static_cast<size_t>(at)] == d.line
+               ? assembly_.operandColumns[static_cast<size_t>(at)]
+               : 0;
+  }
+  int TextColumn(const Decoded& d, int index) const {
+    return index >= 0 && index < ScriptImage::kTexts &&
+                   assembly_.textLines[static_cast<size_t>(index)] == d.line
+               ? assembly_.textColumns[static_cast<size_t>(index)]
+               : 0;
+  }
+  // The operand of that name, by the order the instruction's operands are fetched in.
+  int ByteIndex(const Decoded& d, std::string_view name) const {
+    const InstructionForm* form = FormOf(static_cast<uint8_t>(d.Op()));
+    int k = 0;
+    for (const OperandForm& op : form->operands) {
+      if (op.name == name) return k;
+      k += ByteCount(op.kind);
+    }
+    return -1;
+  }
+
+  // The block an inner instruction belongs to.
+  static Opcode OwnerOf(Opcode op) {
+    switch (op) {
+      case Opcode::MENUITEM:
+      case Opcode::MENUEND:
+        return Opcode::MENU;
+      case Opcode::DISKLABEL:
+      case Opcode::DESTDIR:
+      case Opcode::STATUSAT:
+      case Opcode::COPYFILES:
+      case Opcode::EXTRACT:
+      case Opcode::COPYEND:
+        return Opcode::COPYBLOCK;
+      default:
+        return Opcode::EDITFILE;
+    }
+  }
+
+  // Inner instructions are read by their block only: outside it they do nothing, and a block
+  // passes over what is not its own.
+  void CheckBlockMembers() {
+    for (const Decoded& d : slots_) {
+      if (!d.info || d.line == 0) continue;
+      const std::string name(d.info->name);
+      auto inside = insideBlock_.find(d.position);
+      const bool inBlock = inside != insideBlock_.end();
+      const Decoded* opener = inBlock ? &At(inside->second) : nullptr;
+      if (d.info->inner) {
+        const Opcode owner = OwnerOf(d.Op());
+        const std::string ownerName(engine::FindOpcode(static_cast<uint8_t>(owner))->name);
+        const bool own = owner == Opcode::MENU
+                             ? insideMenu_.count(d.position) || menuEnds_.count(d.position)
+                             : inBlock && opener->Is(owner);
+        if (own) continue;
+        if (inBlock)
+          Warn(d.line, name + " inside the " + std::string(opener->info->name) + " block" +
+                           LineRef(opener->line) + " does nothing: it belongs in " + ownerName);
+        else
+          Error(d.line, name + " outside " + (owner == Opcode::EDITFILE ? "an " : "a ") + ownerName +
+                            " block does nothing: the run skips it");
+      } else if (inBlock && !d.Is(Opcode::COPYBLOCK) && !d.Is(Opcode::EDITFILE)) {
+        Warn(d.line, name + " inside the " + std::string(opener->info->name) + " block" +
+                         LineRef(opener->line) + " does nothing: the block reads only its own " +
+                         "instructions");
+      }
+    }
   }
 
   void CheckTargets() {
@@ -434,89 +529,381 @@ class Checker {
     }
   }
 
-  // The longest value each variable can hold in this script.
-  struct Variable {
-    std::string_view name;
-    size_t longest;
+  // Runs a forward analysis over every road of the script (calls and returns included): the state
+  // each reached instruction can start with, joined over the roads that come to it. join(into,
+  // from) merges and says whether `into` grew.
+  template <typename State, typename Transfer, typename Join>
+  std::map<int, State> Forward(const State& start, Transfer transfer, Join join) const {
+    std::map<int, State> in;
+    in.emplace(0, start);
+    std::deque<int> work = {0};
+    while (!work.empty()) {
+      const int p = work.front();
+      work.pop_front();
+      const State out = transfer(p, in.at(p));
+      for (int q : AllSuccessors(p)) {
+        auto it = in.find(q);
+        if (it == in.end()) {
+          in.emplace(q, out);
+          work.push_back(q);
+        } else if (join(it->second, out)) {
+          work.push_back(q);
+        }
+      }
+    }
+    return in;
+  }
+
+  // The longest value each stored variable can hold at a point of the script; the variables of
+  // the current directory have fixed longest values.
+  enum Stored { kChoice, kInput, kBoot, kUser1, kUser2, kUser3, kStoredCount };
+  using Lengths = std::array<size_t, kStoredCount>;
+
+  struct Growth {
+    size_t length = 0;
+    std::string widest;  // the variable that adds most, with its longest value
   };
 
-  size_t LongestExpansion(const std::string& text, const std::vector<Variable>& variables,
-                          std::string* widest) const {
-    size_t length = text.size();
-    size_t grown = 0;
+  // The longest a text can be once its variables are replaced: each name gives way to the
+  // longest value its variable can have there.
+  static Growth Expanded(const std::string& text, const Lengths& lengths) {
+    struct Variable {
+      std::string_view name;
+      size_t longest;
+    };
+    const Variable variables[] = {
+        {"$CHOICERESULT", lengths[kChoice]}, {"$INPUTRESULT", lengths[kInput]},
+        {"$BOOTDRIVE", lengths[kBoot]},      {"$CURRENTPATH", 60},
+        {"$CURRENTDRIVE", 2},                {"$CURRENTDIR", 57},
+        {"$USERVAR1", lengths[kUser1]},      {"$USERVAR2", lengths[kUser2]},
+        {"$USERVAR3", lengths[kUser3]}};
+    Growth g;
+    long long length = static_cast<long long>(text.size());
+    long long grown = 0;
     for (const Variable& v : variables) {
-      size_t count = 0;
+      long long count = 0;
       for (size_t at = text.find(v.name); at != std::string::npos;
            at = text.find(v.name, at + v.name.size()))
         ++count;
-      if (count == 0 || v.longest <= v.name.size()) continue;
-      const size_t growth = count * (v.longest - v.name.size());
+      if (count == 0) continue;
+      const long long growth = count * (static_cast<long long>(v.longest) -
+                                        static_cast<long long>(v.name.size()));
       length += growth;
-      if (growth > grown && widest) {
+      if (growth > grown) {
         grown = growth;
-        *widest = std::string(v.name) + " at its longest (" + std::to_string(v.longest) + ")";
+        g.widest = std::string(v.name) + " at its longest (" + std::to_string(v.longest) + ")";
       }
     }
-    return length;
+    g.length = static_cast<size_t>(std::max(0LL, length));
+    return g;
+  }
+
+  // What the instruction at p leaves in the variables.
+  Lengths AfterVariables(int p, Lengths in) const {
+    const Decoded& d = At(p);
+    auto set = [&](Stored v, size_t length) { in[v] = std::min(length, kTextLimit); };
+    const Lengths before = in;
+    switch (d.Op()) {
+      case Opcode::INPUT:
+        // ESC keeps the old value; ENTER stores the field, at most its width or the default.
+        set(kInput, std::max({before[kInput], static_cast<size_t>(d.bytes[2]),
+                              Expanded(Text(d.texts[0]), before).length}));
+        break;
+      case Opcode::MENU: {
+        size_t longest = 0;
+        for (int q = p + 4; q < menuAfter_.at(p); q += 4)
+          longest = std::max(longest, Expanded(Text(At(q).texts[1]), before).length);
+        set(kChoice, longest);
+        break;
+      }
+      case Opcode::SETVAR1:
+      case Opcode::SETVAR2:
+      case Opcode::SETVAR3:
+        set(d.Is(Opcode::SETVAR1)   ? kUser1
+            : d.Is(Opcode::SETVAR2) ? kUser2
+                                    : kUser3,
+            Expanded(Text(d.texts[0]), before).length);
+        break;
+      case Opcode::FINDBOOT:
+      case Opcode::SHELL:
+        set(kBoot, 3);
+        break;
+      default:
+        break;
+    }
+    return in;
+  }
+
+  // The texts an instruction fetches, with those of the inner instructions its block reads.
+  std::vector<std::pair<const Decoded*, int>> TextsRead(int p) const {
+    std::vector<std::pair<const Decoded*, int>> texts;
+    for (int t : At(p).texts) texts.push_back({&At(p), t});
+    int end = p;
+    if (auto it = blockEnd_.find(p); it != blockEnd_.end()) end = it->second;
+    if (auto it = menuAfter_.find(p); it != menuAfter_.end()) end = it->second - 4;
+    for (int q = p + 4; q <= end && q <= kLast; q += 4)
+      for (int t : At(q).texts) texts.push_back({&At(q), t});
+    return texts;
   }
 
   void CheckTextLengths() {
-    std::vector<Variable> variables = {
-        {"$CHOICERESULT", 0}, {"$INPUTRESULT", 0},  {"$BOOTDRIVE", 3},
-        {"$CURRENTPATH", 60}, {"$CURRENTDRIVE", 2}, {"$CURRENTDIR", 57},
-        {"$USERVAR1", 0},     {"$USERVAR2", 0},     {"$USERVAR3", 0}};
-    auto set = [&](std::string_view name, size_t value) {
-      for (Variable& v : variables)
-        if (v.name == name) v.longest = std::max(v.longest, std::min(value, kTextLimit));
-    };
-    // Values may hold other variables: settle their lengths over a few rounds.
-    for (int round = 0; round < 4; ++round) {
-      for (const Decoded& d : slots_) {
-        if (d.Is(Opcode::INPUT))
-          set("$INPUTRESULT", std::max<size_t>(d.bytes[2], Text(d.texts[0]).size()));
-        if (d.Is(Opcode::MENUITEM))
-          set("$CHOICERESULT", LongestExpansion(Text(d.texts[1]), variables, nullptr));
-        if (d.Is(Opcode::SETVAR1))
-          set("$USERVAR1", LongestExpansion(Text(d.texts[0]), variables, nullptr));
-        if (d.Is(Opcode::SETVAR2))
-          set("$USERVAR2", LongestExpansion(Text(d.texts[0]), variables, nullptr));
-        if (d.Is(Opcode::SETVAR3))
-          set("$USERVAR3", LongestExpansion(Text(d.texts[0]), variables, nullptr));
+    variablesAt_ = Forward(
+        Lengths{}, [&](int p, const Lengths& in) { return AfterVariables(p, in); },
+        [](Lengths& into, const Lengths& from) {
+          bool grew = false;
+          for (size_t k = 0; k < into.size(); ++k)
+            if (from[k] > into[k]) into[k] = from[k], grew = true;
+          return grew;
+        });
+    for (const auto& [p, lengths] : variablesAt_) {
+      for (const auto& [d, t] : TextsRead(p)) {
+        if (d->line == 0) continue;
+        const Growth g = Expanded(Text(t), lengths);
+        const int column = TextColumn(*d, t);
+        if (g.length > kTextLimit) {
+          Warn(d->line,
+               "a text of " + std::string(d->info->name) + " can reach " +
+                   std::to_string(g.length) + " characters" +
+                   (g.widest.empty() ? std::string() : " with " + g.widest) +
+                   "; the installer cuts it at " + std::to_string(kTextLimit),
+               column);
+        } else if (d->Is(Opcode::PRINTAT) && d->bytes[0] >= 1 && d->bytes[0] <= 80 &&
+                   d->bytes[0] - 1 + g.length > 80) {
+          Warn(d->line,
+               "the text starts at column " + std::to_string(d->bytes[0]) + " and can be " +
+                   std::to_string(g.length) + " characters long" +
+                   (g.widest.empty() ? std::string() : " with " + g.widest) +
+                   ", so it passes column 80 and goes on at the start of the next row",
+               column);
+        } else if (d->Is(Opcode::BOTTOMLINE) && g.length > 79) {
+          Warn(d->line, "BOTTOMLINE shows 79 characters; this text can be " +
+                            std::to_string(g.length) + " long and loses its end",
+               column);
+        }
       }
     }
+  }
+
+  // Positions, boxes and colours the screen cannot show as written.
+  void CheckScreenPlaces() {
+    auto offScreen = [](int left, int top, int right, int bottom) {
+      return left < 1 || top < 1 || right > 80 || bottom > 25;
+    };
+    auto span = [](int left, int top, int right, int bottom) {
+      return "columns " + std::to_string(left) + " to " + std::to_string(right) + ", rows " +
+             std::to_string(top) + " to " + std::to_string(bottom);
+    };
     for (const Decoded& d : slots_) {
       if (!d.info || d.line == 0) continue;
-      for (int t : d.texts) {
-        std::string widest;
-        const size_t longest = LongestExpansion(Text(t), variables, &widest);
-        if (longest > kTextLimit)
-          Warn(d.line, "a text of " + std::string(d.info->name) + " can reach " +
-                           std::to_string(longest) + " characters with " + widest +
-                           "; the installer cuts it at " + std::to_string(kTextLimit));
+      const std::string name(d.info->name);
+      auto byte = [&](std::string_view operand) { return d.bytes[ByteIndex(d, operand)]; };
+      auto column = [&](std::string_view operand) { return ByteColumn(d, ByteIndex(d, operand)); };
+      if (d.Is(Opcode::PRINTAT) || d.Is(Opcode::INPUT) ||
+          (d.Is(Opcode::STATUSAT) && (byte("col") != 0 || byte("row") != 0))) {
+        const int col = byte("col"), row = byte("row");
+        if (col < 1 || col > 80)
+          Error(d.line, name + " column " + std::to_string(col) +
+                            " is off the screen (1 to 80): the cursor stays where it was",
+                column("col"));
+        else if (row < 1 || row > 25)
+          Error(d.line, name + " row " + std::to_string(row) +
+                            " is off the screen (1 to 25): the cursor stays where it was",
+                column("row"));
+        else if (d.Is(Opcode::INPUT) && col - 1 + byte("width") > 80)
+          Error(d.line, "the INPUT field of width " + std::to_string(byte("width")) +
+                            " from column " + std::to_string(col) + " passes column 80",
+                column("width"));
+      }
+      if (d.Is(Opcode::WINDOW)) {
+        console::WindowRecord w;
+        w.column = static_cast<int8_t>(byte("col"));
+        w.row = static_cast<int8_t>(byte("row"));
+        w.width = static_cast<int8_t>(byte("width"));
+        w.height = static_cast<int8_t>(byte("height"));
+        w.framed = byte("framed") == 1;
+        w.shadow = byte("shadow") == 1;
+        const console::Rect r = console::WindowExtent(w);
+        if (w.width < 1 || w.height < 1)
+          Error(d.line, "the window has no room inside (width " + std::to_string(w.width) +
+                            ", height " + std::to_string(w.height) + ")",
+                column(w.width < 1 ? "width" : "height"));
+        else if (offScreen(r.left, r.top, r.Right(), r.Bottom()))
+          Error(d.line, "the window" + std::string(w.framed || w.shadow ? ", with its " : "") +
+                            (w.framed ? "frame" : "") + (w.framed && w.shadow ? " and " : "") +
+                            (w.shadow ? "shadow" : "") + (w.framed || w.shadow ? "," : "") +
+                            " covers " + span(r.left, r.top, r.Right(), r.Bottom()) +
+                            ": it leaves the 80 x 25 screen",
+                column("col"));
+      }
+      if (d.Is(Opcode::MENU)) {
+        const int items = std::max(1, (menuAfter_.at(d.position) - d.position) / 4 - 1);
+        const int col = byte("col"), row = byte("row"), width = byte("width"),
+                  height = byte("height"), gap = byte("gap");
+        const bool down = byte("layout") == 1;
+        const int frame = byte("hiframe") <= 15 ? 1 : 0;
+        const int right = down ? col + width - 1 : col + items * (width + gap) - gap - 1;
+        const int bottom = down ? row + items * (height + gap) - gap - 1 : row + height - 1;
+        if (width < 1 || height < 1)
+          Error(d.line, "the menu's boxes have no room (width " + std::to_string(width) +
+                            ", height " + std::to_string(height) + ")",
+                column(width < 1 ? "width" : "height"));
+        else if (offScreen(col - frame, row - frame, right + frame, bottom + frame))
+          Error(d.line, "the menu's " + std::to_string(items) + " boxes" +
+                            (frame ? " with the highlight frame" : "") + " cover " +
+                            span(col - frame, row - frame, right + frame, bottom + frame) +
+                            ": they leave the 80 x 25 screen",
+                column("col"));
+      }
+      const InstructionForm* form = FormOf(static_cast<uint8_t>(d.Op()));
+      for (const OperandForm& op : form->operands) {
+        if (op.name != "bg" && op.name != "hibg") continue;
+        const int bg = byte(op.name);
+        if (bg > 7)
+          Warn(d.line, name + " " + std::string(op.name) + " " + std::to_string(bg) +
+                           ": a background is 0 to 7, so this shows as " +
+                           std::to_string(bg & 7),
+               column(op.name));
+      }
+    }
+  }
+
+  // What COPYFILES and EXTRACT take as names: only "*." or ".*" makes a pattern.
+  void CheckCopyNames() {
+    for (const Decoded& d : slots_) {
+      if (d.line == 0 || !(d.Is(Opcode::COPYFILES) || d.Is(Opcode::EXTRACT))) continue;
+      std::string spec;
+      for (char c : console::UpperCase(Text(d.texts[0])))
+        if (c != ' ') spec += c;
+      const bool wild = spec.find_first_of("*?") != std::string::npos;
+      const bool pattern = spec.find("*.") != std::string::npos || spec.find(".*") != std::string::npos;
+      if (d.Is(Opcode::EXTRACT) && wild)
+        Error(d.line, "EXTRACT takes one archive by name, not a pattern: \"" + spec +
+                          "\" is looked for as it stands and fails with \"Cannot locate file\"",
+              TextColumn(d, d.texts[0]));
+      else if (d.Is(Opcode::COPYFILES) && wild && !pattern)
+        Error(d.line, "\"" + spec + "\" is no pattern to the installer (only a name with *. or .* " +
+                          "is one): it is looked for as a plain name and fails with \"Cannot " +
+                          "locate file\"",
+              TextColumn(d, d.texts[0]));
+    }
+    // A copy before any DESTDIR of its block goes to the root of the current drive.
+    for (const auto& [opener, end] : blockEnd_) {
+      if (!At(opener).Is(Opcode::COPYBLOCK)) continue;
+      for (int q = opener + 4; q < end; q += 4) {
+        if (At(q).Is(Opcode::DESTDIR)) break;
+        if ((At(q).Is(Opcode::COPYFILES) || At(q).Is(Opcode::EXTRACT)) && At(q).line > 0) {
+          Error(At(q).line, std::string(At(q).info->name) +
+                                " before any DESTDIR of its block: the destination is then empty, "
+                                "and the files go to the root of the current drive");
+          break;
+        }
       }
     }
   }
 
   void CheckUnusedTexts() {
     std::set<int> used;
-    bool bytesRequired = false;
     for (const Decoded& d : slots_) {
       if (!d.info) continue;
       used.insert(d.texts.begin(), d.texts.end());
-      if (d.Is(Opcode::NEEDSPACE) &&
-          std::any_of(d.bytes.begin(), d.bytes.end(), [](uint8_t b) { return b != 0; }))
-        bytesRequired = true;
     }
     for (int k = 0; k < ScriptImage::kTexts; ++k)
       if (assembly_.textLines[static_cast<size_t>(k)] > 0 && !used.count(k))
         Warn(assembly_.textLines[static_cast<size_t>(k)],
              "text " + std::to_string(k) + " is used by no instruction");
-    if (bytesRequired) return;
-    for (const Decoded& d : slots_)
-      if (d.Is(Opcode::CHECKSPACE) && d.line > 0)
-        Warn(d.line,
-             "no NEEDSPACE sets a number of bytes, so this CHECKSPACE checks nothing and its text "
-             "is never used");
+  }
+
+  // CHECKSPACE checks only when a NEEDSPACE has set a number of bytes before it on its road.
+  void CheckSpaceRoads() {
+    const std::map<int, bool> unset = Forward(
+        true,
+        [&](int p, bool in) {
+          const Decoded& d = At(p);
+          if (!d.Is(Opcode::NEEDSPACE)) return in;
+          return std::all_of(d.bytes.begin(), d.bytes.end(), [](uint8_t b) { return b == 0; });
+        },
+        [](bool& into, bool from) {
+          const bool grew = from && !into;
+          into = into || from;
+          return grew;
+        });
+    for (const auto& [p, none] : unset)
+      if (none && At(p).Is(Opcode::CHECKSPACE) && At(p).line > 0)
+        Warn(At(p).line,
+             "no NEEDSPACE sets a number of bytes before this CHECKSPACE on some road to it: "
+             "there it checks nothing");
+  }
+
+  // A loop in which nothing waits for a key or ends the run goes round for ever once entered:
+  // only a key changes what IFKEY sees. Loops through calls, returns, or instructions that may
+  // ask the user (copies, edits, programs) are left alone.
+  void CheckEndlessLoops() {
+    auto breaks = [&](const Decoded& d) {
+      switch (d.Op()) {
+        case Opcode::WAITKEY:
+        case Opcode::INPUT:
+        case Opcode::MENU:
+        case Opcode::VIEWFILE:
+        case Opcode::CALL:
+        case Opcode::RETURN:
+        case Opcode::COPYBLOCK:
+        case Opcode::EDITFILE:
+        case Opcode::WRITEFILE:
+        case Opcode::RUN:
+        case Opcode::SHELL:
+        case Opcode::CHECKSPACE:
+        case Opcode::NEEDDOS:
+          return true;
+        default:
+          return false;
+      }
+    };
+    // Strongly connected parts of the plain flow (no call edges), by Tarjan's method.
+    std::map<int, int> index, low;
+    std::vector<int> stack;
+    std::set<int> onStack;
+    int counter = 0;
+    std::vector<std::vector<int>> loops;
+    std::function<void(int)> visit = [&](int p) {
+      index[p] = low[p] = counter++;
+      stack.push_back(p);
+      onStack.insert(p);
+      std::vector<int> next, calls;
+      Successors(p, &next, &calls);
+      for (int q : next) {
+        if (!reached_.count(q)) continue;
+        if (!index.count(q)) {
+          visit(q);
+          low[p] = std::min(low[p], low[q]);
+        } else if (onStack.count(q)) {
+          low[p] = std::min(low[p], index[q]);
+        }
+      }
+      if (low[p] != index[p]) return;
+      std::vector<int> part;
+      int q;
+      do {
+        q = stack.back();
+        stack.pop_back();
+        onStack.erase(q);
+        part.push_back(q);
+      } while (q != p);
+      const bool cycle = part.size() > 1 || std::count(next.begin(), next.end(), p) > 0;
+      if (cycle) loops.push_back(part);
+    };
+    for (int p : reached_)
+      if (!index.count(p)) visit(p);
+    for (std::vector<int>& loop : loops) {
+      if (std::any_of(loop.begin(), loop.end(), [&](int p) { return breaks(At(p)); })) continue;
+      std::set<int> lines;
+      for (int p : loop)
+        if (At(p).line > 0) lines.insert(At(p).line);
+      if (lines.empty()) continue;
+      std::string list;
+      for (int line : lines) list += (list.empty() ? "" : ", ") + std::to_string(line);
+      Warn(*lines.begin(), "this loop never waits for a key and nothing in it ends the run: once "
+                           "round, the run goes round it for ever (lines " + list + ")");
+    }
   }
 
   // The message lines the script can bring up: the viewer's prompts, and the title, explanation
@@ -618,9 +1005,11 @@ class Checker {
   std::map<int, int> insideBlock_;  // position -> the opener of the block it lies in
   std::map<int, int> insideMenu_;   // item position -> its menu
   std::map<int, int> menuAfter_;    // menu -> the first position after its items
+  std::set<int> menuEnds_;          // MENUENDs that end a menu's items
   std::set<int> badTargets_;
   std::map<int, Routine> routines_;
   std::set<int> reached_;
+  std::map<int, Lengths> variablesAt_;  // the variables' longest values at each reached place
   std::vector<Finding> findings_;
   std::map<int, int> lineColumns_;  // line -> the column of what it holds
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,7 +26,7 @@ std::vector<Finding> CheckSource(const std::string& source, const Image* stock =
 std::string Describe(const std::vector<Finding>& findings) {
   std::string text;
   for (const Finding& f : findings)
-    text += std::to_string(f.line) + (f.severity == Severity::kError ? " error: " : " warning: ") +
+    text += std::to_string(f.line) + ":" + std::to_string(f.column) + (f.severity == Severity::kError ? " error: " : " warning: ") +
             f.text + "\n";
   return text;
 }
@@ -244,6 +245,66 @@ TEST(Check, StandardMessageLinesAreNotReportedUnused) {
   ASSERT_TRUE(stock);
   EXPECT_EQ(Describe(CheckSource(source, &*stock)), "");
   EXPECT_NE(Describe(CheckSource(source)), "");
+}
+
+// The mistakes of tools/scriptasm/testdata/mistakes, a file each. Each file says what the check
+// must find in it on its first lines: "; expect LINE:COLUMN error|warning: TEXT", or "; expect
+// clean" for a script the check must pass as it is.
+struct Expected {
+  std::string place;  // LINE:COLUMN
+  Severity severity;
+  std::string text;
+};
+
+std::vector<Expected> ExpectationsOf(const std::string& source, bool* clean) {
+  std::vector<Expected> expected;
+  *clean = false;
+  std::istringstream lines(source);
+  for (std::string line; std::getline(lines, line) && line.starts_with(";");) {
+    if (line == "; expect clean") *clean = true;
+    if (!line.starts_with("; expect ") || *clean) continue;
+    std::istringstream words(line.substr(9));
+    Expected e;
+    std::string kind;
+    words >> e.place >> kind;
+    e.severity = kind == "error:" ? Severity::kError : Severity::kWarning;
+    std::getline(words >> std::ws, e.text);
+    expected.push_back(e);
+  }
+  return expected;
+}
+
+TEST(Check, EveryMistakeFixtureIsFoundWhereItStands) {
+  const char* root = std::getenv("TIRAX_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  const std::filesystem::path folder =
+      std::filesystem::path(root) / "tools/scriptasm/testdata/mistakes";
+  std::optional<Image> stock =
+      AssembleScript(ReadSourceFile("install/shipped/shipped_script.tsc"), nullptr);
+  ASSERT_TRUE(stock);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const std::string source = ReadSourceFile("tools/scriptasm/testdata/mistakes/" + name);
+    bool clean = false;
+    const std::vector<Expected> expected = ExpectationsOf(source, &clean);
+    EXPECT_TRUE(clean || !expected.empty()) << name << " says nothing it expects";
+    const std::vector<Finding> findings = CheckSource(source, &*stock);
+    if (clean) {
+      EXPECT_EQ(Describe(findings), "") << name;
+    }
+    for (const Expected& e : expected) {
+      bool found = false;
+      for (const Finding& f : findings)
+        found = found || (f.severity == e.severity &&
+                          std::to_string(f.line) + ":" + std::to_string(f.column) == e.place &&
+                          f.text.find(e.text) != std::string::npos);
+      EXPECT_TRUE(found) << name << ": expected at " << e.place << ": " << e.text << "\ngot:\n"
+                         << Describe(findings);
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace

@@ -233,5 +233,31 @@ TEST_F(BuiltInstaller, BuildAndRunRefuseWhatCheckFindsWrong) {
             "An installer of my own" + std::string(58, ' '));
 }
 
+// Every mistake fixture that holds an error is refused by build, which writes nothing; the ones
+// that hold only warnings are built.
+TEST_F(ScriptasmProgram, BuildRefusesEveryErrorFixture) {
+  const char* root = std::getenv("TIRAX_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  int refused = 0;
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(root) / "tools/scriptasm/testdata/mistakes")) {
+    const std::string source = ReadFile(entry.path());
+    const bool hasError = source.find(" error: ") < source.find("\n.script");
+    const fs::path out = dir_ / "OUT.EXE";
+    const int status = Run({"build", entry.path().string(), out.string()});
+    if (hasError) {
+      EXPECT_EQ(status, 1) << entry.path().filename() << "\n" << err_;
+      EXPECT_FALSE(fs::exists(out)) << entry.path().filename();
+      EXPECT_NE(err_.find(": error: "), std::string::npos) << err_;
+      ++refused;
+    } else {
+      EXPECT_EQ(status, 0) << entry.path().filename() << "\n" << err_;
+      EXPECT_TRUE(fs::exists(out)) << entry.path().filename();
+    }
+    fs::remove(out);
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace scriptasm
