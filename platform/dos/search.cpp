@@ -94,7 +94,8 @@ void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
   std::map<std::string, std::string> names;  // DOS name -> host name
   while (dirent* e = readdir(d)) {
     auto shown = DosNameFromHost(e->d_name);
-    if (!shown) continue;
+    // Matched by name first: only the entries the pattern lets through cost a stat.
+    if (!shown || !MatchFields(Fields(*shown, false), pat)) continue;
     auto it = names.find(*shown);
     std::string host = e->d_name;
     if (it == names.end())
@@ -121,13 +122,15 @@ void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
     if (S_ISDIR(st.st_mode)) {
       if (!(mask & kAttrDirectory)) continue;
       e.attributes = kAttrDirectory;
+    } else if (!S_ISREG(st.st_mode)) {
+      continue;  // a FIFO, socket or device is no file DOS could read
     } else {
       e.attributes = kAttrArchive;
       e.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
     }
     if (!(st.st_mode & S_IWUSR)) e.attributes |= kAttrReadOnly;
     e.dateTime = PackedFromTime(st.st_mtime);
-    if (MatchFields(Fields(dosName, false), pat)) out->push_back(e);
+    out->push_back(e);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/fake/fake_machine.h"
@@ -38,6 +40,16 @@ TEST_F(FileDiscoveryTest, CountsAndCollectsOrdinaryFilesOnly) {
   EXPECT_EQ(names, (std::vector<std::string>{"A.R01", "B.R", "C.RAW"})) << "bare, upper case";
   EXPECT_EQ(MatchingNames(fm.machine.dos, "*.R*"), CollectMatchingNames(fm.machine.dos, "*.R*", 3))
       << "one search gives what counting and collecting give, in the same order";
+}
+
+// A FIFO named like a candidate would block the program that opens it: it is not a candidate.
+TEST_F(FileDiscoveryTest, OnlyRegularFilesAreCandidates) {
+  dir.Write("GOOD.R01", "x");
+  ASSERT_EQ(mkfifo(dir.At("PIPE.R02").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(dir.At("TIRAX.EXE").c_str(), 0600), 0);
+  EXPECT_EQ(MatchingNames(fm.machine.dos, "*.R*"), std::vector<std::string>{"GOOD.R01"});
+  EXPECT_EQ(CountMatchingFiles(fm.machine.dos, "*.R*"), 1);
+  EXPECT_FALSE(FileExists(fm.machine.dos, "TIRAX.EXE"));
 }
 
 TEST_F(FileDiscoveryTest, ExistenceOfOneName) {
