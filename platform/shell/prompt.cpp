@@ -2,17 +2,39 @@
 
 #include <unistd.h>
 
+#include <time.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
+#include "platform/bios/clock.h"
 #include "platform/bios/cp437.h"
 #include "platform/shell/parsing.h"
 
 namespace platform::shell {
 
-std::string ExpandPrompt(std::string_view text, const DosFs& dos) {
+namespace {
+
+DateTime LocalNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  DateTime t = LocalDateTime(ts.tv_sec);
+  t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  return t;
+}
+
+}  // namespace
+
+std::string ExpandPrompt(std::string_view text, const DosFs& dos, const DateTime* now) {
   if (text.empty()) text = "$P$G";
+  std::optional<DateTime> clock;
+  auto when = [&]() -> const DateTime& {
+    if (!clock) clock = now ? *now : LocalNow();
+    return *clock;
+  };
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '$' || i + 1 == text.size()) {
@@ -42,6 +64,31 @@ std::string ExpandPrompt(std::string_view text, const DosFs& dos) {
       case 'V':
         out += "DOS Version " + std::to_string(dos.VersionMajor()) + "." +
                (dos.VersionMinor() < 10 ? "0" : "") + std::to_string(dos.VersionMinor());
+        break;
+      case 'T': {
+        const DateTime& t = when();
+        char time[16];
+        std::snprintf(time, sizeof time, "%2d:%02d:%02d.%02d", t.hour % 24, t.minute % 60,
+                      t.second % 60, t.hundredths % 100);
+        out += time;
+        break;
+      }
+      case 'D': {
+        static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        const DateTime& t = when();
+        char date[24];
+        std::snprintf(date, sizeof date, "%s %02d-%02d-%04d", kDays[(t.weekday % 7 + 7) % 7],
+                      t.month % 100, t.day % 100, t.year % 10000);
+        out += date;
+        break;
+      }
+      case 'E':
+        out += '\x1b';
+        break;
+      case 'H':
+        // What DOS's backspace leaves on the screen: the character before it gone. A line
+        // break stays.
+        if (!out.empty() && out.back() != '\n') out.pop_back();
         break;
       case '_':
         out += "\r\n";

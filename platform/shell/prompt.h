@@ -13,9 +13,11 @@
 namespace platform::shell {
 
 // The prompt a PROMPT text gives: $P the current drive and directory, $G >, $L <, $B |, $Q =,
-// $N the drive letter, $V the DOS version, $_ a line break, $$ a dollar sign; an unknown $x
-// gives nothing. An empty text is $P$G.
-std::string ExpandPrompt(std::string_view text, const DosFs& dos);
+// $N the drive letter, $V the DOS version, $T the time (14:30:05.12), $D the date
+// (Mon 12-21-2026), $E the escape character (for ANSI colours), $H takes back the character
+// before it, $_ a line break, $$ a dollar sign; an unknown $x gives nothing. An empty text is
+// $P$G. now: the time $T and $D show; null: the host's local time.
+std::string ExpandPrompt(std::string_view text, const DosFs& dos, const DateTime* now = nullptr);
 
 // The host setting a DOS program writes its current drive and directory to when it ends, so that
 // the prompt that started it can stay where the program left off, as DOS does.

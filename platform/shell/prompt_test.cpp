@@ -60,6 +60,29 @@ TEST(ExpandPrompt, TakesTheDollarCodes) {
       {"a$Xb", "ab"},       {"ends in $", "ends in $"},
   };
   for (const Case& k : cases) EXPECT_EQ(ExpandPrompt(k.text, dos), k.prompt) << k.text;
+
+  // The clock's codes, at a time given: the hour without a leading zero, as DOS shows it; $H
+  // takes back one character (not a line break), so $T$H$H$H is the time without hundredths;
+  // $E is the escape character of an ANSI colour prompt.
+  DateTime morning;
+  morning.year = 2026, morning.month = 12, morning.day = 21, morning.weekday = 1;
+  morning.hour = 9, morning.minute = 5, morning.second = 7, morning.hundredths = 3;
+  DateTime evening = morning;
+  evening.day = 26, evening.weekday = 6, evening.hour = 23, evening.hundredths = 99;
+  const struct {
+    const char* text;
+    const DateTime& when;
+    const char* prompt;
+  } clocked[] = {
+      {"$T", morning, " 9:05:07.03"},
+      {"$T", evening, "23:05:07.99"},
+      {"$D", morning, "Mon 12-21-2026"},
+      {"$d $t$h$h$h$g", evening, "Sat 12-26-2026 23:05:07>"},
+      {"$E[1;33m$P$E[0m$G", morning, "\x1b[1;33mC:\\TIRAX\x1b[0m>"},
+      {"ab$H$H$Hc", morning, "c"},
+      {"a$_$H$Hb", morning, "a\r\nb"},
+  };
+  for (const auto& k : clocked) EXPECT_EQ(ExpandPrompt(k.text, dos, &k.when), k.prompt) << k.text;
 }
 
 TEST_F(Prompt, SettingsStayFromLineToLineAndReachThePrograms) {
