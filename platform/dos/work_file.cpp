@@ -1,15 +1,23 @@
 #include "platform/dos/work_file.h"
 
+#include "platform/dos/ending_signals.h"
+
 namespace platform {
 
 int WorkFile::Create(std::string_view destination, std::string_view stem) {
   Discard();
   destination_ = std::string(destination);
+  // A signal between the making and the remembering would leave the file behind.
+  ending::HoldSignals hold;
   const int e = dos_.CreateWorkFile(destination, stem, &path_, &handle_);
   if (e != kDosOk) {
     handle_ = -1;
     path_.clear();
+    return e;
   }
+  std::string hostPath;
+  if (dos_.HostPathOf(path_, &hostPath) == kDosOk)
+    remembered_ = ending::RememberWorkFile(hostPath);
   return e;
 }
 
@@ -20,12 +28,23 @@ int WorkFile::Write(const void* data, size_t count) {
 }
 
 int WorkFile::Commit() {
+  return PutInPlace(true);
+}
+
+int WorkFile::CommitAsNew() {
+  return PutInPlace(false);
+}
+
+int WorkFile::PutInPlace(bool replace) {
   // A close that fails may have lost what the last writes held.
   int e = dos_.Close(handle_);
   handle_ = -1;
-  if (e == kDosOk) e = dos_.ReplaceFile(path_, destination_);
+  if (e == kDosOk)
+    e = replace ? dos_.ReplaceFile(path_, destination_) : dos_.Rename(path_, destination_);
   if (e == kDosOk) {
     path_.clear();
+    ending::ForgetWorkFile(remembered_);
+    remembered_ = -1;
     return kDosOk;
   }
   Discard();
@@ -38,6 +57,8 @@ void WorkFile::Discard() {
   // Tried twice, so that a passing failure does not leave the work file behind.
   if (!path_.empty() && dos_.Delete(path_) != kDosOk) dos_.Delete(path_);
   path_.clear();
+  ending::ForgetWorkFile(remembered_);
+  remembered_ = -1;
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // A file written under a work name beside the file it is to become, and put in that file's place
 // only once it is whole: the way every program here writes a file the user may already have.
 // The work name is one that did not exist yet (DosFs::CreateWorkFile), so the work file never
-// replaces or removes a file it did not make; one that is not committed is removed.
+// replaces or removes a file it did not make; one that is not committed is removed, also when a
+// signal ends the program meanwhile (ending_signals.h).
 #pragma once
 
 #include <cstddef>
@@ -32,14 +33,20 @@ class WorkFile {
   // Closes the work file and puts it in the destination's place (DosFs::ReplaceFile). On any
   // failure the work file is removed and the destination is as it was; 0 or the failing code.
   int Commit();
+  // As Commit, but only where no file has the destination's name (DosFs::Rename): one that took
+  // the name meanwhile is kept, and the code is that of the refused rename.
+  int CommitAsNew();
   // Closes and removes an uncommitted work file (errors ignored).
   void Discard();
 
  private:
+  int PutInPlace(bool replace);
+
   DosFs& dos_;
   std::string destination_;
   std::string path_;
   int handle_ = -1;
+  int remembered_ = -1;  // its token with the ending signals' handler
 };
 
 }  // namespace platform

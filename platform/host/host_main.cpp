@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/bios/cp437.h"
+#include "platform/dos/ending_signals.h"
 #include "platform/exit.h"
 #include "platform/host/headless.h"
 #include "platform/host/terminal.h"
@@ -135,6 +136,7 @@ DateTime HostNow() {
 }
 
 int RunOnHost(int argc, char** argv, const DosProgram& program) {
+  ending::CatchEndingSignals();
   const std::string name = ProgramName(argv);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8ToCp437(argv[i]));

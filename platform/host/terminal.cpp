@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/bios/cp437.h"
+#include "platform/dos/ending_signals.h"
 #include "platform/host/host_main.h"
 
 namespace platform {
@@ -52,6 +53,9 @@ void RestoreNow() {
 }
 
 void OnEndingSignal(int sig) {
+  // The run's work files first: a terminal that does not take the restore at once must not keep
+  // them on the disk.
+  ending::UndoRunNow(sig);
   RestoreNow();
   // Die of the same signal, so that the shell sees what happened.
   signal(sig, SIG_DFL);

@@ -3,7 +3,8 @@
 // the file is the old one or the complete new one. A killed run may leave a work file; the next
 // run must treat it as a file like any other: not touch it, and finish under another name. The
 // archive unpacker, which puts its files in place in batches, is killed the same way midway
-// through many members.
+// through many members. The signals a user or the system ends a run with (SIGTERM, SIGHUP,
+// SIGINT) come while the work file is being written, and leave nothing of the run behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "install/engine/interpreter.h"
 #include "install/engine/test_script.h"
 #include "install/script/opcodes.h"
+#include "platform/dos/ending_signals.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/fake/host_run.h"
 #include "platform/fake/temp_drive.h"
@@ -169,6 +171,70 @@ TEST(KilledRuns, LeaveTheOldFileOrTheNewOneWhole) {
     std::map<std::string, std::string> after = Files(c.path());
     after.erase(k.target);
     EXPECT_TRUE(after == left) << "the files beside the target changed";
+  }
+}
+
+// Waits until a file other than the ones in before stands below dir: the run is writing its work
+// file. False when the run ended first or nothing came within ten seconds.
+bool AwaitWorkFile(const std::string& dir, const std::map<std::string, std::string>& before,
+                   pid_t child) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code e;
+    for (const auto& entry : fs::recursive_directory_iterator(dir, e))
+      if (entry.is_regular_file(e) && !before.count(fs::relative(entry.path(), dir).string()))
+        return true;
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return false;
+  }
+  return false;
+}
+
+// The installer's copy, extraction and edit, and the prompt's COPY, each ended by a signal while
+// its work file is written: it dies of that signal, the user's file is the old one whole, and no
+// work file is left.
+TEST(SignalledRuns, RemoveTheirWorkFilesAndKeepTheOldFile) {
+  std::vector<KillCase> cases = Cases();
+  const std::string doscmd = platform::fake::BuiltFile("doscmd");
+  const std::string big = LargeText(3);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (size_t n = 0; n <= cases.size(); ++n) {
+      const bool prompt = n == cases.size();
+      SCOPED_TRACE(std::string(prompt ? "COPY at the prompt" : cases[n].name) + ", signal " +
+                   std::to_string(signal));
+      platform::fake::TempDir a("a"), c("c");
+      const std::string target = prompt ? "DEST/BIG.DAT" : cases[n].target;
+      const std::string old = prompt ? "the user's own copy\r\n" : cases[n].oldContent;
+      if (prompt)
+        Put(a.At("BIG.DAT"), big);
+      else
+        cases[n].disk(a.path());
+      Put(c.At(target), old);
+      const std::map<std::string, std::string> before = Files(c.path());
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (prompt) {
+          setenv("DOS_DRIVE_A", a.path().c_str(), 1);
+          setenv("DOS_DRIVE_C", c.path().c_str(), 1);
+          execl(doscmd.c_str(), doscmd.c_str(), "COPY", "A:\\BIG.DAT", "C:\\DEST\\BIG.DAT",
+                static_cast<char*>(nullptr));
+          _exit(127);
+        }
+        // As every program's start does.
+        platform::ending::CatchEndingSignals();
+        RunCase(cases[n], a.path(), c.path());
+        _exit(0);
+      }
+      const bool caught = AwaitWorkFile(c.path(), before, child);
+      kill(child, signal);
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(caught) << "no work file was seen while the run wrote";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+          << "the run did not end of the signal: status " << status;
+      EXPECT_TRUE(Files(c.path()) == before) << "the run left files, or changed the old one";
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "utilities/trajconv/trajectory_files.h"
 
+#include "platform/dos/work_file.h"
 #include "utilities/common/file_discovery.h"
 #include "utilities/trajconv/renumber.h"
 
@@ -25,22 +26,6 @@ int ReadWholeFile(platform::DosFs& dos, std::string_view name, std::string& byte
     bytes.append(buffer, done);
   }
   return dos.Close(handle);
-}
-
-// Writes bytes to a new work file of our own in the current directory, under a name no file has.
-// Its extension matches no trajectory pattern, so a leftover is never taken for a trajectory.
-int WriteWorkFile(platform::DosFs& dos, const std::string& bytes, std::string* work) {
-  int handle = -1;
-  if (int code = dos.CreateWorkFile("TRAJCV.$$$", "TRAJCV", work, &handle);
-      code != platform::kDosOk) {
-    work->clear();
-    return code;
-  }
-  size_t done = 0;
-  int code = dos.Write(handle, bytes.data(), bytes.size(), &done);
-  if (code == platform::kDosOk && done != bytes.size()) code = platform::kDosDiskWrite;
-  int closed = dos.Close(handle);
-  return code != platform::kDosOk ? code : closed;
 }
 
 // The name fits; the first bytes tell a trajectory from a file that only has such a name. A file
@@ -104,18 +89,15 @@ int TranslateFile(platform::DosFs& dos, std::string_view sourceName, std::string
   Trajectory target = ConvertTrajectory(source, sourceForm);
   target.texts[4] += TranslationStamp(targetName, when);
 
-  std::string work;
-  if (int code = WriteWorkFile(dos, FormatTrajectory(target), &work); code != platform::kDosOk) {
-    if (!work.empty()) dos.Delete(work);
-    return fail(code, targetName);
-  }
+  // A work file of our own in the current directory, under a name no file has; its extension
+  // matches no trajectory pattern, so a leftover is never taken for a trajectory.
+  platform::WorkFile work(dos);
+  const std::string text = FormatTrajectory(target);
+  int code = work.Create(targetName, "TRAJCV.$$$");
+  if (code == platform::kDosOk) code = work.Write(text.data(), text.size());
   // A rename never replaces, so a file that took the new name meanwhile is kept.
-  int code = replace ? dos.ReplaceFile(work, targetName) : dos.Rename(work, targetName);
-  if (code != platform::kDosOk) {
-    dos.Delete(work);
-    return fail(code, targetName);
-  }
-  return platform::kDosOk;
+  if (code == platform::kDosOk) code = replace ? work.Commit() : work.CommitAsNew();
+  return code == platform::kDosOk ? code : fail(code, targetName);
 }
 
 }  // namespace trajconv

@@ -11,6 +11,7 @@
 
 #include "platform/bios/cp437.h"
 #include "platform/dos/dosfs.h"
+#include "platform/dos/ending_signals.h"
 #include "platform/dos/environment.h"
 #include "platform/host/command_line.h"
 #include "platform/programs/doscmd/line_reader.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
   for (int i = first; i < argc; ++i)
     line += (i > first ? " " : "") + platform::Utf8ToCp437(argv[i]);
   if (!stay && line.empty()) return platform::UsageError(kUsage, "no command given after /C");
+  // Before the prompt's line reader takes Ctrl-C for its own.
+  platform::ending::CatchEndingSignals();
   platform::Environment env = platform::Environment::FromHost();
   std::string cwd = platform::HostWorkingDirectory();
   std::vector<std::string> errors;
