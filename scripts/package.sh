@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a packager does: the source tree, as it stands, copied into a clean
-# place, then `dpkg-buildpackage -us -uc -b` there (debian/rules: debhelper on CMake; the upstream
+# place and made into a source package, which is unpacked and built with `dpkg-buildpackage -us
+# -uc -b` (debian/rules: debhelper on CMake; the upstream
 # tests that need no terminal, browser or emulator run during the build unless
 # DEB_BUILD_OPTIONS=nocheck). Then checks the result: its run-time dependencies, that apt would
 # install it here, that its programs, unpacked into a temporary root, answer --help from PATH, and
-# that lintian finds no error and no warning on the .deb and the .changes.
+# that lintian finds no error and no warning on the source package, the .deb and the .changes.
 # usage: scripts/package.sh [BUILD_DIR]   (default build-package; the .deb is left there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,16 @@ if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   tar -C "$source" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$tree" -xf -
 fi
+
+# The source package (.dsc and its tarball), then the binary built from it unpacked afresh, as a
+# distribution's builder does.
+(cd "$build" && dpkg-source -b "$(basename "$tree")" >"$build/source.log" 2>&1) ||
+  { cat "$build/source.log"; echo "package: dpkg-source -b failed" >&2; exit 1; }
+dsc=$build/tirax-companion_$version.dsc
+rm -rf "$tree"
+(cd "$build" && dpkg-source -x "$dsc" "$(basename "$tree")" >>"$build/source.log" 2>&1) ||
+  { cat "$build/source.log"; echo "package: dpkg-source -x failed" >&2; exit 1; }
+echo "package: source package $dsc"
 
 echo "package: dpkg-buildpackage in $tree"
 (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
@@ -71,7 +82,7 @@ echo "package: all ten programs answer --help from PATH"
 
 # Debian's package checker: an error or a warning fails the package; the infos are shown.
 if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning "$deb" "$changes" ||
+  lintian --fail-on error,warning "$dsc" "$deb" "$changes" ||
     { echo "package: lintian found errors or warnings" >&2; exit 1; }
   echo "package: lintian found no error and no warning"
 fi
