@@ -83,7 +83,9 @@ TEST(EngineMark, OtherFilesAreNoEngine) {
 TEST(EngineMark, TheCompiledImageIsItsSection) {
   std::string image(ScriptImage::kSize, '\xFF');
   image[5] = 0x37;
-  const auto found = CompiledImage(Elf(true, false, {{std::string(kImageSection), image}}));
+  // The image found is a view into the file, so the file must outlive it.
+  const std::string file = Elf(true, false, {{std::string(kImageSection), image}});
+  const auto found = CompiledImage(file);
   ASSERT_TRUE(found);
   EXPECT_EQ((*found)[5], 0x37);
   EXPECT_FALSE(CompiledImage(Elf(true, false, {{std::string(kImageSection), image.substr(1)}})));
