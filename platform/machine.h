@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/bios/console.h"
@@ -36,6 +38,13 @@ class Machine {
   // Where RunProgram(Machine&, ...) sends program runs; unset: they run (the interpreter here,
   // other programs on the host). Tests put a recorder in its place. Same results as RunProgram.
   std::function<int(std::string_view program, std::string_view tail, int* exitCode)> programRunner;
+  // While set, the command lines RunProgram has the interpreter run tell their failures here
+  // (ExecContext::failed) in place of writing the interpreter's messages on the screen.
+  std::function<void(int dosError, std::string_view name)> commandFailed;
+  // What the program has to tell the host's user that its screens cannot (where on the host
+  // something went), in CP437: said on standard error, a line each, once the screen has been
+  // given back, after where the printer ports' output went.
+  std::vector<std::string> hostNotes;
 
   // A pause no key ends.
   void Delay(int ms) { backend.Sleep(video, ms); }

@@ -41,12 +41,35 @@ int StartErrorFor(int dosError) {
 void RunProgram(platform::Machine& machine, console::ErrorDialog& errors, std::string_view command,
                 bool throughInterpreter, std::string_view bootDrive) {
   const ProgramCall call = ProgramCallFor(command, throughInterpreter, bootDrive);
+  // The first failure of the interpreter's command line (a manual missing, the printer failing)
+  // is the installer's to report, as its own file and device errors are.
+  struct Failure {
+    int code = 0;
+    std::string name;
+  } failure;
+  struct Listening {
+    platform::Machine& machine;
+    ~Listening() { machine.commandFailed = nullptr; }
+  } listening{machine};
   for (;;) {
+    failure = {};
+    if (throughInterpreter)
+      machine.commandFailed = [&failure](int code, std::string_view name) {
+        if (failure.code == 0) failure = {code, std::string(name)};
+      };
     const int result = platform::RunProgram(machine, call.program, call.parameters);
-    if (result == platform::kDosOk) return;
-    const int error = StartErrorFor(result);
-    if (errors.Show(static_cast<int16_t>(error), call.program) != console::ChoiceRetry)
-      errors.Quit();
+    machine.commandFailed = nullptr;
+    int error = 0;
+    std::string name = call.program;
+    if (result != platform::kDosOk) {
+      error = StartErrorFor(result);
+    } else if (failure.code != 0) {
+      error = failure.code;
+      name = failure.name;
+    } else {
+      return;
+    }
+    if (errors.Show(static_cast<int16_t>(error), name) != console::ChoiceRetry) errors.Quit();
   }
 }
 

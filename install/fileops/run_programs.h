@@ -35,7 +35,10 @@ int StartErrorFor(int dosError);
 // Runs the command and waits for its end; the terminal is handed over to the program and taken
 // back. Through the interpreter, the one in bootDrive's root ("C:\\") runs it. A program that
 // cannot be started brings up its error: retry starts it again, any other choice ends the
-// installation. The program's own exit code is not looked at.
+// installation. So does a command line the interpreter could not carry out, with the error of its
+// first failure (2 for a missing file, 160 for a printer that failed) and the file or device's
+// name; its messages are not written over the installer's screen. The exit code of a program is
+// not looked at.
 void RunProgram(platform::Machine& machine, console::ErrorDialog& errors, std::string_view command,
                 bool throughInterpreter, std::string_view bootDrive);
 

@@ -83,9 +83,24 @@ int WriteAll(int fd, const char* data, size_t count, size_t* done) {
   return result;
 }
 
+// Marks its port as having delivered its output when it closes without a fault.
+class DeliveryMark {
+ public:
+  DeliveryMark(std::shared_ptr<std::array<bool, 5>> delivered, int port)
+      : delivered_(std::move(delivered)), port_(port) {}
+  int Closed(int result) {
+    if (result == kDosOk && delivered_ && port_ >= 0) (*delivered_)[port_] = true;
+    return result;
+  }
+
+ private:
+  std::shared_ptr<std::array<bool, 5>> delivered_;
+  int port_;
+};
+
 class FileStream : public DeviceStream {
  public:
-  explicit FileStream(int fd) : fd_(fd) {}
+  FileStream(int fd, DeliveryMark mark) : fd_(fd), mark_(std::move(mark)) {}
   ~FileStream() override {
     if (fd_ >= 0) close(fd_);
   }
@@ -95,18 +110,19 @@ class FileStream : public DeviceStream {
   int Close() override {
     int r = close(fd_) == 0 ? kDosOk : kDosWriteFault;
     fd_ = -1;
-    return r;
+    return mark_.Closed(r);
   }
 
  private:
   int fd_;
+  DeliveryMark mark_;
 };
 
 // The device's output goes to a command's standard input; the command's own output goes nowhere,
 // so that it cannot disturb the program's screen.
 class PipeStream : public DeviceStream {
  public:
-  PipeStream(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
+  PipeStream(int fd, pid_t pid, DeliveryMark mark) : fd_(fd), pid_(pid), mark_(std::move(mark)) {}
   ~PipeStream() override { Close(); }
   int Write(const char* data, size_t count, size_t* done) override {
     return WriteAll(fd_, data, count, done);
@@ -118,15 +134,16 @@ class PipeStream : public DeviceStream {
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kDosOk : kDosWriteFault;
+    return mark_.Closed(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kDosOk : kDosWriteFault);
   }
 
  private:
   int fd_;
   pid_t pid_;
+  DeliveryMark mark_;
 };
 
-int StartPipe(const std::string& command, const std::vector<std::string>& env,
+int StartPipe(const std::string& command, const std::vector<std::string>& env, DeliveryMark mark,
               std::unique_ptr<DeviceStream>* stream) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return kDosWriteFault;
@@ -148,7 +165,7 @@ int StartPipe(const std::string& command, const std::vector<std::string>& env,
     close(fds[1]);
     return kDosWriteFault;
   }
-  *stream = std::make_unique<PipeStream>(fds[1], pid);
+  *stream = std::make_unique<PipeStream>(fds[1], pid, std::move(mark));
   return kDosOk;
 }
 
@@ -254,7 +271,9 @@ int Devices::Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const
   const int port = PortIndex(device);
   const std::string& target = targets_[port];
   if (target.empty()) return kDosWriteFault;
-  if (!target.empty() && target[0] == '|') return StartPipe(target.substr(1), childEnv_, stream);
+  DeliveryMark mark(delivered_, port);
+  if (!target.empty() && target[0] == '|')
+    return StartPipe(target.substr(1), childEnv_, std::move(mark), stream);
   int fd;
   if (defaultFile_[port]) {
     // The file we chose ourselves lies in a directory others may write to: it is never written
@@ -271,8 +290,18 @@ int Devices::Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const
     fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   }
   if (fd < 0) return kDosWriteFault;
-  *stream = std::make_unique<FileStream>(fd);
+  *stream = std::make_unique<FileStream>(fd, std::move(mark));
   return kDosOk;
+}
+
+std::string Devices::WhereOutputWent(DosDevice device) const {
+  const int i = PortIndex(device);
+  if (i < 0 || !(*delivered_)[i]) return {};
+  const std::string& target = targets_[i];
+  const std::string port = DeviceName(device);
+  if (!target.empty() && target[0] == '|')
+    return port + "'s output went to the command " + target.substr(1);
+  return port + "'s output was added to " + target;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // ("|lp") or a host file its output is appended to.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,8 +66,15 @@ class Devices {
   // started gives 160, the code the programs report as a printer error.
   int Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const;
 
+  // Where a port's output went, for the host's user (the screens cannot say it): "LPT1's output
+  // went to the command lp" or "... was added to FILE"; empty when nothing was delivered there
+  // whole in this run.
+  std::string WhereOutputWent(DosDevice device) const;
+
  private:
   std::string targets_[5];
+  // Which ports took output whole (closed without a fault); shared with their open streams.
+  std::shared_ptr<std::array<bool, 5>> delivered_ = std::make_shared<std::array<bool, 5>>();
   bool defaultFile_[5] = {};  // the target is the file Configure chose beside the C: directory
   std::vector<std::string> childEnv_;  // "NAME=value" for piped commands; empty: the process's
   std::function<void(std::string_view)> console_;

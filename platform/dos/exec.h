@@ -36,6 +36,10 @@ struct ExecContext {
   // Told when a host program started with this context was ended by Ctrl-C (its SIGINT), which
   // the prompt takes as a Ctrl-C of its own. Unset: nobody is told.
   std::function<void()> childInterrupted = {};
+  // Told of each failure a command reports, with its DOS error (160 for a printer that failed)
+  // and the file or device it concerns: a program that runs command lines for its own ends (the
+  // installer printing) reports them its own way. Unset: only the message tells.
+  std::function<void(int dosError, std::string_view name)> failed = {};
   // The host file a host program reads as its standard input (after "<", or from a pipe); empty:
   // the interpreter's own.
   std::string inputPath = {};

@@ -37,6 +37,10 @@ FakeMachine::FakeMachine(std::string_view keyScript, Environment env)
                         &backend,
                         [this](std::string_view text) { machine.console.Write(text); },
                         {}};
+    if (machine.commandFailed) {
+      context.failed = machine.commandFailed;
+      context.errors = [](std::string_view) {};
+    }
     return RunProgram(context, program, tail, exitCode);
   };
 }

@@ -44,6 +44,17 @@ void SayLastWords(const std::string& name, const std::string& message) {
   }
 }
 
+// Where the ports' output went on the host, then the program's own notes.
+void SayHostNotes(const Machine& machine) {
+  for (DosDevice port :
+       {DosDevice::kLpt1, DosDevice::kLpt2, DosDevice::kLpt3, DosDevice::kCom1, DosDevice::kCom2}) {
+    const std::string line = machine.dos.devices().WhereOutputWent(port);
+    if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  for (const std::string& note : machine.hostNotes)
+    std::fprintf(stderr, "%s\n", Cp437TextToUtf8(note).c_str());
+}
+
 int RunProgram(Machine& machine, const DosProgram& program, const std::vector<std::string>& args,
                std::string* message) {
   struct Tell {
@@ -89,6 +100,7 @@ int RunHeadless(const std::string& name, Environment env, const HostSettings& se
     status = 1;
   }
   backend.DumpScreen(machine.video);
+  SayHostNotes(machine);
   SayLastWords(name, message);
   // A run whose screens were not all kept did not do what it was asked to.
   if (!backend.DumpError().empty()) {
@@ -125,6 +137,7 @@ int RunInTerminal(const std::string& name, Environment env, const HostSettings& 
     status = 1;
   }
   backend.Close(&machine.video);
+  SayHostNotes(machine);
   SayLastWords(name, message);
   return status;
 }

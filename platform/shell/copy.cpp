@@ -41,14 +41,15 @@ bool CopyInto(Interpreter& shell, const std::string& source, int in, int destina
   char buf[32768];
   size_t n, written;
   for (;;) {
-    if (dos.Read(in, buf, sizeof buf, &n) != kDosOk) {
-      shell.Complain("Read fault error reading " + Upper(source));
+    if (const int r = dos.Read(in, buf, sizeof buf, &n); r != kDosOk) {
+      shell.Fail(r, Upper(source), "Read fault error reading " + Upper(source));
       return false;
     }
     if (n == 0) break;
     const int w = dos.Write(destination, buf, n, &written);
     if (w != kDosOk || written < n) {
-      shell.Complain(WriteFailure(dos, destination, w, destName));
+      shell.Fail(w != kDosOk ? w : kDosDiskWrite, destName,
+                 WriteFailure(dos, destination, w, destName));
       return false;
     }
   }
@@ -124,13 +125,14 @@ bool FindSources(Interpreter& shell, CopyPlan* plan) {
     std::vector<std::string> names;
     if (!shell.Expand(word, &srcDir, &names)) {
       if (plan->joining) continue;  // a join takes the parts there are
-      shell.Complain("File not found - " + Upper(word));
+      shell.Fail(kDosFileNotFound, Upper(word), "File not found - " + Upper(word));
       return false;
     }
     for (std::string& name : names) plan->sources.push_back({srcDir, std::move(name)});
   }
   if (plan->sources.empty()) {
-    shell.Complain("File not found - " + Upper(plan->sourceWords[0]));
+    shell.Fail(kDosFileNotFound, Upper(plan->sourceWords[0]),
+               "File not found - " + Upper(plan->sourceWords[0]));
     return false;
   }
   return true;
@@ -204,7 +206,8 @@ class CopyRun {
     const std::string dest = DestinationOf(plan_, from.name);
     int in;
     if (int e = dos_.Open(source, DosAccess::kRead, &in)) {
-      shell_.Complain((e == kDosPathNotFound ? "Path not found - " : "File not found - ") +
+      shell_.Fail(e, Upper(source),
+                  (e == kDosPathNotFound ? "Path not found - " : "File not found - ") +
                       Upper(source));
       return Step::kSkipped;
     }
@@ -229,15 +232,17 @@ class CopyRun {
   Step ToDevice(const std::string& source, int in, const std::string& dest) {
     const std::string device = Upper(plan_.targetName);
     int h;
-    if (dos_.Create(dest, &h) != kDosOk) {
+    if (const int e = dos_.Create(dest, &h); e != kDosOk) {
       dos_.Close(in);
-      shell_.Complain("Write fault error writing device " + device);
+      shell_.Fail(e, device, "Write fault error writing device " + device);
       return Step::kStop;
     }
     const bool ok = CopyInto(shell_, source, in, h, device);
     dos_.Close(in);
+    // A printer command that failed is known only once it has taken all of the output.
     const int closed = dos_.Close(h);
-    if (ok && closed != kDosOk) shell_.Complain("Write fault error writing device " + device);
+    if (ok && closed != kDosOk)
+      shell_.Fail(closed, device, "Write fault error writing device " + device);
     return ok && closed == kDosOk ? Step::kCopied : Step::kStop;
   }
 
@@ -245,9 +250,9 @@ class CopyRun {
   Step ToFile(const std::string& source, int in, const std::string& dest) {
     WorkFile single(dos_);
     WorkFile& out = plan_.kind == CopyTarget::kFile ? joined_ : single;
-    if (!out.IsOpen() && out.Create(dest, kShellWorkName) != kDosOk) {
+    if (const int e = out.IsOpen() ? kDosOk : out.Create(dest, kShellWorkName); e != kDosOk) {
       dos_.Close(in);
-      shell_.Complain("File creation error");
+      shell_.Fail(e, Upper(dest), "File creation error");
       return Step::kStop;
     }
     const bool ok = CopyInto(shell_, source, in, out.Handle(), Upper(dest));
@@ -258,7 +263,7 @@ class CopyRun {
     }
     if (&out == &single) {
       if (int e = out.Commit()) {
-        shell_.Complain(CommitFailure(e, Upper(dest)));
+        shell_.Fail(e, Upper(dest), CommitFailure(e, Upper(dest)));
         return Step::kStop;
       }
     }
@@ -269,7 +274,7 @@ class CopyRun {
   void FinishJoin() {
     if (joined_.IsOpen()) {
       if (int e = joined_.Commit()) {
-        shell_.Complain(CommitFailure(e, Upper(plan_.target)));
+        shell_.Fail(e, Upper(plan_.target), CommitFailure(e, Upper(plan_.target)));
         result_ = 1;
         copied_ = 0;
       }

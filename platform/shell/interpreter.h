@@ -36,6 +36,11 @@ struct Interpreter {
   // A line of output, or of a message, ended by CR LF.
   void Say(std::string_view text) const { out(std::string(text) + "\r\n"); }
   void Complain(std::string_view text) const { err(std::string(text) + "\r\n"); }
+  // The message of a failure, and the failure itself to whoever asked to be told of it.
+  void Fail(int dosError, std::string_view name, std::string_view text) const {
+    if (context.failed) context.failed(dosError, name);
+    Complain(text);
+  }
 
   bool IsDirectory(std::string_view path);
   // The matching ordinary files of a file pattern (a directory stands for all its files): the

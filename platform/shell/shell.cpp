@@ -217,6 +217,10 @@ int RunProgram(Machine& machine, std::string_view program, std::string_view tail
                       &machine.backend,
                       [&machine](std::string_view text) { machine.console.Write(text); },
                       {}};
+  if (machine.commandFailed) {
+    context.failed = machine.commandFailed;
+    context.errors = [](std::string_view) {};
+  }
   return RunProgram(context, program, tail, exitCode);
 }
 

@@ -159,21 +159,77 @@ TEST_F(Installer, PrintThroughAPipedPrinterCommand) {
   EXPECT_EQ(printed.str(), odd + even);
 }
 
-TEST_F(Installer, AMissingManualHalfPrintsNothingAndGoesOn) {
-  // The command interpreter's message about the missing file stands on the installer's screen
-  // (redirection takes the output, not the messages), and the installer does not look at its
-  // result: the script goes on.
-  const fs::path printer = dir_ / "printer.out";
+// Row (1..25) of a screen dump, as UTF-8.
+std::string DumpRow(const std::string& screen, int row) {
+  std::istringstream in(screen);
+  std::string line;
+  for (int i = 0; i <= row && std::getline(in, line);) ++i;
+  return line;
+}
+
+TEST_F(Installer, APrintThatFailsIsTheNumberedErrorAndNoPassIsCalledDone) {
+  // PRINT, ODD, ENTER to start the odd pass; then the dialog's keys.
+  const std::string print = "<Enter><Down><Enter><Enter><Enter>";
+  // A spooler that takes the pages and refuses them, as lp does with no printer set up.
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "lp") << "#!/bin/sh\ncat > /dev/null\necho 'lp: No default destination' >&2\n"
+                               "exit 1\n";
+  fs::permissions(bin / "lp", fs::perms::owner_all);
+  const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  fs::create_directories(dir_ / "a-directory");
+  const struct {
+    const char* what;
+    bool manual;  // the manual's odd half is on the disk
+    std::map<std::string, std::string> settings;
+    int error;
+    const char* title;
+  } cases[] = {
+      {"lp refuses the job", true, {{"PATH", path}}, 160, "Printer error"},
+      {"a piped command that fails", true, {{"DOS_LPT1", "|false"}}, 160, "Printer error"},
+      {"a port file that cannot be written", true,
+       {{"DOS_LPT1", (dir_ / "a-directory").string()}}, 160, "Printer error"},
+      {"the manual missing from the disk", false, {{"DOS_LPT1", (dir_ / "printer.out").string()}},
+       2, "Cannot locate file: TIRAXODD.DOC"},
+  };
   startDir_ = dir_ / "c";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "c" / "TIRAXODD.DOC");
+    if (c.manual) std::ofstream(dir_ / "c" / "TIRAXODD.DOC", std::ios::binary) << "odd\r\n\f";
+    // The dialog comes instead of the end of the pass; a retry (any key but ESC for the printer,
+    // ENTER for a file) fails again and brings it back.
+    const Outcome shown = Start(print + (c.error == 160 ? "x" : "<Enter>"), {}, c.settings);
+    EXPECT_EQ(shown.status, 3);
+    ASSERT_EQ(shown.screens.size(), 7u);
+    for (const std::string& screen : {shown.screens[5], shown.Last()}) {
+      EXPECT_NE(DumpRow(screen, 22).find(std::to_string(c.error)), std::string::npos);
+      EXPECT_NE(DumpRow(screen, 17).find(c.title), std::string::npos) << DumpRow(screen, 17);
+      EXPECT_EQ(screen.find("done"), std::string::npos) << "no pass is called done";
+      EXPECT_EQ(screen.find("Write fault"), std::string::npos) << "no stray message";
+      EXPECT_EQ(screen.find("File not found"), std::string::npos) << "no stray message";
+    }
+    EXPECT_EQ(shown.err, "") << "no pages went anywhere";
+    // ESC gives the run up, with the error's number.
+    const Outcome quit = Start(print + "<Esc>", {}, c.settings);
+    EXPECT_EQ(quit.status, c.error);
+    EXPECT_EQ(quit.err, "tirax-install: ended at error " + std::to_string(c.error) + ": " +
+                            c.title + "\n");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "printer.out"));
+}
+
+TEST_F(Installer, WherePrintedPagesWentIsSaidOnceOnTheHost) {
+  std::ofstream(dir_ / "c" / "TIRAXODD.DOC", std::ios::binary) << "odd\r\n\f";
+  std::ofstream(dir_ / "c" / "TIRAXEVN.DOC", std::ios::binary) << "even\r\n\f";
+  startDir_ = dir_ / "c";
+  const fs::path printer = dir_ / "printer.out";
   const Outcome run = Start("<Enter><Down><Enter><Enter><Enter><Enter><Enter>", {},
                             {{"DOS_LPT1", printer.string()}});
-  EXPECT_EQ(run.status, 3);
-  ASSERT_EQ(run.screens.size(), 8u);
-  EXPECT_TRUE(platform::fake::MatchesGoldenText(run.screens[5],
-                                                "tests/e2e/install/golden/print-odd-missing.txt"));
-  EXPECT_TRUE(
-      platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/options-menu.txt"));
-  EXPECT_FALSE(fs::exists(printer) && fs::file_size(printer) > 0);
+  EXPECT_EQ(run.err, "LPT1's output was added to " + printer.string() + "\n");
+  const Outcome piped = Start("<Enter><Down><Enter><Enter><Enter><Enter><Enter>", {},
+                              {{"DOS_LPT1", "|cat > /dev/null"}});
+  EXPECT_EQ(piped.err, "LPT1's output went to the command cat > /dev/null\n");
 }
 
 TEST_F(Installer, CreditSwitchPrintsTheCreditAndRunsNoScript) {
@@ -191,14 +247,6 @@ TEST_F(Installer, CreditSwitchPrintsTheCreditAndRunsNoScript) {
 }
 
 const std::string kBlock = "\xE2\x96\x88";  // the window's fill, beside the field
-
-// Row (1..25) of a screen dump, as UTF-8.
-std::string DumpRow(const std::string& screen, int row) {
-  std::istringstream in(screen);
-  std::string line;
-  for (int i = 0; i <= row && std::getline(in, line);) ++i;
-  return line;
-}
 
 TEST_F(Installer, CopyAsksForTheDestinationWithTheDefaultInTheLineEditor) {
   const Outcome run = Start("<Enter><Enter>");
