@@ -146,6 +146,7 @@ int ErrorDialog::Show(int16_t errorNumber, std::string_view name) {
 }
 
 void ErrorDialog::Quit() {
+  if (onQuit) onQuit();
   SetColour(console_, 7, 0);
   console_.machine.console.SetTextWindow(1, platform::Video::kRows);
   console_.machine.console.ClearScreen();

@@ -55,6 +55,9 @@ class ErrorDialog {
   // of the error last shown (ExitStatusFor), so that an unattended run that was given up is not
   // taken for a finished one; the host is told which error it was.
   [[noreturn]] void Quit();
+  // Told first when the user quits, before the screen is cleared (the journal marks its run
+  // stopped). Unset: nobody is told.
+  std::function<void()> onQuit;
 
   // The exit status a run ended at error errorNumber has: the number itself where a status can
   // hold it (1 to 255), else 255; 0 when no error was shown.

@@ -1,5 +1,6 @@
 // The installer: runs the installation script attached to its own executable by scriptasm build,
 // or, when none is attached, the one compiled into it.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "install/shipped/shipped_image.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host_main.h"
+#include "platform/journal/command.h"
 
 namespace {
 
@@ -39,14 +41,24 @@ std::string BaseName(const char* path) {
   return std::string(name.empty() ? "install" : name);
 }
 
+// The installer's own path, as --list shows which installer a run was.
+std::string InstallerPath() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("tirax-install") : self.string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const engine::AttachedImage attached = engine::ReadAttachedImage("/proc/self/exe");
+  const std::string name = attached.found == engine::AttachedImage::Found::kNone
+                               ? std::string(kUsage.name)
+                               : BaseName(argc > 0 ? argv[0] : nullptr);
+  if (auto status = journal::JournalOption(argc, argv, name)) return *status;
   if (attached.found == engine::AttachedImage::Found::kNone) {
     if (auto status = platform::DosProgramOption(argc, argv, kUsage)) return *status;
   } else {
-    const std::string name = BaseName(argc > 0 ? argv[0] : nullptr);
     const std::string synopsis = name + " [BW | ONECOLOR]\n" + name + " --help | --version";
     if (auto status = platform::DosProgramOption(argc, argv, {name, synopsis, kAttachedDetails}))
       return *status;
@@ -55,10 +67,12 @@ int main(int argc, char** argv) {
       attached.found == engine::AttachedImage::Found::kImage
           ? std::span<const uint8_t, engine::ScriptImage::kSize>(attached.bytes)
           : engine::ShippedImage());
-  return platform::RunOnHost(argc, argv,
-                             [&](platform::Machine& machine, const std::vector<std::string>& args) {
-                               if (attached.found == engine::AttachedImage::Found::kDamaged)
-                                 engine::StopDamagedImage(machine, attached.fault);
-                               return engine::RunInstaller(machine, image, args);
-                             });
+  return journal::WithStoppedRunNotices(name, [&] {
+    return platform::RunOnHost(
+        argc, argv, [&](platform::Machine& machine, const std::vector<std::string>& args) {
+          if (attached.found == engine::AttachedImage::Found::kDamaged)
+            engine::StopDamagedImage(machine, attached.fault);
+          return engine::RunInstallerOnHost(machine, image, args, InstallerPath());
+        });
+  });
 }

@@ -1,6 +1,7 @@
 #include "install/engine/startup.h"
 
 #include "install/console/screen.h"
+#include "platform/bios/cp437.h"
 #include "platform/exit.h"
 
 namespace engine {
@@ -19,6 +20,22 @@ void PrintCredit(Engine& e) {
   console::SetColour(e.console, 7, 0);
   e.machine.console.NewLine();
   console::ShowCursor(e.console);
+}
+
+int RunFrom(Engine& engine, const std::vector<std::string>& args) {
+  platform::Machine& machine = engine.machine;
+  console::HideCursor(engine.console);
+  engine.state.callDepth = 0;
+  engine.windows.windowCount = 0;
+  // The break key must not stop an installation half done: Ctrl-C arrives as a key instead.
+  machine.backend.SetBreakCheck(false);
+  if (ApplyCommandLine(engine, args)) {
+    PrintCredit(engine);
+    return 0;
+  }
+  RunScript(engine);
+  console::ShowCursor(engine.console);
+  return 0;
 }
 
 }  // namespace
@@ -49,20 +66,42 @@ bool ApplyCommandLine(Engine& e, const std::vector<std::string>& args) {
 }
 
 int RunInstaller(platform::Machine& machine, const ScriptImage& image,
-                 const std::vector<std::string>& args) {
+                 const std::vector<std::string>& args, journal::Journal* journal) {
   Engine engine(machine, image);
-  console::HideCursor(engine.console);
-  engine.state.callDepth = 0;
-  engine.windows.windowCount = 0;
-  // The break key must not stop an installation half done: Ctrl-C arrives as a key instead.
-  machine.backend.SetBreakCheck(false);
-  if (ApplyCommandLine(engine, args)) {
-    PrintCredit(engine);
-    return 0;
+  // The observer goes with the run: nothing after it is recorded in its journal.
+  struct Detach {
+    platform::DosFs& dos;
+    ~Detach() { dos.SetChangeObserver(nullptr); }
+  } detach{machine.dos};
+  bool journalFailed = false;
+  if (journal) {
+    journal->onFailure = [&engine, &journalFailed](int code, const std::string& what) {
+      journalFailed = true;
+      engine.errors.Show(static_cast<int16_t>(code), platform::Utf8ToCp437(what));
+      engine.errors.Quit();
+    };
+    engine.errors.onQuit = [journal] { journal->Finish(false); };
+    machine.dos.SetChangeObserver(journal);
   }
-  RunScript(engine);
-  console::ShowCursor(engine.console);
-  return 0;
+  try {
+    const int status = RunFrom(engine, args);
+    if (journal) journal->Finish(true);
+    return status;
+  } catch (platform::ProgramExit& exit) {
+    if (journalFailed) {
+      exit.message = "cannot write the journal of this run in " + journal->Directory() +
+                     ": nothing more was changed; see XDG_STATE_HOME in the manual";
+    } else if (journal) {
+      journal->Finish(true);  // a restart the script asked for ends the run as it meant to
+    }
+    throw;
+  }
+}
+
+int RunInstallerOnHost(platform::Machine& machine, const ScriptImage& image,
+                       const std::vector<std::string>& args, const std::string& installer) {
+  journal::Journal journal(journal::JournalDirectory(machine.env), installer);
+  return RunInstaller(machine, image, args, &journal);
 }
 
 void StopDamagedImage(platform::Machine& machine, const std::string& fault) {

@@ -97,6 +97,30 @@ bool MatchesDosPattern(std::string_view name, std::string_view pattern);
 // valid 8.3 name, a refused character, or a device name.
 std::optional<std::string> DosNameFromHost(std::string_view hostName);
 
+// Told of every change the file layer makes to a host file or directory: before it is made, so
+// that a record of it can be kept first, and once it is done. The installer's journal is one.
+class DosChangeObserver {
+ public:
+  enum class Change {
+    kWriteFile,  // a file is to be made, emptied, opened for writing or dated where it stands
+    kDropName,   // a name is to go or to take another file (delete, the old name of a rename,
+                 // the name a replace puts its file under); what the name held is not written
+    kMakeDirectory,
+    kRemoveDirectory,
+  };
+  virtual ~DosChangeObserver() = default;
+  // hostPath is the host name the change touches, dosPath its full DOS path. A result other than
+  // 0 refuses the change with that code; nothing is changed then.
+  virtual int BeforeChange(Change change, const std::string& hostPath, std::string_view dosPath) = 0;
+  // A directory is to be renamed from one host name to another.
+  virtual int BeforeDirectoryMove(const std::string& fromHost, const std::string& toHost,
+                                  std::string_view fromDos) = 0;
+  // The change announced for hostPath is over (made or failed): the name as it now stands.
+  virtual void AfterChange(const std::string& hostPath) = 0;
+  // A host program is about to start: what it changes does not pass through the file layer.
+  virtual void HostProgramStarting(const std::string& hostPath) = 0;
+};
+
 class DosFs {
  public:
   // Handles 0 to 4 belong to DOS's standard devices; files get 5 .. kMaxHandles - 1.
@@ -147,6 +171,12 @@ class DosFs {
   int VersionMinor() const { return versionMinor_; }  // 22 for DOS 6.22, 30 for DOS 3.30
   Devices& devices() { return devices_; }
   const Devices& devices() const { return devices_; }
+
+  // --- Changes ---
+  // Tells observer (nullptr: nobody) of every change from now on; the observer outlives its use.
+  void SetChangeObserver(DosChangeObserver* observer);
+  // Tells the observer that a host program is about to start (see exec.h).
+  void NoteHostProgram(const std::string& hostPath);
 
   // --- Current drive and directory ---
   // "C:\" or "C:\TIRAX\SUB", upper case, as DOS reports it.

@@ -80,6 +80,8 @@ struct OpenFile {
   int drive = -1;
   DosAccess access = DosAccess::kRead;
   bool written = false;
+  std::string hostPath;  // for the change observer: the file as it was opened
+  std::string dosPath;
 };
 
 // A DOS path taken apart: its drive and its names from the root.
@@ -146,6 +148,15 @@ struct DosFs::Impl {
   std::array<std::optional<OpenFile>, kMaxHandles> handles;
   std::unordered_map<DirKey, DirCache, DirKeyHash> dirCache;
   std::unordered_map<std::string, WorkRecord> workFiles;  // by full DOS path
+  DosChangeObserver* observer = nullptr;
+
+  // The host path of a resolved name, for the change observer (which keeps its records by it).
+  std::string HostPath(int drive, const Resolved& r) const;
+  // Announces a change to the observer: 0, or the code it refuses the change with.
+  int Announce(DosChangeObserver::Change change, const ParsedPath& p, const Resolved& r);
+  void Announced(const std::string& hostPath) {
+    if (observer) observer->AfterChange(hostPath);
+  }
 
   Drive* DriveAt(int index);
 

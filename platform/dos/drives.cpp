@@ -166,6 +166,7 @@ int DosFs::MakeDirectory(std::string_view path) {
   if (int e = impl_->Resolve(p, &r)) return e;
   if (r.found) return kDosAccessDenied;  // the root, a device or an existing name (a link too)
   if (int e = impl_->CanChange(p.drive)) return e;
+  if (int e = impl_->Announce(DosChangeObserver::Change::kMakeDirectory, p, r)) return e;
   const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
   const int made = mkdirat(r.dir, r.name.c_str(), 0777) == 0 ? kDosOk : DosCodeFromErrno(errno);
   impl_->CacheAfter(r.dir, wasCurrent, true);  // made under its exact name
@@ -187,6 +188,7 @@ int DosFs::RemoveDirectory(std::string_view path) {
       return kDosCurrentDirectory;
   }
   if (int e = impl_->CanChange(p.drive)) return e;
+  if (int e = impl_->Announce(DosChangeObserver::Change::kRemoveDirectory, p, r)) return e;
   const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
   const int removed =
       unlinkat(r.dir, r.name.c_str(), AT_REMOVEDIR) == 0 ? kDosOk : DosCodeFromErrno(errno);

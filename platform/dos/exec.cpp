@@ -90,6 +90,7 @@ int FindProgram(DosFs& dos, const Environment& env, std::string_view program, st
 
 int StartHostProgram(const ExecContext& context, const std::string& hostPath, std::string_view tail,
                      int* exitCode, const std::string* stdoutPath) {
+  context.dos.NoteHostProgram(hostPath);
   int outputPipe[2] = {-1, -1};
   if (stdoutPath && stdoutPath->empty() && pipe2(outputPipe, O_CLOEXEC) != 0)
     return DosCodeFromErrno(errno);

@@ -73,6 +73,36 @@ OpenFile* DosFs::Impl::At(int handle) {
   return &*handles[handle];
 }
 
+namespace {
+
+std::string DosPathOf(const ParsedPath& p) {
+  std::string dos = std::string(1, static_cast<char>('A' + p.drive)) + ":";
+  for (const std::string& part : p.parts) dos += "\\" + part;
+  if (p.parts.empty()) dos += "\\";
+  return dos;
+}
+
+}  // namespace
+
+std::string DosFs::Impl::HostPath(int drive, const Resolved& r) const {
+  const std::string below = r.BelowRoot();
+  const std::string& root = drives[drive]->root;
+  return below.empty() ? root : root + "/" + below;
+}
+
+int DosFs::Impl::Announce(DosChangeObserver::Change change, const ParsedPath& p,
+                          const Resolved& r) {
+  return observer ? observer->BeforeChange(change, HostPath(p.drive, r), DosPathOf(p)) : kDosOk;
+}
+
+void DosFs::SetChangeObserver(DosChangeObserver* observer) {
+  impl_->observer = observer;
+}
+
+void DosFs::NoteHostProgram(const std::string& hostPath) {
+  if (impl_->observer) impl_->observer->HostProgramStarting(hostPath);
+}
+
 int DosFs::Impl::Tick(int drive) {
   Drive* d = DriveAt(drive);
   if (!d) return kDosOk;
@@ -165,11 +195,18 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   if (writing) {
     if (int e = impl_->CanChange(p.drive)) return e;
     if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+    if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
+    if (int e = impl_->Announce(DosChangeObserver::Change::kWriteFile, p, r)) return e;
   }
   OpenFile file;
   file.fd = fd.Release();
   file.drive = p.drive;
   file.access = access;
+  if (impl_->observer) {
+    // A handle opened for reading may still be dated: the observer hears of that when it is.
+    file.hostPath = impl_->HostPath(p.drive, r);
+    file.dosPath = DosPathOf(p);
+  }
   return impl_->Install(std::move(file), handle);
 }
 
@@ -191,6 +228,17 @@ static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDriv
   if (int e = impl.CanChange(p.drive)) return e;
   if (r.exists && !(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   if (impl.FreeHandle() < 0) return kDosTooManyOpenFiles;
+  if (int e = impl.Announce(DosChangeObserver::Change::kWriteFile, p, r)) return e;
+  const std::string hostPath = impl.observer ? impl.HostPath(p.drive, r) : std::string();
+  // The observer hears what the change left, made or failed, when this returns.
+  struct Told {
+    DosFs::Impl& impl;
+    const std::string& path;
+    bool done = false;
+    ~Told() {
+      if (!done) impl.Announced(path);
+    }
+  } told{impl, hostPath};
   const bool wasCurrent = impl.CacheCurrentBefore(r.dir);
   bool fresh = !r.exists;
   if (r.isLink) {
@@ -230,6 +278,12 @@ static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDriv
   file.drive = p.drive;
   file.access = DosAccess::kReadWrite;
   file.written = true;
+  if (impl.observer) {
+    // Open: the observer hears of it when the handle is closed.
+    told.done = true;
+    file.hostPath = hostPath;
+    file.dosPath = DosPathOf(p);
+  }
   return impl.Install(std::move(file), handle);
 }
 
@@ -353,6 +407,7 @@ int DosFs::Close(int handle) {
   if (file.device) return file.device->Close();
   const int injected = impl_->Tick(file.drive);
   int result = close(file.fd) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  if (!file.hostPath.empty() && file.access != DosAccess::kRead) impl_->Announced(file.hostPath);
   if (injected) return injected;
   if (Drive* d = impl_->DriveAt(file.drive); d && d->faults.failClose && file.written)
     return kDosDiskWrite;
@@ -388,9 +443,17 @@ int DosFs::SetDateTime(int handle, uint32_t packed) {
   tm.tm_isdst = -1;
   time_t t = mktime(&tm);
   if (t == static_cast<time_t>(-1)) return kDosInvalidFunction;
+  // A handle open for writing was announced when it was opened; one for reading is announced now.
+  const bool announce = impl_->observer && f->access == DosAccess::kRead && !f->hostPath.empty();
+  if (announce) {
+    if (int e = impl_->observer->BeforeChange(DosChangeObserver::Change::kWriteFile, f->hostPath,
+                                              f->dosPath))
+      return e;
+  }
   struct timespec times[2] = {{t, 0}, {t, 0}};
-  if (futimens(f->fd, times) != 0) return DosCodeFromErrno(errno);
-  return kDosOk;
+  const int set = futimens(f->fd, times) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  if (announce) impl_->Announced(f->hostPath);
+  return set;
 }
 
 int DosFs::GetHostFileId(int handle, HostFileId* id) {
@@ -431,10 +494,12 @@ int DosFs::Delete(std::string_view path) {
   if (!r.exists) return kDosFileNotFound;
   if (int e = impl_->CanChange(p.drive)) return e;
   if (!(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  if (int e = impl_->Announce(DosChangeObserver::Change::kDropName, p, r)) return e;
   const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
   const int removed = unlinkat(r.dir, r.name.c_str(), 0) == 0 ? kDosOk : DosCodeFromErrno(errno);
   impl_->CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
   if (work && removed == kDosOk) impl_->workFiles.erase(WorkKey(p));
+  if (impl_->observer) impl_->Announced(impl_->HostPath(p.drive, r));
   return removed;
 }
 
@@ -494,10 +559,24 @@ int DosFs::Rename(std::string_view from, std::string_view to) {
   if (rt.found || rt.isRoot) return kDosAccessDenied;  // never replace, never a device
   if (int e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
+  if (impl_->observer) {
+    const int e = rf.isDir ? impl_->observer->BeforeDirectoryMove(impl_->HostPath(pf.drive, rf),
+                                                                  impl_->HostPath(pt.drive, rt),
+                                                                  DosPathOf(pf))
+                           : impl_->Announce(DosChangeObserver::Change::kDropName, pf, rf);
+    if (e != kDosOk) return e;
+    if (!rf.isDir) {
+      if (int e2 = impl_->Announce(DosChangeObserver::Change::kWriteFile, pt, rt)) return e2;
+    }
+  }
   MoveCache cache(*impl_, rf, rt);
   const int moved = impl_->MoveNoReplace(rf, rt);
   cache.After(ExactHostName(rf.name, pf.parts.back()), ExactHostName(rt.name, pt.parts.back()));
   if (work && moved == kDosOk) impl_->workFiles.erase(WorkKey(pf));
+  if (impl_->observer && !rf.isDir) {
+    impl_->Announced(impl_->HostPath(pf.drive, rf));
+    impl_->Announced(impl_->HostPath(pt.drive, rt));
+  }
   return moved;
 }
 
@@ -533,6 +612,8 @@ int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
   if (rt.exists && !(rt.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   if (int e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
+  if (int e = impl_->Announce(DosChangeObserver::Change::kDropName, pf, rf)) return e;
+  if (int e = impl_->Announce(DosChangeObserver::Change::kDropName, pt, rt)) return e;
   // Old content is at stake: the new one is on the disk before the name moves to it, and the
   // directory after, so a power loss leaves one or the other whole; the permissions go on it
   // first, so that the name never stands for a file without them (a batch file stays
@@ -550,6 +631,10 @@ int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
                         : DosCodeFromErrno(errno);
   cache.After(ExactHostName(rf.name, pf.parts.back()), ExactHostName(rt.name, pt.parts.back()));
   if (work && moved == kDosOk) impl_->workFiles.erase(WorkKey(pf));
+  if (impl_->observer) {
+    impl_->Announced(impl_->HostPath(pf.drive, rf));
+    impl_->Announced(impl_->HostPath(pt.drive, rt));
+  }
   if (moved != kDosOk || !rt.found) return moved;
   return SyncDirectory(rt.dir);
 }

@@ -25,6 +25,7 @@ LAYERS = {
     "platform/exit.h": [],
     "platform/dos/": ["platform/bios/"],
     "platform/machine.": ["platform/dos/"],
+    "platform/journal/": ["platform/dos/"],
     "platform/shell/": ["platform/machine."],
     "platform/host/": ["platform/machine."],
     "platform/fake/": ["platform/host/", "platform/shell/"],
@@ -37,7 +38,8 @@ LAYERS = {
     "install/console/": ["platform/machine."],
     "install/fileops/": ["install/console/", "platform/shell/"],
     "install/archive/": ["install/fileops/"],
-    "install/engine/": ["install/archive/", "install/script/", "install/shipped/"],
+    "install/engine/": ["install/archive/", "install/script/", "install/shipped/",
+                        "platform/journal/"],
     # The utilities: their common screen and files, each program on it.
     "utilities/common/": ["platform/machine."],
     "utilities/trajconv/": ["utilities/common/"],

@@ -26,6 +26,7 @@
 #include "install/engine/startup.h"
 #include "install/script/attached_image.h"
 #include "install/script/engine_mark.h"
+#include "platform/journal/command.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host_main.h"
 #include "tools/common/host_files.h"
@@ -256,11 +257,14 @@ int Run(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& a : argText) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return platform::RunOnHost(
-      static_cast<int>(argText.size()), argv.data(),
-      [&image](platform::Machine& machine, const std::vector<std::string>& installerArgs) {
-        return engine::RunInstaller(machine, image, installerArgs);
-      });
+  return journal::WithStoppedRunNotices("tirax-install", [&] {
+    return platform::RunOnHost(
+        static_cast<int>(argText.size()), argv.data(),
+        [&](platform::Machine& machine, const std::vector<std::string>& installerArgs) {
+          return engine::RunInstallerOnHost(machine, image, installerArgs,
+                                            "scriptasm run " + args[0]);
+        });
+  });
 }
 
 }  // namespace

@@ -1,0 +1,232 @@
+#include "platform/journal/journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/dos/dos_errors.h"
+#include "platform/journal/journal_format.h"
+#include "platform/journal/host_files.h"
+
+namespace journal {
+namespace {
+
+using platform::DosCodeFromErrno;
+using platform::kDosOk;
+
+int64_t NowMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Number(int64_t n) {
+  return std::to_string(n);
+}
+
+}  // namespace
+
+std::string JournalDirectory(const platform::Environment& env) {
+  const auto state = env.GetHost("XDG_STATE_HOME");
+  if (state && !state->empty() && state->front() == '/') return *state + "/tirax-companion";
+  const auto home = env.GetHost("HOME");
+  if (home && !home->empty() && home->front() == '/')
+    return *home + "/.local/state/tirax-companion";
+  return "";
+}
+
+std::string RunName(int64_t epochMicroseconds) {
+  const time_t seconds = static_cast<time_t>(epochMicroseconds / 1000000);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char name[40];
+  std::snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d.%06lld", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<long long>(epochMicroseconds % 1000000));
+  return name;
+}
+
+Journal::Journal(std::string directory, std::string installer)
+    : directory_(std::move(directory)), installer_(std::move(installer)) {}
+
+Journal::~Journal() {
+  // A journal closed without Finish ends without an end line: the run shows as stopped.
+  if (fd_ >= 0) close(fd_);
+}
+
+int Journal::Fail(int code, const std::string& what) {
+  failed_ = code;
+  if (onFailure) onFailure(code, what);
+  return code;
+}
+
+int Journal::Open() {
+  if (directory_.empty()) return Fail(platform::kDosPathNotFound, "$XDG_STATE_HOME or $HOME");
+  if (MakeDirectories(directory_) != 0) return Fail(DosCodeFromErrno(errno), directory_);
+  // Two runs started in one microsecond take the next free name.
+  const int64_t now = NowMicroseconds();
+  for (int attempt = 0;; ++attempt) {
+    run_ = RunName(now + attempt);
+    path_ = directory_ + "/" + run_ + ".journal";
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ >= 0) break;
+    if (errno != EEXIST || attempt == 99) return Fail(DosCodeFromErrno(errno), path_);
+  }
+  keptDir_ = directory_ + "/" + run_ + ".kept";
+  // Held while the run goes on: --list and --undo see that it is running; a killed run lets go.
+  flock(fd_, LOCK_EX | LOCK_NB);
+  const std::string header =
+      FormatRecord(kHeader, {kFormatVersion, run_, installer_, Number(now / 1000000),
+                             Number(static_cast<int64_t>(getpid()))});
+  if (int e = Append(header, true)) return Fail(e, path_);
+  if (SyncDirectory(directory_) != 0) return Fail(DosCodeFromErrno(errno), directory_);
+  return kDosOk;
+}
+
+int Journal::Append(const std::string& line, bool sync) {
+  if (WriteAll(fd_, line.data(), line.size()) != 0) return DosCodeFromErrno(errno);
+  if (sync && fdatasync(fd_) != 0) return DosCodeFromErrno(errno);
+  return kDosOk;
+}
+
+int Journal::NoteDirectory(const std::string& hostPath) {
+  const std::string dir = ParentOf(hostPath);
+  if (!dirs_.insert(dir).second) return kDosOk;
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosOk;
+  const std::string line =
+      FormatRecord(kDirTime, {Number(++step_), dir, Number(StateOf(st).mtimeNs)});
+  if (int e = Append(line, false)) return Fail(e, path_);
+  return kDosOk;
+}
+
+int Journal::Keep(const std::string& hostPath, const struct stat& st, bool inPlace,
+                  std::string* kept) {
+  if (!keptDirMade_) {
+    if (mkdir(keptDir_.c_str(), 0700) != 0 && errno != EEXIST)
+      return Fail(DosCodeFromErrno(errno), keptDir_);
+    keptDirMade_ = true;
+  }
+  char name[24];
+  std::snprintf(name, sizeof name, "%06lld", static_cast<long long>(step_));
+  *kept = name;
+  const std::string target = keptDir_ + "/" + name;
+  // A name that goes away leaves its file whole: a second link keeps it at no cost. A file about
+  // to be written where it stands (or a store on another file system) needs a copy.
+  bool linked = false;
+  if (!inPlace || S_ISLNK(st.st_mode)) {
+    if (link(hostPath.c_str(), target.c_str()) == 0) {
+      linked = true;
+    } else if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != ENOTSUP) {
+      return Fail(DosCodeFromErrno(errno), target);
+    }
+  }
+  if (!linked && CopyEntry(hostPath, st, target) != 0)
+    return Fail(DosCodeFromErrno(errno), target);
+  if (SyncDirectory(keptDir_) != 0) return Fail(DosCodeFromErrno(errno), keptDir_);
+  return kDosOk;
+}
+
+int Journal::BeforeChange(Change change, const std::string& hostPath, std::string_view dosPath) {
+  if (failed_) return Fail(failed_, path_);
+  if (fd_ < 0) {
+    if (int e = Open()) return e;
+  }
+  if (touched_.count(hostPath)) return kDosOk;
+  struct stat st;
+  const bool exists = lstat(hostPath.c_str(), &st) == 0;
+  const std::string dos(dosPath);
+  std::string line;
+  switch (change) {
+    case Change::kMakeDirectory:
+      if (exists) return kDosOk;  // the layer refuses it: nothing changes
+      if (int e = NoteDirectory(hostPath)) return e;
+      line = FormatRecord(kMadeDir, {Number(++step_), dos, hostPath});
+      dirs_.insert(hostPath);
+      break;
+    case Change::kRemoveDirectory:
+      if (!exists || !S_ISDIR(st.st_mode)) return kDosOk;
+      if (int e = NoteDirectory(hostPath)) return e;
+      line = FormatRecord(kRemovedDir, {Number(++step_), dos, hostPath,
+                                        Number(st.st_mode), Number(StateOf(st).mtimeNs)});
+      break;
+    case Change::kWriteFile:
+    case Change::kDropName: {
+      if (exists && S_ISDIR(st.st_mode)) return kDosOk;  // not a file: the layer refuses it
+      if (int e = NoteDirectory(hostPath)) return e;
+      ++step_;
+      if (!exists) {
+        line = FormatRecord(kNewFile, {Number(step_), dos, hostPath});
+        break;
+      }
+      std::string kept;
+      if (int e = Keep(hostPath, st, change == Change::kWriteFile, &kept)) return e;
+      const FileState was = StateOf(st);
+      line = FormatRecord(kKeptFile, {Number(step_), dos, hostPath, kept, Number(was.size),
+                                      Number(was.mtimeNs), Number(was.mode)});
+      // Old content is at stake: its record reaches the disk before the change does.
+      if (int e = Append(line, true)) return Fail(e, path_);
+      touched_.insert(hostPath);
+      return kDosOk;
+    }
+  }
+  if (int e = Append(line, false)) return Fail(e, path_);
+  touched_.insert(hostPath);
+  return kDosOk;
+}
+
+int Journal::BeforeDirectoryMove(const std::string& fromHost, const std::string& toHost,
+                                 std::string_view fromDos) {
+  if (failed_) return Fail(failed_, path_);
+  if (fd_ < 0) {
+    if (int e = Open()) return e;
+  }
+  if (int e = NoteDirectory(fromHost)) return e;
+  if (int e = NoteDirectory(toHost)) return e;
+  const std::string line =
+      FormatRecord(kMovedDir, {Number(++step_), std::string(fromDos), fromHost, toHost});
+  if (int e = Append(line, false)) return Fail(e, path_);
+  return kDosOk;
+}
+
+void Journal::AfterChange(const std::string& hostPath) {
+  if (fd_ < 0 || failed_ || !touched_.count(hostPath)) return;
+  struct stat st;
+  std::string line;
+  if (lstat(hostPath.c_str(), &st) != 0) {
+    line = FormatRecord(kGone, {hostPath});
+  } else if (S_ISDIR(st.st_mode)) {
+    return;
+  } else {
+    const FileState left = StateOf(st);
+    line = FormatRecord(kLeft, {hostPath, Number(left.size), Number(left.mtimeNs),
+                                Number(left.mode)});
+  }
+  if (int e = Append(line, false)) Fail(e, path_);
+}
+
+void Journal::HostProgramStarting(const std::string& hostPath) {
+  NoteProgram(hostPath);
+}
+
+void Journal::NoteProgram(std::string_view program) {
+  if (failed_) return;
+  if (fd_ < 0 && Open() != kDosOk) return;
+  if (int e = Append(FormatRecord(kProgram, {program}), false)) Fail(e, path_);
+}
+
+void Journal::Finish(bool complete) {
+  if (fd_ < 0) return;
+  Append(FormatRecord(kEnd, {complete ? "complete" : "stopped",
+                             Number(NowMicroseconds() / 1000000)}),
+         true);
+  close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace journal

@@ -1,0 +1,78 @@
+// The journal of one installer run: every change the run makes through the DOS file layer, each
+// written to the journal before the change is made, and the old content of every file it
+// replaces, empties, edits or removes kept beside the journal. Enough to take the run back
+// (undo.h) whenever it ended, killed included.
+//
+// Journals live in the user's state directory, one a run, named by the time the run started:
+// $XDG_STATE_HOME/tirax-companion/RUN.journal (~/.local/state/... when XDG_STATE_HOME is unset),
+// with the kept contents in RUN.kept/ beside it. The journal is made at the run's first change;
+// a run that changes nothing leaves none.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unordered_set>
+
+#include "platform/dos/dosfs.h"
+#include "platform/dos/environment.h"
+
+namespace journal {
+
+// The directory the journals are kept in, from XDG_STATE_HOME or HOME; empty when neither names
+// an absolute directory.
+std::string JournalDirectory(const platform::Environment& env);
+
+// A run's name: the time it started (UTC, to the microsecond), so that names sort by time.
+std::string RunName(int64_t epochMicroseconds);
+
+class Journal : public platform::DosChangeObserver {
+ public:
+  // directory: where the journals are (JournalDirectory); installer: the program that runs.
+  Journal(std::string directory, std::string installer);
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+  ~Journal() override;
+
+  // Told when the journal cannot be written, with the DOS code of the failure and the host path
+  // that failed; the change it was to record is refused with that code when this returns.
+  std::function<void(int code, const std::string& what)> onFailure;
+
+  int BeforeChange(Change change, const std::string& hostPath, std::string_view dosPath) override;
+  int BeforeDirectoryMove(const std::string& fromHost, const std::string& toHost,
+                          std::string_view fromDos) override;
+  void AfterChange(const std::string& hostPath) override;
+  void HostProgramStarting(const std::string& hostPath) override;
+
+  // A host program the run starts: what it does is not in the journal, and undo says so.
+  void NoteProgram(std::string_view program);
+  // The run is over: complete, or stopped part-way (a quit at an error). A journal that was never
+  // made stays unmade.
+  void Finish(bool complete);
+
+  bool Made() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+  const std::string& Directory() const { return directory_; }
+  const std::string& KeptDirectory() const { return keptDir_; }
+
+ private:
+  int Open();
+  int Append(const std::string& line, bool sync);
+  int Fail(int code, const std::string& what);
+  // Records the time of the directory holding hostPath before its first change in this run.
+  int NoteDirectory(const std::string& hostPath);
+  // Keeps what hostPath holds now under the next kept name; inPlace: it is about to be written
+  // where it stands, so it is copied rather than linked.
+  int Keep(const std::string& hostPath, const struct stat& st, bool inPlace, std::string* kept);
+
+  std::string directory_, installer_, run_, path_, keptDir_;
+  int fd_ = -1;
+  int failed_ = 0;
+  bool keptDirMade_ = false;
+  int64_t step_ = 0;
+  std::unordered_set<std::string> touched_;  // host names recorded in this run
+  std::unordered_set<std::string> dirs_;     // host directories timed, or made, in this run
+};
+
+}  // namespace journal
