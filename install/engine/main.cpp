@@ -17,16 +17,21 @@ namespace {
 // scriptasm build attaches scripts only to an executable that carries this mark.
 [[gnu::used, gnu::section(".tirax_engine")]] const char kEngineMark[] = TIRAX_ENGINE_MARK;
 
-constexpr platform::ProgramUsage kUsage{
-    "tirax-install",
-    "tirax-install [BW | ONECOLOR]\n"
-    "tirax-install --help | --version",
+// What every installer says of its journals, after its own words.
+constexpr std::string_view kJournalDetails =
+    "Every run keeps a journal of what it changes, in $XDG_STATE_HOME/tirax-companion\n"
+    "(~/.local/state/tirax-companion): --undo takes the last run back (or RUN), putting back\n"
+    "what it replaced byte for byte and leaving alone a file changed since; --list shows the\n"
+    "runs. Removing that directory forgets them.\n";
+
+constexpr std::string_view kShippedName = "tirax-install";
+constexpr std::string_view kShippedDetails =
     "Runs the installation script compiled into it: the opening screen, then the options menu\n"
     "(COPY to a directory of your choice, PRINT the manual, EXIT). Run it from the installation\n"
     "disk's directory, which becomes drive A: or the first free letter. BW or ONECOLOR as the\n"
     "first argument give monochrome output.\n"
     "Keys: Up, Down and Enter choose; Esc goes back. To quit: EXIT in the options menu, or Esc\n"
-    "on the opening screen.\n"};
+    "on the opening screen.\n";
 
 // An installer built with its own script says nothing of the shipped one's screens; it goes
 // under the name it was given.
@@ -52,17 +57,16 @@ std::string InstallerPath() {
 
 int main(int argc, char** argv) {
   const engine::AttachedImage attached = engine::ReadAttachedImage("/proc/self/exe");
-  const std::string name = attached.found == engine::AttachedImage::Found::kNone
-                               ? std::string(kUsage.name)
-                               : BaseName(argc > 0 ? argv[0] : nullptr);
+  const bool shipped = attached.found == engine::AttachedImage::Found::kNone;
+  const std::string name =
+      shipped ? std::string(kShippedName) : BaseName(argc > 0 ? argv[0] : nullptr);
   if (auto status = journal::JournalOption(argc, argv, name)) return *status;
-  if (attached.found == engine::AttachedImage::Found::kNone) {
-    if (auto status = platform::DosProgramOption(argc, argv, kUsage)) return *status;
-  } else {
-    const std::string synopsis = name + " [BW | ONECOLOR]\n" + name + " --help | --version";
-    if (auto status = platform::DosProgramOption(argc, argv, {name, synopsis, kAttachedDetails}))
-      return *status;
-  }
+  const std::string synopsis = name + " [BW | ONECOLOR]\n" + name + " --undo [RUN] | --list\n" +
+                               name + " --help | --version";
+  const std::string details =
+      std::string(shipped ? kShippedDetails : kAttachedDetails) + std::string(kJournalDetails);
+  if (auto status = platform::DosProgramOption(argc, argv, {name, synopsis, details}))
+    return *status;
   const engine::ScriptImage image(
       attached.found == engine::AttachedImage::Found::kImage
           ? std::span<const uint8_t, engine::ScriptImage::kSize>(attached.bytes)
