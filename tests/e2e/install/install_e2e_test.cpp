@@ -49,6 +49,8 @@ class Installer : public ::testing::Test {
     env["DOS_SCREEN"] = dump.string();
     env["DOS_DRIVE_C"] = (dir_ / "c").string();
     env["DOS_VIDEO_MODE"] = env.count("DOS_VIDEO_MODE") ? env["DOS_VIDEO_MODE"] : "3";
+    // Journals of the test's own: no other test's stopped run is named on its standard error.
+    if (!env.count("XDG_STATE_HOME")) env["XDG_STATE_HOME"] = (dir_ / "state").string();
 
     const platform::fake::HostRun ran =
         platform::fake::RunHostProgram(TIRAX_INSTALLER_PATH, args, {startDir_.string(), env, {}});

@@ -92,6 +92,9 @@ class Pane:
         self.env.pop("TMUX", None)
         self.env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "PS1": "$ ", "ENV": ""})
         self.env.pop("NO_COLOR", None)
+        # Installers' journals of their own: no other test's stopped run is named in this pane.
+        self.state = tempfile.mkdtemp(prefix="tirax-state-")
+        self.env["XDG_STATE_HOME"] = self.state
         if env:
             self.env.update(env)
         self._tmux("-f", "/dev/null", "new-session", "-d", "-s", "main", "-x", str(width), "-y",
@@ -105,6 +108,7 @@ class Pane:
 
     def close(self):
         self._tmux("kill-server", check=False)
+        shutil.rmtree(self.state, ignore_errors=True)
 
     def __enter__(self):
         return self
@@ -295,6 +299,7 @@ def headless_dump(binary, keys, args=(), env=None, cwd=None):
         with open(keys_path, "w", encoding="utf-8") as f:
             f.write(keys)
         run_env = dict(os.environ)
+        run_env["XDG_STATE_HOME"] = os.path.join(work, "state")
         run_env.update(env or {})
         run_env.update({"DOS_KEYS": keys_path, "DOS_SCREEN": dump_path})
         subprocess.run([binary] + list(args), env=run_env, cwd=cwd, timeout=60,
