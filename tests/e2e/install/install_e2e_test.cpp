@@ -337,11 +337,14 @@ class CopyChoice : public Installer {
     }
   }
 
-  Outcome Install(const std::string& keys) {
+  // journals: the installer's state directory, when not the test's own.
+  Outcome Install(const std::string& keys, const std::string& journals = "") {
     startDir_ = disk_;
     fs::create_directories(dir_ / "d");
-    return Start(keys, {},
-                 {{"DOS_DRIVE_A", disk_.string()}, {"DOS_DRIVE_D", (dir_ / "d").string()}});
+    std::map<std::string, std::string> env = {{"DOS_DRIVE_A", disk_.string()},
+                                              {"DOS_DRIVE_D", (dir_ / "d").string()}};
+    if (!journals.empty()) env["XDG_STATE_HOME"] = journals;
+    return Start(keys, {}, env);
   }
   static time_t ModTime(const fs::path& file) {
     struct stat st {};
@@ -439,7 +442,8 @@ TEST_F(CopyChoice, AnUnattendedRunGivenUpAtAnErrorEndsWithItsNumber) {
   std::ofstream(dir_ / "c" / "OLD" / "TXREADME.BAT") << "the user's own";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome run = Install(c.keys);
+    // Each with journals of its own: the run before it stopped too, and would be named.
+    const Outcome run = Install(c.keys, (dir_ / ("state-" + std::to_string(c.status))).string());
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, "tirax-install: " + std::string(c.said) + "\n");
   }
