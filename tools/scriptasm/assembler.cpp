@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ struct Line {
 
 class Assembler {
  public:
+  // messages: the message table a script starts with (its .messages lines replace lines of it);
+  // nullptr for an empty one.
+  explicit Assembler(const Image* messages) : messages_(messages) {}
   std::optional<Assembly> Run(std::string_view source, std::vector<Diagnostic>* errors);
 
  private:
@@ -88,6 +92,7 @@ class Assembler {
   bool WriteOperand(int position, uint8_t value, int column);
   bool WriteTextEntry(int index, uint8_t length, std::string_view chars, int column);
 
+  const Image* messages_;
   std::vector<Diagnostic> errors_;
   int lineNumber_ = 0;
   int endColumn_ = 1;
@@ -754,6 +759,7 @@ bool Assembler::EncodeMessage(const Line&) {
   uint8_t* entry =
       result_.image.data() + ScriptImage::kMessageOffset + index * ScriptImage::kMessageEntry;
   entry[0] = static_cast<uint8_t>(length < 0 ? kMessageChars : length);
+  std::fill(entry + 1, entry + ScriptImage::kMessageEntry, kPadding);  // the standard line goes
   std::copy(text.begin(), text.end(), entry + 1);
   messageOwner_[index] = lineNumber_;
   result_.messageColumns[static_cast<size_t>(index)] = column;
@@ -779,6 +785,9 @@ std::optional<Assembly> Assembler::Run(std::string_view source,
     entry[0] = kMessageChars;
     std::fill(entry + 1, entry + ScriptImage::kMessageEntry, kPadding);
   }
+  if (messages_)
+    std::copy(messages_->begin() + ScriptImage::kMessageOffset, messages_->end(),
+              image.begin() + ScriptImage::kMessageOffset);
 
   // Editors may put a byte order mark before the first line.
   if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
@@ -820,9 +829,21 @@ std::optional<Assembly> Assembler::Run(std::string_view source,
 
 }  // namespace
 
+extern const char kStandardMessagesSource[];
+
+const Image& StandardMessages() {
+  static const Image table = [] {
+    std::vector<Diagnostic> errors;
+    std::optional<Assembly> assembly = Assembler(nullptr).Run(kStandardMessagesSource, &errors);
+    // The table is part of this program: a fault in it is a fault of the build.
+    if (!assembly) std::abort();
+    return assembly->image;
+  }();
+  return table;
+}
+
 std::optional<Assembly> Assemble(std::string_view source, std::vector<Diagnostic>* errors) {
-  Assembler assembler;
-  return assembler.Run(source, errors);
+  return Assembler(&StandardMessages()).Run(source, errors);
 }
 
 std::optional<Assembly> Assemble(std::string_view source, std::string* error) {

@@ -60,10 +60,9 @@ start:
   EXPECT_EQ(Entry(image, 0), TextEntryOf("\xB2"));
   EXPECT_EQ(Entry(image, 1), TextEntryOf("   "));
   for (int t = 2; t < ScriptImage::kTexts; ++t) ASSERT_EQ(Entry(image, t), TextEntryOf("")) << t;
-  for (int m = 0; m < ScriptImage::kMessages; ++m) {
-    auto entry = image.begin() + ScriptImage::kMessageOffset + m * ScriptImage::kMessageEntry;
-    EXPECT_EQ(std::string(entry, entry + 71), "\x46" + std::string(70, '\xFE'));
-  }
+  // A script without a .messages section has the standard table.
+  EXPECT_TRUE(std::equal(image.begin() + ScriptImage::kMessageOffset, image.end(),
+                         StandardMessages().begin() + ScriptImage::kMessageOffset));
 }
 
 TEST(AssemblerTest, NamedOperandsInAnyOrderMatchPositionalOnes) {
@@ -147,13 +146,18 @@ tail:   CLEARSCREEN
     auto entry = image.begin() + ScriptImage::kMessageOffset + m * ScriptImage::kMessageEntry;
     return std::string(entry, entry + ScriptImage::kMessageEntry);
   };
+  auto standard = [](int m) {
+    auto entry =
+        StandardMessages().begin() + ScriptImage::kMessageOffset + m * ScriptImage::kMessageEntry;
+    return std::string(entry, entry + ScriptImage::kMessageEntry);
+  };
   auto padded = [](char length, std::string text) {
     text.insert(text.begin(), length);
     text.resize(ScriptImage::kMessageEntry, '\xFE');
     return text;
   };
   EXPECT_EQ(message(0), padded(70, "first"));
-  EXPECT_EQ(message(1), padded(70, ""));
+  EXPECT_EQ(message(1), standard(1));
   EXPECT_EQ(message(5), padded(70, "sixth"));
   EXPECT_EQ(message(6), padded(70, "seventh"));
   EXPECT_EQ(message(9), padded(12, "odd\xFEx"));
@@ -266,6 +270,32 @@ TEST(AssemblerTest, MisspeltNamesGetTheNearestOne) {
   std::string error;
   AssembleScript("FROBNICATE", &error);
   EXPECT_EQ(error, "1:1: unknown mnemonic \"FROBNICATE\"");
+}
+
+// Every script starts with the standard message table: lines it names replace only those, an
+// empty text empties one, and the rest stay as the table has them.
+TEST(AssemblerTest, MessagesDefaultToTheStandardTable) {
+  const Image& standard = StandardMessages();
+  auto line = [](const Image& image, int m) {
+    std::string text;
+    engine::ScriptImage(std::span<const uint8_t, ScriptImage::kSize>(image)).MessageAt(m, &text);
+    return text;
+  };
+  EXPECT_EQ(line(standard, 11), "Cannot locate file:");
+  EXPECT_EQ(line(standard, 78), "ready to print. Press ESC to cancel print.");
+  const Image image = MustAssemble(
+      "END\n"
+      ".messages\n"
+      "52: \"The disk is not labelled MY DISK.\"\n"
+      "\"\"\n");
+  for (int m = 0; m < ScriptImage::kMessages; ++m) {
+    if (m == 52)
+      EXPECT_EQ(line(image, m), "The disk is not labelled MY DISK.");
+    else if (m == 53)
+      EXPECT_EQ(line(image, m), "");
+    else
+      EXPECT_EQ(line(image, m), line(standard, m)) << m;
+  }
 }
 
 }  // namespace

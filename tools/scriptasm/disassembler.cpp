@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -92,7 +95,9 @@ class Disassembler {
   // Why the slot cannot be written as its instruction; empty when it can.
   std::string Unreadable(const uint8_t* slot, int* byteCount, int* textCount) const;
   std::string Instruction(const InstructionForm& form, int operandPosition, int textIndex);
+  void NameTargets(int last);
 
+  std::map<int, std::string> labels_;  // position -> the label written before it
   std::span<const uint8_t, kImageSize> bytes_;
   std::array<bool, ScriptImage::kOperandBytes> operandClaimed_{};
   std::array<bool, ScriptImage::kTexts> textClaimed_{};
@@ -162,6 +167,8 @@ std::string Disassembler::Instruction(const InstructionForm& form, int operandPo
         uint8_t low = nextByte();
         if (op.kind == OperandKind::kMenuTarget && high == kNoTargetHigh && low == 0)
           out += "none";
+        else if (low < 250 && labels_.count(high * 250 + low))
+          out += labels_.at(high * 250 + low);
         else if (low < 250)
           out += std::to_string(high * 250 + low);
         else
@@ -200,6 +207,60 @@ std::string Disassembler::Instruction(const InstructionForm& form, int operandPo
   return out;
 }
 
+// Labels for every jump, call and menu target that is a listed instruction: a menu item's
+// target is named after the item's label ("  COPY " gives copy), a call's target sub_P and a
+// jump's target at_P, P being its position.
+void Disassembler::NameTargets(int last) {
+  const uint8_t* area = bytes_.data() + ScriptImage::kInstructionOffset;
+  std::map<int, std::pair<int, std::string>> wanted;  // position -> rank (lower wins), name
+  auto want = [&](int high, int low, int rank, std::string name) {
+    const int target = high * 250 + low;
+    if (high > 250 || low >= 250 || target % 4 != 0 || target / 4 > last) return;
+    auto it = wanted.find(target);
+    if (it == wanted.end() || rank < it->second.first) wanted[target] = {rank, std::move(name)};
+  };
+  for (int s = 0; s <= last; ++s) {
+    const uint8_t* slot = area + 4 * s;
+    int byteCount = 0, textCount = 0;
+    if (!Unreadable(slot, &byteCount, &textCount).empty()) continue;
+    const int at = slot[1] * 250 + slot[2];
+    switch (static_cast<engine::Opcode>(slot[0])) {
+      case engine::Opcode::IFKEY:
+        want(Operand(at + 1), Operand(at + 2), 2, "");
+        break;
+      case engine::Opcode::CALL:
+        want(Operand(at), Operand(at + 1), 1, "sub");
+        break;
+      case engine::Opcode::MENUITEM: {
+        std::string name;
+        for (char c : EntryText(slot[3])) {
+          if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80)
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          else if (!name.empty() && name.back() != '_')
+            name += '_';
+        }
+        while (!name.empty() && name.back() == '_') name.pop_back();
+        if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) name = "sub";
+        want(Operand(at), Operand(at + 1), 0, name);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // Words the operands give a meaning of their own are no names.
+  static const std::set<std::string> kReserved = {"none", "yes", "no", "length", "op", "text",
+                                                  "sub", "at"};
+  std::set<std::string> taken;
+  for (auto& [position, rankName] : wanted) {
+    std::string name = rankName.second;
+    if (name.empty() || kReserved.count(name) || taken.count(name))
+      name = (name.empty() ? "at" : name) + "_" + std::to_string(position);
+    taken.insert(name);
+    labels_[position] = name;
+  }
+}
+
 std::string Disassembler::Run() {
   const uint8_t* area = bytes_.data() + ScriptImage::kInstructionOffset;
   int last = -1;
@@ -207,6 +268,7 @@ std::string Disassembler::Run() {
     if (std::any_of(area + 4 * s, area + 4 * s + 4,
                     [](uint8_t b) { return b != ScriptImage::kInstructionFill; }))
       last = s;
+  NameTargets(last);
 
   std::string body;
   int operandCursor = 0;
@@ -214,6 +276,7 @@ std::string Disassembler::Run() {
   int endAt = -1;
   for (int s = 0; s <= last; ++s) {
     const uint8_t* slot = area + 4 * s;
+    if (auto it = labels_.find(4 * s); it != labels_.end()) body += it->second + ":\n";
     char position[16];
     std::snprintf(position, sizeof position, "%3d: ", 4 * s);
     body += position;
@@ -280,10 +343,13 @@ std::string Disassembler::Run() {
   }
   if (!operands.empty()) out += "\n.operands\n" + operands;
 
-  out += "\n.messages\n";
+  // Lines as the standard table has them need no writing: a script starts with that table.
+  std::string messages;
+  const Image& standard = StandardMessages();
   for (int m = 0; m < ScriptImage::kMessages; ++m) {
-    const uint8_t* entry =
-        bytes_.data() + ScriptImage::kMessageOffset + m * ScriptImage::kMessageEntry;
+    const int at = ScriptImage::kMessageOffset + m * ScriptImage::kMessageEntry;
+    const uint8_t* entry = bytes_.data() + at;
+    if (std::equal(entry, entry + ScriptImage::kMessageEntry, standard.begin() + at)) continue;
     const uint8_t* chars = entry + 1;
     const uint8_t* end = chars + kMessageChars;
     const uint8_t* stop = std::find(chars, end, kPadding);
@@ -291,14 +357,17 @@ std::string Disassembler::Run() {
                  std::all_of(stop, end, [](uint8_t c) { return c == kPadding; });
     char index[8];
     std::snprintf(index, sizeof index, "%2d: ", m);
-    out += index;
+    messages += index;
     if (!plain) {
       while (end > chars && end[-1] == kPadding) --end;
       stop = end;
-      out += "length=" + std::to_string(entry[0]) + " ";
+      messages += "length=" + std::to_string(entry[0]) + " ";
     }
-    out += FormatText(std::string_view(reinterpret_cast<const char*>(chars), stop - chars)) + "\n";
+    messages +=
+        FormatText(std::string_view(reinterpret_cast<const char*>(chars), stop - chars)) + "\n";
   }
+  out += "\n.messages\n; Lines not given here are those of the standard message table.\n" +
+         messages;
   return out;
 }
 

@@ -43,15 +43,16 @@ top:  CLEARSCREEN
       "Press ESC to quit"
 )");
   std::string listing = DisassembleScript(image);
-  EXPECT_EQ(listing.substr(0, listing.find("\n 2: ") + 1),
+  EXPECT_EQ(listing,
             R"(; Script image: 10 instructions, END at 36, operand bytes 0 to 22, 5 texts.
 
 .script
+at_0:
   0: CLEARSCREEN
   4: PRINTAT col=6 row=1 fg=7 bg=1 text="╒" + 69*"═" + "╗"
   8: WINDOW col=7 row=5 width=65 height=16 fill=7 frame=7 framed=yes shadow=no title="" footer=""
  12: WAITKEY ENTER ESC 0 0
- 16: IFKEY key=ESC target=0
+ 16: IFKEY key=ESC target=at_0
  20: COPYBLOCK
  24:   DESTDIR dir="$INPUTRESULT"
  28:   COPYEND
@@ -59,8 +60,8 @@ top:  CLEARSCREEN
  36: END
 
 .messages
+; Lines not given here are those of the standard message table.
  0: "Press ESC to quit"
- 1: ""
 )");
   ExpectRoundTrip(image);
 }

@@ -82,6 +82,10 @@ std::optional<Assembly> Assemble(std::string_view source, std::vector<Diagnostic
 std::optional<Assembly> Assemble(std::string_view source, std::string* error);
 std::optional<Image> AssembleScript(std::string_view source, std::string* error);
 
+// The standard message table (the error dialog's texts and the viewer's prompts): the message
+// area of an image of no instructions. A script's .messages lines replace only the lines they name.
+const Image& StandardMessages();
+
 // Prints any image as source that assembles back to the same bytes. Malformed images (operands
 // past the area, unassigned opcodes, odd length bytes) are printed too, their odd parts as raw
 // slots and entries.

@@ -88,7 +88,9 @@ TEST_F(ScriptasmProgram, ReportsErrorsAndKeepsTheOldOutput) {
 
   WriteFile(dir_ / "short.img", std::string(100, '\0'));
   EXPECT_EQ(Run({"dis", (dir_ / "short.img").string()}), 1);
-  EXPECT_NE(err_.find("holds 100 bytes; a script image has 23709"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("holds 100 bytes and is no installer; a script image has 23709"),
+            std::string::npos)
+      << err_;
   EXPECT_EQ(Run({"dis", (dir_ / "missing.img").string()}), 1);
   EXPECT_NE(err_.find("cannot read"), std::string::npos);
   EXPECT_EQ(Run({"frobnicate"}), 2);
@@ -257,6 +259,36 @@ TEST_F(ScriptasmProgram, BuildRefusesEveryErrorFixture) {
     fs::remove(out);
   }
   EXPECT_GT(refused, 0);
+}
+
+// dis reads installers as well as images: the script attached to a built installer, else the
+// one compiled into the engine; each listing assembles back to the very image.
+TEST_F(BuiltInstaller, DisOfAnInstallerAssemblesBackToItsImage) {
+  ASSERT_EQ(Run({"build", (dir_ / "own.tsc").string(), (dir_ / "SETUP.EXE").string()}), 0) << err_;
+  ASSERT_EQ(Run({"asm", (dir_ / "own.tsc").string(), (dir_ / "own.img").string()}), 0) << err_;
+  const fs::path engine = binary_ / "install" / "engine" / "tirax-install";
+  const struct {
+    fs::path installer;
+    fs::path image;
+  } cases[] = {{dir_ / "SETUP.EXE", dir_ / "own.img"},
+               {engine, binary_ / "install" / "engine" / "tirax-install.img"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run({"dis", c.installer.string(), (dir_ / "listing.tsc").string()}), 0) << err_;
+    ASSERT_EQ(Run({"asm", (dir_ / "listing.tsc").string(), (dir_ / "again.img").string()}), 0)
+        << err_;
+    EXPECT_EQ(RunProgram("cmp", {(dir_ / "again.img").string(), c.image.string()}), 0)
+        << c.installer << out_;
+  }
+  // The engine's listing names its targets: the options menu, and each item's road.
+  ASSERT_EQ(Run({"dis", engine.string()}), 0);
+  EXPECT_NE(out_.find("menu:\n200: CLEARSCREEN"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("target=copy"), std::string::npos);
+
+  std::string damaged = ReadFile(dir_ / "SETUP.EXE");
+  damaged[damaged.size() - 100] ^= 1;
+  WriteFile(dir_ / "DAMAGED.EXE", damaged);
+  EXPECT_EQ(Run({"dis", (dir_ / "DAMAGED.EXE").string()}), 1);
+  EXPECT_NE(err_.find("is damaged"), std::string::npos) << err_;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 //
 //   scriptasm asm SOURCE IMAGE.img
 //   scriptasm asm --cpp [--function NS::NAME] [--include HEADER] SOURCE OUT.cpp
-//   scriptasm dis IMAGE.img [OUT]
+//   scriptasm dis IMAGE.img|INSTALLER [OUT]
 //   scriptasm check SOURCE
 //   scriptasm build [--engine INSTALLER] SOURCE OUT
 //   scriptasm run SOURCE [ARGUMENTS]
@@ -33,10 +33,6 @@
 #include "tools/scriptasm/check.h"
 #include "tools/scriptasm/scriptasm.h"
 
-namespace scriptasm {
-extern const char kShippedScriptSource[];
-}
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,14 +44,15 @@ constexpr platform::ProgramUsage kUsage{
     "scriptasm run SOURCE [ARGUMENTS]\n"
     "scriptasm asm SOURCE IMAGE.img\n"
     "scriptasm asm --cpp [--function NS::NAME] [--include HEADER] SOURCE OUT.cpp\n"
-    "scriptasm dis IMAGE.img [OUT]\n"
+    "scriptasm dis IMAGE.img|INSTALLER [OUT]\n"
     "scriptasm --help | --version",
     "check reports what is wrong with a script as FILE:LINE:COLUMN: error|warning: TEXT (errors\n"
     "make the status 1); build and run check first and refuse a script with errors. build writes\n"
     "OUT, an installer that runs the script (INSTALLER: tirax-install or an installer built from\n"
     "it, found beside scriptasm when not named); run runs the script at once, in the terminal or\n"
     "headless with DOS_KEYS; asm assembles source into a script image (or a C++ array of it);\n"
-    "dis prints an image back as source, to standard output or OUT.\n"};
+    "dis prints an image, or the script an installer carries, back as source that assembles to\n"
+    "the same bytes, to standard output or OUT.\n"};
 
 int Usage(const std::string& problem) {
   return platform::UsageError(kUsage, problem);
@@ -108,10 +105,8 @@ std::optional<scriptasm::Assembly> AssembleFile(const std::string& path,
 std::optional<scriptasm::Assembly> AssembleChecked(const std::string& path) {
   std::optional<scriptasm::Assembly> assembly = AssembleFile(path);
   if (!assembly) return std::nullopt;
-  std::optional<scriptasm::Image> stock =
-      scriptasm::AssembleScript(scriptasm::kShippedScriptSource, nullptr);
   const std::vector<scriptasm::Finding> findings =
-      scriptasm::CheckScript(*assembly, stock ? &*stock : nullptr);
+      scriptasm::CheckScript(*assembly, &scriptasm::StandardMessages());
   Report(std::cerr, path, findings);
   for (const scriptasm::Finding& f : findings)
     if (f.severity == scriptasm::Finding::Severity::kError) {
@@ -155,19 +150,35 @@ int Assemble(std::vector<std::string> args) {
 }
 
 int Disassemble(const std::vector<std::string>& args) {
-  if (args.empty() || args.size() > 2) return Usage("dis needs an IMAGE and at most an OUT");
+  if (args.empty() || args.size() > 2)
+    return Usage("dis needs an IMAGE or INSTALLER and at most an OUT");
   std::string bytes;
   if (!ReadFile(args[0], &bytes)) {
     std::cerr << "scriptasm: cannot read " << args[0] << "\n";
     return 1;
   }
-  if (bytes.size() != scriptasm::kImageSize) {
+  // A script image as a file, or an installer: the image attached to it, else the one compiled
+  // into it.
+  scriptasm::Image image;
+  if (bytes.size() == scriptasm::kImageSize) {
+    std::copy(bytes.begin(), bytes.end(), image.begin());
+  } else if (const engine::AttachedImage attached =
+                 engine::FindAttachedImage(bytes, bytes.size());
+             attached.found != engine::AttachedImage::Found::kNone) {
+    if (attached.found == engine::AttachedImage::Found::kDamaged) {
+      std::cerr << "scriptasm: the script attached to " << args[0] << " is damaged: "
+                << attached.fault << "\n";
+      return 1;
+    }
+    image = attached.bytes;
+  } else if (auto compiled = engine::CompiledImage(bytes)) {
+    std::copy(compiled->begin(), compiled->end(), image.begin());
+  } else {
     std::cerr << "scriptasm: " << args[0] << " holds " << bytes.size()
-              << " bytes; a script image has " << scriptasm::kImageSize << "\n";
+              << " bytes and is no installer; a script image has " << scriptasm::kImageSize
+              << "\n";
     return 1;
   }
-  std::span<const uint8_t, scriptasm::kImageSize> image(
-      reinterpret_cast<const uint8_t*>(bytes.data()), scriptasm::kImageSize);
   std::string listing = scriptasm::DisassembleScript(image);
   if (args.size() == 1) {
     std::cout << listing;
@@ -184,11 +195,9 @@ int Check(const std::vector<std::string>& args) {
   // Its report is its output: errors of every kind go to standard output together.
   std::optional<scriptasm::Assembly> assembly = AssembleFile(args[0], std::cout);
   if (!assembly) return 1;
-  // Message lines kept as the shipped script has them are the engine's standard dialog texts.
-  std::optional<scriptasm::Image> stock =
-      scriptasm::AssembleScript(scriptasm::kShippedScriptSource, nullptr);
+  // Message lines kept as the standard table has them are the engine's own dialog texts.
   const std::vector<scriptasm::Finding> findings =
-      scriptasm::CheckScript(*assembly, stock ? &*stock : nullptr);
+      scriptasm::CheckScript(*assembly, &scriptasm::StandardMessages());
   Report(std::cout, args[0], findings);
   for (const scriptasm::Finding& f : findings)
     if (f.severity == scriptasm::Finding::Severity::kError) return 1;
