@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
-"""The layer check: reads the #include "..." lines of the project's sources and fails when a folder
-includes one it may not use, so that the layers stay layers.
+"""The layer check: reads the #include "..." lines of the project's sources, and the link graph
+CMake made of the build, and fails when a folder includes or links one it may not use, so that
+the layers stay layers in the code and in the build alike.
 
 Each folder below may use the folders it names and, through them, what they may use. A file
-that defines main() is a program and may use the host start-up (platform/host) as well. Tests,
-fuzzers, benchmarks and their fixtures may use anything: they drive a layer from above.
+that defines main() is a program and may use the host start-up (platform/host) as well. Test,
+fuzzer and benchmark sources may include anything: they drive a layer from above. What a test
+target links is checked against a table of its own (TEST_LAYERS).
 
-  check_layers.py SOURCE_DIR     check the tree
-  check_layers.py --self-test    check that the check finds what it should
+  check_layers.py SOURCE_DIR [--cmake CMAKE]
+                                           check the tree and, with --cmake, its link graph: CMake
+                                           configures the tree into a scratch directory with a
+                                           file API query, and the reply's code model is read
+  check_layers.py --self-test              check that the check finds what it should
 """
+import glob
+import json
 import os
+import subprocess
 import re
 import sys
 import tempfile
@@ -53,6 +61,24 @@ LAYERS = {
 }
 
 PROGRAM_EXTRA = ["platform/host/"]
+
+# What a unit test beside a folder's code may link besides what that folder may use: the folder
+# itself, the test machine, and the fixtures named here that it borrows from above.
+TEST_SUPPORT = ["platform/fake/"]
+TEST_LAYERS = {
+    # Archives to extract are made by the authors' encoder.
+    "install/archive/": ["tools/lzw/", "install/shipped/"],
+    # The error dialog is shown with the shipped script's message lines.
+    "install/console/": ["install/shipped/"],
+    # The copy block, the edits and the program runs are still driven through scripts, so these
+    # tests run the engine above them; archives come from the encoder.
+    "install/fileops/": ["install/engine/", "install/shipped/", "tools/lzw/"],
+    # The shipped source must assemble to the shipped image.
+    "install/shipped/": ["tools/scriptasm/"],
+}
+# Build trees: tests, fuzzers and benchmarks there drive the whole program and link anything.
+LIBRARY_TYPES = ("STATIC_LIBRARY", "SHARED_LIBRARY", "OBJECT_LIBRARY", "MODULE_LIBRARY",
+                 "INTERFACE_LIBRARY")
 SOURCE = re.compile(r"\.(cpp|h)$")
 TEST_FILE = re.compile(r"(_test|_fuzz|_fuzzer|_bench)\.cpp$|test_support|test_script")
 TEST_DIRS = ("tests/", "bench/", "examples/")
@@ -116,6 +142,157 @@ def check(root):
     return faults
 
 
+def is_test_source(rel):
+    return rel.startswith(TEST_DIRS) or bool(TEST_FILE.search(rel))
+
+
+def read_codemodel(build_dir):
+    """The build's targets from CMake's file API reply: {id: target object}, or None."""
+    reply = os.path.join(build_dir, ".cmake", "api", "v1", "reply")
+    indexes = sorted(glob.glob(os.path.join(reply, "index-*.json")))
+    if not indexes:
+        return None
+    with open(indexes[-1]) as f:
+        index = json.load(f)
+    entry = None
+    for response in index.get("reply", {}).values():
+        if isinstance(response, dict) and response.get("kind") == "codemodel":
+            entry = response
+    if entry is None:
+        return None
+    with open(os.path.join(reply, entry["jsonFile"])) as f:
+        codemodel = json.load(f)
+    targets = {}
+    for configuration in codemodel["configurations"]:
+        for listed in configuration["targets"]:
+            with open(os.path.join(reply, listed["jsonFile"])) as f:
+                targets[listed["id"]] = json.load(f)
+    return targets
+
+
+def target_layer(target):
+    """The layer a target's own sources sit in (its folder when all its sources are generated),
+    whether it is a test, and the layers when its sources are spread over more than one."""
+    sources = [s["path"] for s in target.get("sources", []) if not s.get("isGenerated")]
+    test = any(is_test_source(s) for s in sources)
+    layers = {layer_of(s) for s in sources if not is_test_source(s) or test}
+    if not sources:
+        layers = {layer_of(target["paths"]["source"] + "/")}
+    return layers, test, sources
+
+
+def link_faults(build_dir):
+    """The links against the layers in the build's link graph, one line each."""
+    targets = read_codemodel(build_dir)
+    if targets is None:
+        return ["%s: no code model in CMake's file API reply" % build_dir]
+    faults = []
+    for target in sorted(targets.values(), key=lambda t: t["name"]):
+        if target["type"] == "UTILITY":
+            continue
+        layers, test, sources = target_layer(target)
+        if test and any(s.startswith(TEST_DIRS) for s in sources):
+            continue
+        layers.discard(None)
+        if len(layers) != 1:
+            faults.append("target %s: its sources are in %s; a target is one folder's" %
+                          (target["name"], ", ".join(sorted(layers)) or "no known folder"))
+            continue
+        layer = layers.pop()
+        allowed = allowed_from(layer)
+        if test:
+            for extra in TEST_SUPPORT + TEST_LAYERS.get(layer, []):
+                allowed |= allowed_from(extra)
+        elif target["type"] == "EXECUTABLE":
+            for extra in PROGRAM_EXTRA:
+                allowed |= allowed_from(extra)
+        for dependency in target.get("dependencies", []):
+            used = targets.get(dependency["id"])
+            if used is None or used["type"] not in LIBRARY_TYPES:
+                continue
+            used_layers, _, _ = target_layer(used)
+            for used_layer in sorted(l for l in used_layers if l is not None):
+                if used_layer not in allowed:
+                    faults.append("target %s (%s%s) links %s (%s), but %s may not use %s" %
+                                  (target["name"], layer, ", a test" if test else "",
+                                   used["name"], used_layer, layer, used_layer))
+    return faults
+
+
+def configured_link_faults(cmake, source_dir):
+    """Configures the tree into a scratch directory, as a build with its tests and benchmarks,
+    and checks the link graph CMake made of it."""
+    with tempfile.TemporaryDirectory() as build_dir:
+        query = os.path.join(build_dir, ".cmake", "api", "v1", "query")
+        os.makedirs(query)
+        open(os.path.join(query, "codemodel-v2"), "w").close()
+        run = subprocess.run([cmake, "-S", source_dir, "-B", build_dir, "-DBUILD_TESTING=ON",
+                              "-DTIRAX_BENCH=ON", "-DTIRAX_MAN=OFF"],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if run.returncode != 0:
+            return ["cmake could not configure the tree:\n" + run.stdout[-2000:]]
+        return link_faults(build_dir)
+
+
+def write_reply(build_dir, targets):
+    """A file API reply as CMake writes it, for the self-test: targets are (name, type, sources,
+    names of the targets it depends on)."""
+    reply = os.path.join(build_dir, ".cmake", "api", "v1", "reply")
+    os.makedirs(reply)
+    listed = []
+    for name, kind, sources, uses in targets:
+        target_file = "target-%s.json" % name
+        with open(os.path.join(reply, target_file), "w") as f:
+            json.dump({"name": name, "id": name + "::@0", "type": kind,
+                       "paths": {"source": os.path.dirname(sources[0]) if sources else "."},
+                       "sources": [{"path": s} for s in sources],
+                       "dependencies": [{"id": u + "::@0"} for u in uses]}, f)
+        listed.append({"name": name, "id": name + "::@0", "jsonFile": target_file})
+    with open(os.path.join(reply, "codemodel-v2-0.json"), "w") as f:
+        json.dump({"configurations": [{"name": "", "targets": listed}]}, f)
+    with open(os.path.join(reply, "index-0.json"), "w") as f:
+        json.dump({"reply": {"codemodel-v2": {"kind": "codemodel",
+                                              "jsonFile": "codemodel-v2-0.json"}}}, f)
+
+
+def link_self_test():
+    """The link check passes a graph that keeps the layers and finds an upward link, a test's
+    link outside its table and a target spread over two folders."""
+    good = [
+        ("platform_bios", "STATIC_LIBRARY", ["platform/bios/video.cpp"], []),
+        ("platform_dos", "STATIC_LIBRARY", ["platform/dos/files.cpp"], ["platform_bios"]),
+        ("install_engine", "STATIC_LIBRARY", ["install/engine/interpreter.cpp"], ["platform_dos"]),
+        ("archive", "STATIC_LIBRARY", ["install/archive/extract.cpp"], []),
+        ("lzw_encoder", "STATIC_LIBRARY", ["tools/lzw/lzw_encoder.cpp"], ["archive"]),
+        ("platform_fake", "STATIC_LIBRARY", ["platform/fake/fake_machine.cpp"], ["platform_dos"]),
+        ("dos_test", "EXECUTABLE", ["platform/dos/dosfs_test.cpp"], ["platform_dos", "platform_fake"]),
+        ("archive_test", "EXECUTABLE", ["install/archive/extract_test.cpp"],
+         ["archive", "lzw_encoder"]),
+        ("e2e", "EXECUTABLE", ["tests/e2e/x_test.cpp"], ["install_engine"]),
+    ]
+    bad = good + [
+        ("up", "STATIC_LIBRARY", ["platform/dos/drives.cpp"], ["install_engine"]),
+        ("dos_test2", "EXECUTABLE", ["platform/dos/more_test.cpp"], ["lzw_encoder"]),
+        ("mixed", "STATIC_LIBRARY", ["platform/dos/a.cpp", "install/engine/b.cpp"], []),
+    ]
+    with tempfile.TemporaryDirectory() as root:
+        write_reply(os.path.join(root, "good"), good)
+        write_reply(os.path.join(root, "bad"), bad)
+        if link_faults(os.path.join(root, "good")):
+            print("self-test: a link graph without faults was found faulty:",
+                  link_faults(os.path.join(root, "good")))
+            return 1
+        found = link_faults(os.path.join(root, "bad"))
+        expected = ["target up ", "target dos_test2 ", "target mixed:"]
+        missing = [e for e in expected if not any(f.startswith(e) for f in found)]
+        if missing or len(found) != len(expected):
+            print("self-test: expected link faults at", expected, "found", found)
+            return 1
+    print("self-test: the link check finds upward links, a test's links outside its table and "
+          "targets spread over folders")
+    return 0
+
+
 def self_test():
     """The check finds an upward include, a sibling's include and an unknown folder, and passes
     the same tree once they are gone."""
@@ -148,8 +325,8 @@ def self_test():
 
 def main(argv):
     if argv[1:] == ["--self-test"]:
-        return self_test()
-    if len(argv) != 2:
+        return self_test() or link_self_test()
+    if len(argv) not in (2, 4) or (len(argv) == 4 and argv[2] != "--cmake"):
         print(__doc__)
         return 2
     faults = check(argv[1])
@@ -157,9 +334,16 @@ def main(argv):
         print(fault)
     if faults:
         print("%d include(s) against the layers" % len(faults))
-        return 1
-    print("every include stays in its folder or points to one it may use")
-    return 0
+    else:
+        print("every include stays in its folder or points to one it may use")
+    links = configured_link_faults(argv[3], argv[1]) if len(argv) == 4 else []
+    for fault in links:
+        print(fault)
+    if len(argv) == 4 and links:
+        print("%d link(s) against the layers" % len(links))
+    elif len(argv) == 4:
+        print("every target links only what its folder may use")
+    return 1 if faults or links else 0
 
 
 if __name__ == "__main__":
