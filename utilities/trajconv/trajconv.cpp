@@ -351,14 +351,21 @@ class Trajconv {
     At(baseRow_, 7, std::string(60, ' '));
   }
 
-  // The lowest number no listed target file has: the next one while the numbers are dense.
-  char FreeTargetNumber() const {
+  // The new file's name for base: the lowest number no listed target file has (the next one
+  // while the numbers are dense) under which nothing in the directory stands, a file of the
+  // user's own included. Empty when there is none; *taken then names what holds the first.
+  std::string FreeTargetName(const std::string& base, std::string* taken) {
+    taken->clear();
     for (int n = 1; n <= kMaxNumberedFiles; ++n) {
-      bool taken = false;
-      for (const auto& name : targets_) taken = taken || name.back() == HexDigit(n);
-      if (!taken) return HexDigit(n);
+      bool listed = false;
+      for (const auto& name : targets_) listed = listed || name.back() == HexDigit(n);
+      if (listed) continue;
+      const std::string name = base + "." + direction_.targetLetters + HexDigit(n);
+      uint8_t attributes = 0;
+      if (machine_.dos.GetAttributes(name, &attributes) == platform::kDosFileNotFound) return name;
+      if (taken->empty()) *taken = name;
     }
-    return 0;
+    return {};
   }
 
   // Translates the file of the key; false when there is no number for the new file, which the
@@ -369,7 +376,12 @@ class Trajconv {
     std::string targetFile, verb;
     bool overwrite = targetCount_ >= kMaxNumberedFiles;
     if (!overwrite) {
-      targetFile = base + "." + direction_.targetLetters + FreeTargetNumber();
+      std::string taken;
+      targetFile = FreeTargetName(base, &taken);
+      if (targetFile.empty()) {
+        NoFreeName(sourceFile, taken);
+        return false;
+      }
       verb = " will be written to ";
     } else {
       // Only a file of the source's own name and number is ever replaced.
@@ -419,9 +431,18 @@ class Trajconv {
   }
 
   void NoFreeNumber(const std::string& sourceFile) {
+    ChoiceNotice("No free " + direction_.targetFormat + " number for " + sourceFile +
+                 ": nothing was written.");
+  }
+
+  void NoFreeName(const std::string& sourceFile, const std::string& taken) {
+    ChoiceNotice(taken + " is another file: no " + direction_.targetFormat +
+                 " name is free for " + sourceFile + ".");
+  }
+
+  // A beep and one line below the choice, centred, until the next translation is announced.
+  void ChoiceNotice(const std::string& line) {
     screen_.Beep();
-    const std::string line = "No free " + direction_.targetFormat + " number for " + sourceFile +
-                             ": nothing was written.";
     At(baseRow_ + 2, 1, std::string(79, ' '));
     At(baseRow_ + 2, 40 - static_cast<int>(line.size()) / 2, line);
     noticeRowUsed_ = true;

@@ -307,6 +307,46 @@ TEST_F(TrajconvTest, FilesThatOnlyLookLikeTrajectoriesAreNeitherListedNorRenamed
   EXPECT_NE(listing.find("Press <1> to translate"), std::string::npos) << "one source file";
 }
 
+TEST_F(TrajconvTest, TheNewNameIsOneNoFileInTheDirectoryHolds) {
+  // The user's own files under names a translation of X.CT1 could take: X.ET1 and X.ET2 are
+  // notes (no trajectories, so not listed), X.ET3 a directory.
+  const struct {
+    const char* what;
+    std::vector<std::string> held;  // names that something else holds
+    const char* announced;          // the line after the choice
+    const char* written;            // nullptr: nothing may be written
+  } cases[] = {
+      {"the next number held by the user's notes", {"X.ET1", "X.ET2", "X.ET3"},
+       "Translated X.CT1 will be written to X.ET4...", "X.ET4"},
+      {"every number held", {"X.ET1", "X.ET2", "X.ET3", "X.ET4", "X.ET5", "X.ET6", "X.ET7",
+                             "X.ET8", "X.ET9", "X.ETA", "X.ETB", "X.ETC", "X.ETD", "X.ETE",
+                             "X.ETF"},
+       "X.ET1 is another file: no EGA name is free for X.CT1.", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start("VGA");
+    PutSample("X.CT1", TrajectoryForm::kCga);
+    for (const std::string& name : c.held) {
+      if (name == "X.ET3")
+        std::filesystem::create_directory(root + "/" + name);
+      else
+        Put(name, "the user's notes on " + name + "\r\n");
+    }
+    EXPECT_EQ(Run("1n"), c.written ? 0 : 3);
+    EXPECT_NE(dumps.Read("screens.txt").find(c.announced), std::string::npos);
+    for (const std::string& name : c.held) {
+      if (name != "X.ET3") {
+        EXPECT_EQ(Get(name), "the user's notes on " + name + "\r\n");
+      }
+    }
+    if (c.written) {
+      EXPECT_NE(Get(c.written).find("[Translated to " + std::string(c.written)), std::string::npos);
+    }
+    EXPECT_TRUE(lastWords.empty()) << lastWords;  // no false reason
+  }
+}
+
 TEST_F(TrajconvTest, ARoundTripKeepsATextWithACommaAndBothStamps) {
   std::vector<std::string> lines = Lines(FormatTrajectory(SampleTrajectory(TrajectoryForm::kCga)));
   lines[59] = "\"Wind 10 mph, 90 deg\"";  // T4, quoted as the dialect writes a text holding a comma
