@@ -151,6 +151,10 @@ class DosFs {
   // Volume label (CP437, upper-cased and cut to 11 characters); empty for none.
   void SetLabel(char letter, std::string_view label);
   std::string Label(char letter) const;
+  // The volume serial number DIR and VOL show: the one set, else one made from the identity of
+  // the host directory that is the root, so that a drive keeps its number from run to run.
+  void SetSerialNumber(char letter, uint32_t serial);
+  uint32_t SerialNumber(char letter) const;
   void InjectFaults(char letter, const DriveFaults& faults);
   // File-layer calls on the drive since InjectFaults (see DriveFaults::failCall).
   int64_t FileCalls(char letter) const;

@@ -67,6 +67,7 @@ struct Drive {
   bool made = false;
   std::vector<std::string> cwd;  // DOS names below the root
   std::string label;
+  std::optional<uint32_t> serial;
   DriveFaults faults;
   int64_t writtenUnderFault = 0;
   int64_t fileCalls = 0;  // since the faults were injected

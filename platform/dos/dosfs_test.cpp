@@ -186,6 +186,20 @@ TEST_F(DosFsTest, VolumeLabelComesBackSplitAsAName) {
   EXPECT_EQ(Find(dos, "C:\\SUB\\*.*", kAttrVolume), std::vector<std::string>{});
 }
 
+// A drive keeps its serial number from run to run (another DosFs over the same directory), a
+// drive on another directory has another, and one set stands.
+TEST_F(DosFsTest, SerialNumberStaysWithTheDirectory) {
+  TempDir other("serial-other");
+  DosFs again;
+  again.MapDrive('C', c.path());
+  again.MapDrive('D', other.path());
+  EXPECT_EQ(again.SerialNumber('C'), dos.SerialNumber('C'));
+  EXPECT_NE(again.SerialNumber('D'), again.SerialNumber('C'));
+  again.SetSerialNumber('D', 0x12345678);
+  EXPECT_EQ(again.SerialNumber('D'), 0x12345678u);
+  EXPECT_EQ(again.SerialNumber('Q'), 0u);
+}
+
 TEST_F(DosFsTest, LookupIgnoresCaseAndNewNamesAreUpperCase) {
   mkdir(c.At("Tirax").c_str(), 0777);
   c.Write("Tirax/ReadMe.Txt", "hello");

@@ -91,6 +91,25 @@ std::string DosFs::Label(char letter) const {
   return i >= 0 && impl_->drives[i] ? impl_->drives[i]->label : std::string();
 }
 
+void DosFs::SetSerialNumber(char letter, uint32_t serial) {
+  if (Drive* d = impl_->DriveAt(LetterIndex(letter))) d->serial = serial;
+}
+
+uint32_t DosFs::SerialNumber(char letter) const {
+  const int i = LetterIndex(letter);
+  if (i < 0 || !impl_->drives[i]) return 0;
+  const Drive& d = *impl_->drives[i];
+  if (d.serial) return *d.serial;
+  // FNV-1a over the root's device and inode (its path while it does not exist yet).
+  struct stat st {};
+  std::string identity = d.root;
+  if (stat(d.root.c_str(), &st) == 0)
+    identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : identity) hash = (hash ^ c) * 16777619u;
+  return hash;
+}
+
 void DosFs::InjectFaults(char letter, const DriveFaults& faults) {
   if (Drive* d = impl_->DriveAt(LetterIndex(letter))) {
     d->faults = faults;
@@ -259,6 +278,8 @@ DosFs DosFs::FromHost(const HostSettings& settings, const Environment& env) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (const auto& label = settings.labels[static_cast<size_t>(letter - 'A')])
       fs.SetLabel(letter, *label);
+    if (const auto& serial = settings.serials[static_cast<size_t>(letter - 'A')])
+      fs.SetSerialNumber(letter, *serial);
   }
   if (settings.version) fs.SetVersion(settings.version->major, settings.version->minor);
   std::string beside = fs.IsMapped('C') ? ParentDir(fs.HostRoot('C')) : hostWorkingDir;

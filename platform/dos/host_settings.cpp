@@ -34,6 +34,22 @@ std::optional<std::string> Given(const Environment& env, const std::string& name
   return value;
 }
 
+std::optional<uint32_t> ParseSerialNumber(const std::string& text) {
+  if (text.size() != 9 || text[4] != '-') return std::nullopt;
+  uint32_t n = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (k == 4) continue;
+    const char c = text[k];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    if (digit < 0) return std::nullopt;
+    n = n << 4 | static_cast<uint32_t>(digit);
+  }
+  return n;
+}
+
 class Checker {
  public:
   explicit Checker(std::vector<std::string>* errors) : errors_(errors) {}
@@ -67,6 +83,12 @@ void ParseDrives(const Environment& env, const std::string& workingDir, HostSett
       }
     }
     s.labels[i] = env.Get("DOS_LABEL_" + suffix);
+    if (auto serial = Given(env, "DOS_SERIAL_" + suffix)) {
+      s.serials[i] = ParseSerialNumber(*serial);
+      if (!s.serials[i])
+        check.Bad("DOS_SERIAL_" + suffix, *serial,
+                  "must be a volume serial number: two groups of 4 hexadecimal digits, 1A2B-3C4D");
+    }
   }
 }
 

@@ -31,6 +31,7 @@ struct HostSettings {
   std::array<std::string, 26> drives;
   std::string home;                    // HOME: C: defaults to HOME/dos/c
   std::array<std::optional<std::string>, 26> labels;  // DOS_LABEL_A .. _Z, in CP437
+  std::array<std::optional<uint32_t>, 26> serials;    // DOS_SERIAL_A .. _Z ("1A2B-3C4D")
   std::optional<DosVersion> version;                  // DOS_VERSION
   std::array<std::string, 5> ports;       // DOS_LPT1 .. DOS_COM2 as given; empty: the default
   std::string hostPath;                   // PATH, where an lp command is looked for

@@ -24,6 +24,7 @@ TEST(HostSettings, GoodValuesAreTakenAndEmptyOnesAreNoSetting) {
   env.Set("DOS_DRIVE_E", "sub");  // relative to the working directory
   env.Set("DOS_DRIVE_G", "");
   env.Set("DOS_LABEL_D", "zipped_docs");
+  env.Set("DOS_SERIAL_D", "1a2B-00fF");
   env.Set("DOS_VERSION", "3.3");
   env.Set("DOS_LPT2", "|cat");
   env.Set("DOS_VIDEO_MODE", "7");
@@ -38,6 +39,8 @@ TEST(HostSettings, GoodValuesAreTakenAndEmptyOnesAreNoSetting) {
   EXPECT_EQ(s.drives['G' - 'A'], "");
   EXPECT_EQ(s.labels['D' - 'A'], "zipped_docs");
   EXPECT_FALSE(s.labels['C' - 'A']);
+  EXPECT_EQ(s.serials['D' - 'A'], 0x1A2B00FFu);
+  EXPECT_FALSE(s.serials['C' - 'A']);
   ASSERT_TRUE(s.version);
   EXPECT_EQ(s.version->major, 3);
   EXPECT_EQ(s.version->minor, 30);
@@ -72,6 +75,12 @@ TEST(HostSettings, EachBadValueIsOneLineNamingTheSettingItsValueAndWhatIsAllowed
       {"DOS_VERSION", "abc", "DOS_VERSION=abc: must be a DOS version such as 3.30 or 6.22"},
       {"DOS_VERSION", "3.300", "DOS_VERSION=3.300: must be a DOS version such as 3.30 or 6.22"},
       {"DOS_VIDEO_MODE", "9", "DOS_VIDEO_MODE=9: must be 3 (colour) or 7 (monochrome)"},
+      {"DOS_SERIAL_C", "1A2B3C4D",
+       "DOS_SERIAL_C=1A2B3C4D: must be a volume serial number: two groups of 4 hexadecimal "
+       "digits, 1A2B-3C4D"},
+      {"DOS_SERIAL_Z", "1A2B-3C4G",
+       "DOS_SERIAL_Z=1A2B-3C4G: must be a volume serial number: two groups of 4 hexadecimal "
+       "digits, 1A2B-3C4D"},
       {"DOS_VIDEO_MODE", "3x", "DOS_VIDEO_MODE=3x: must be 3 (colour) or 7 (monochrome)"},
       {"DOS_DRIVE_C", d.At("a-file"),
        "DOS_DRIVE_C=" + d.At("a-file") + ": must name a directory, and that is not one"},

@@ -46,6 +46,9 @@ int Md(Interpreter& shell, const CommandArgs& args);
 int Rd(Interpreter& shell, const CommandArgs& args);
 int Cd(Interpreter& shell, const CommandArgs& args);
 int Dir(Interpreter& shell, const CommandArgs& args);
+// The two lines DIR and VOL head their output with: the drive's label, its serial number.
+std::string VolumeLine(DosFs& dos, char letter);
+std::string SerialLine(DosFs& dos, char letter);
 // copy.cpp
 int Copy(Interpreter& shell, const CommandArgs& args);
 // filters.cpp

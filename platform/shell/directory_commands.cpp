@@ -1,4 +1,5 @@
 // MD, RD, CD and DIR.
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -56,72 +57,182 @@ int Cd(Interpreter& shell, const CommandArgs& args) {
 namespace {
 
 // The pattern DIR searches for: a directory stands for all its files, a bare drive or directory
-// path for *.*, and a name without an extension for every extension of that name.
+// path for *.*, a name without an extension for every extension of that name, and one that is
+// only an extension (.TXT, .*) for every name with it.
 std::string DirPattern(Interpreter& shell, const std::vector<std::string>& words) {
   std::string pattern = words.empty() ? "*.*" : words[0];
   if (!HasWildcards(pattern) && shell.IsDirectory(pattern)) return JoinPath(pattern, "*.*");
   std::string_view d, n;
   SplitDosPath(pattern, &d, &n);
   if (n.empty()) return pattern + "*.*";
+  if (n.size() > 1 && n[0] == '.' && n != "..") return std::string(d) + "*" + std::string(n);
   if (!HasExtension(n)) return pattern + ".*";
   return pattern;
 }
 
-// One entry in the long form: name, extension, size or <DIR>, date and time.
-std::string EntryLine(const DosDirEntry& e) {
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+bool IsDotEntry(const DosDirEntry& e) {
+  return e.name == "." || e.name == "..";
+}
+
+// One entry in the long form: name, extension, size or <DIR>, date and time, in DOS's columns.
+std::string EntryLine(const DosDirEntry& e, bool lower) {
   const bool isDir = e.attributes & kAttrDirectory;
   size_t dot = e.name.find('.');
   std::string base = e.name, ext;
-  if (dot != std::string::npos && e.name != "." && e.name != "..") {
+  if (dot != std::string::npos && !IsDotEntry(e)) {
     base = e.name.substr(0, dot);
     ext = e.name.substr(dot + 1);
   }
+  if (lower) base = Lower(base), ext = Lower(ext);
   DateTime t = UnpackDosDateTime(e.dateTime);
   char when[32];
   int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
-  std::snprintf(when, sizeof when, "%02d-%02d-%02d  %2d:%02d%c", t.month, t.day, t.year % 100,
-                hour12, t.minute, t.hour < 12 ? 'a' : 'p');
-  std::string size = isDir ? Pad("<DIR>", 14, false) : Pad(Thousands(e.size), 14, true);
+  std::snprintf(when, sizeof when, "%02d-%02d-%02d  %2d:%02d%c", t.month % 100, t.day % 100,
+                t.year % 100, hour12 % 100, t.minute % 100, t.hour < 12 ? 'a' : 'p');
+  std::string size = isDir ? Pad("<DIR>", 13, false) : Pad(Thousands(e.size), 13, true);
   return Pad(base, 8, false) + " " + Pad(ext, 3, false) + " " + size + " " + when;
 }
 
 // The name as /W shows it: directories in brackets, in a column of 16.
-std::string WideName(const DosDirEntry& e) {
-  return Pad(e.attributes & kAttrDirectory ? "[" + e.name + "]" : e.name, 16, false);
+std::string WideName(const DosDirEntry& e, bool lower) {
+  const std::string name = lower ? Lower(e.name) : e.name;
+  return Pad(e.attributes & kAttrDirectory ? "[" + name + "]" : name, 16, false);
 }
 
 struct DirOptions {
-  bool bare = false;   // /B: names only, no heading or totals
-  bool wide = false;   // /W: five names a row
-  bool paged = false;  // /P: a screenful at a time
+  bool bare = false;     // /B: names only, no heading or totals
+  bool wide = false;     // /W: five names a row
+  bool paged = false;    // /P: a screenful at a time
+  bool recurse = false;  // /S: the subdirectories too, each in a block of its own
+  bool lower = false;    // /L: names in lower case
+  // /A: the entries shown. Without it hidden and system files are left out; with it alone none
+  // is; with letters, an entry needs the attributes in `need` and none of those in `refuse`.
+  uint8_t need = 0, refuse = kAttrHidden | kAttrSystem;
+  std::string order;  // /O: the sort keys (N E S D G), each after a '-' when reversed
 };
 
-DirOptions ParseDirSwitches(const std::vector<std::string>& switches) {
-  DirOptions options;
-  for (const std::string& s : switches) {
-    if (s == "/B") options.bare = true;
-    if (s == "/W") options.wide = true;
-    if (s == "/P") options.paged = true;
+bool AttributeBit(char letter, uint8_t* bit) {
+  switch (letter) {
+    case 'H': *bit = kAttrHidden; return true;
+    case 'S': *bit = kAttrSystem; return true;
+    case 'D': *bit = kAttrDirectory; return true;
+    case 'R': *bit = kAttrReadOnly; return true;
+    case 'A': *bit = kAttrArchive; return true;
+    default: return false;
   }
-  return options;
+}
+
+// DIR's switches, as "/A:HS" or "/AHS", "/O-D", "/-P" (which takes one back); false for one it
+// does not know, named in *bad.
+bool ParseDirSwitches(const std::vector<std::string>& switches, DirOptions* options,
+                      std::string* bad) {
+  for (const std::string& sw : switches) {
+    const bool off = sw.size() > 2 && sw[1] == '-';
+    const char letter = sw.size() > 1 ? sw[off ? 2 : 1] : '\0';
+    std::string value = sw.substr(off ? 3 : 2);
+    if (!value.empty() && value[0] == ':') value.erase(0, 1);
+    bool ok = true;
+    if ((letter == 'B' || letter == 'W' || letter == 'P' || letter == 'S' || letter == 'L') &&
+        value.empty()) {
+      bool& flag = letter == 'B'   ? options->bare
+                   : letter == 'W' ? options->wide
+                   : letter == 'P' ? options->paged
+                   : letter == 'S' ? options->recurse
+                                   : options->lower;
+      flag = !off;
+    } else if (letter == 'A' && off) {
+      ok = value.empty();
+      options->need = 0, options->refuse = kAttrHidden | kAttrSystem;
+    } else if (letter == 'A') {
+      options->need = 0, options->refuse = 0;
+      for (size_t k = 0; ok && k < value.size(); ++k) {
+        const bool no = value[k] == '-';
+        uint8_t bit = 0;
+        ok = AttributeBit(no && k + 1 < value.size() ? value[++k] : value[k], &bit);
+        (no ? options->refuse : options->need) |= bit;
+      }
+    } else if (letter == 'O') {
+      options->order = off ? "" : value.empty() ? "GN" : value;
+      for (size_t k = 0; ok && k < value.size(); ++k)
+        ok = std::string_view("NESDG-").find(value[k]) != std::string_view::npos &&
+             (value[k] != '-' || (k + 1 < value.size() && value[k + 1] != '-'));
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      *bad = sw;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Shown(const DirOptions& o, const DosDirEntry& e) {
+  return (e.attributes & o.need) == o.need && (e.attributes & o.refuse) == 0;
+}
+
+// The entries in the order /O asks for (else as found, which is by name); ties keep that order.
+void Order(const std::string& order, std::vector<DosDirEntry>* entries) {
+  if (order.empty()) return;
+  auto extension = [](const DosDirEntry& e) {
+    const size_t dot = e.name.find('.');
+    return dot == std::string::npos || IsDotEntry(e) ? std::string() : e.name.substr(dot + 1);
+  };
+  auto base = [](const DosDirEntry& e) {
+    return IsDotEntry(e) ? e.name : e.name.substr(0, e.name.find('.'));
+  };
+  std::stable_sort(entries->begin(), entries->end(), [&](const auto& a, const auto& b) {
+    for (size_t k = 0; k < order.size(); ++k) {
+      const bool reverse = order[k] == '-';
+      if (reverse) ++k;
+      int c = 0;
+      switch (order[k]) {
+        case 'N': c = base(a).compare(base(b)); if (c == 0) c = extension(a).compare(extension(b)); break;
+        case 'E': c = extension(a).compare(extension(b)); break;
+        case 'S': c = a.size < b.size ? -1 : a.size > b.size; break;
+        case 'D': c = a.dateTime < b.dateTime ? -1 : a.dateTime > b.dateTime; break;
+        case 'G': {
+          const bool da = a.attributes & kAttrDirectory, db = b.attributes & kAttrDirectory;
+          c = da == db ? 0 : da ? -1 : 1;
+          break;
+        }
+      }
+      if (c != 0) return reverse ? c > 0 : c < 0;
+    }
+    return false;
+  });
 }
 
 // DIR's lines. With /P a screenful (23 lines) at a time, the key that goes on asked for on the
-// line after it; the next screenful starts by saying which directory goes on.
+// line after it; the next screenful starts by saying which directory goes on. Ctrl-C at the
+// question ends the listing.
 class DirOutput {
  public:
-  DirOutput(Interpreter& shell, bool paged, std::string shownDir)
-      : shell_(shell), paged_(paged), shownDir_(std::move(shownDir)) {}
+  DirOutput(Interpreter& shell, bool paged) : shell_(shell), paged_(paged) {}
 
   void Say(const std::string& text) {
+    if (stopped_) return;
     shell_.Say(text);
     if (paged_ && ++lines_ % 23 == 0) Pause();
   }
+  void SetDirectory(std::string shown) { shownDir_ = std::move(shown); }
+  bool stopped() const { return stopped_; }
 
  private:
   void Pause() {
     shell_.out("Press any key to continue . . .");
-    if (shell_.readKey) shell_.readKey();
+    const int key = shell_.readKey ? shell_.readKey() : 0;
+    if (key == 3) {
+      shell_.out("^C\r\n");
+      stopped_ = true;
+      return;
+    }
     shell_.out("\r\n");
     Say("");
     Say("(continuing " + shownDir_ + ")");
@@ -129,8 +240,9 @@ class DirOutput {
 
   Interpreter& shell_;
   const bool paged_;
-  const std::string shownDir_;
+  std::string shownDir_;
   int lines_ = 0;
+  bool stopped_ = false;
 };
 
 struct DirTotals {
@@ -138,57 +250,96 @@ struct DirTotals {
   uint64_t bytes = 0;
 };
 
-void SayHeading(DirOutput& out, char letter, const std::string& label,
-                const std::string& shownDir) {
-  out.Say("");
-  out.Say(label.empty() ? std::string(" Volume in drive ") + letter + " has no label"
-                        : std::string(" Volume in drive ") + letter + " is " + label);
-  out.Say(" Directory of " + shownDir);
-  out.Say("");
+std::string TotalsLine(const DirTotals& totals) {
+  return Pad(std::to_string(totals.files), 9, true) + " file(s)" +
+         Pad(Thousands(totals.bytes), 15, true) + " bytes";
 }
 
-// /B: the names found, without "." and "..".
-void ListBare(DosFs& dos, DirOutput& out, DosSearch* search, DosDirEntry* e) {
-  for (int r = kDosOk; r == kDosOk; r = dos.FindNext(search, e))
-    if (e->name != "." && e->name != "..") out.Say(e->name);
+// The directory as "Directory of" names it: C:\ for the root, else without the backslash.
+std::string ShownDirectory(std::string_view fullDir) {
+  std::string shown(fullDir);
+  if (shown.size() > 3) shown.pop_back();
+  return shown;
 }
 
-// The entries found, one a line or five a row (/W); the files among them counted.
-DirTotals ListEntries(DosFs& dos, DirOutput& out, bool wide, DosSearch* search, DosDirEntry* e) {
+// One directory of a listing: the entries of the pattern there that the options show.
+std::vector<DosDirEntry> Entries(DosFs& dos, const std::string& pattern, const DirOptions& o,
+                                 int* error) {
+  std::vector<DosDirEntry> entries;
+  DosSearch search;
+  DosDirEntry e;
+  *error = dos.FindFirst(pattern, kAttrHidden | kAttrSystem | kAttrDirectory, &search, &e);
+  for (int r = *error; r == kDosOk; r = dos.FindNext(&search, &e))
+    if (Shown(o, e)) entries.push_back(e);
+  Order(o.order, &entries);
+  return entries;
+}
+
+// The subdirectories of dir (a full path ending in a backslash), by name: /S goes into each.
+std::vector<std::string> Subdirectories(DosFs& dos, const std::string& dir) {
+  std::vector<std::string> subs;
+  DosSearch search;
+  DosDirEntry e;
+  for (int r = dos.FindFirst(dir + "*.*", kAttrHidden | kAttrSystem | kAttrDirectory, &search, &e);
+       r == kDosOk; r = dos.FindNext(&search, &e))
+    if ((e.attributes & kAttrDirectory) && !IsDotEntry(e)) subs.push_back(dir + e.name + "\\");
+  return subs;
+}
+
+// The entries of one directory, one a line, five a row (/W) or bare names (full paths with
+// /S); the files among them counted.
+DirTotals ListEntries(DirOutput& out, const DirOptions& o, const std::string& dir,
+                      const std::vector<DosDirEntry>& entries) {
   DirTotals totals;
   std::string row;
   int inRow = 0;
-  for (int r = kDosOk; r == kDosOk; r = dos.FindNext(search, e)) {
-    if (wide) {
-      row += WideName(*e);
+  for (const DosDirEntry& e : entries) {
+    if (o.bare) {
+      if (IsDotEntry(e)) continue;
+      const std::string name = o.recurse ? dir + e.name : e.name;
+      out.Say(o.lower ? Lower(name) : name);
+    } else if (o.wide) {
+      row += WideName(e, o.lower);
       if (++inRow == 5) {
         out.Say(std::string(Trim(row)));
         row.clear();
         inRow = 0;
       }
     } else {
-      out.Say(EntryLine(*e));
+      out.Say(EntryLine(e, o.lower));
     }
-    if (!(e->attributes & kAttrDirectory)) {
+    if (!(e.attributes & kAttrDirectory)) {
       ++totals.files;
-      totals.bytes += e->size;
+      totals.bytes += e.size;
     }
   }
   if (!row.empty()) out.Say(std::string(Trim(row)));
   return totals;
 }
 
-void SayTotals(DirOutput& out, const DirTotals& totals, int64_t free) {
-  out.Say(Pad(std::to_string(totals.files), 9, true) + " file(s)" +
-          Pad(Thousands(totals.bytes), 15, true) + " bytes");
-  out.Say(Pad(Thousands(free < 0 ? 0 : static_cast<uint64_t>(free)), 32, true) + " bytes free");
+}  // namespace
+
+std::string VolumeLine(DosFs& dos, char letter) {
+  const std::string label = dos.Label(letter);
+  return label.empty() ? std::string(" Volume in drive ") + letter + " has no label"
+                       : std::string(" Volume in drive ") + letter + " is " + label;
 }
 
-}  // namespace
+std::string SerialLine(DosFs& dos, char letter) {
+  char serial[48];
+  const uint32_t n = dos.SerialNumber(letter);
+  std::snprintf(serial, sizeof serial, " Volume Serial Number is %04X-%04X", n >> 16, n & 0xFFFF);
+  return serial;
+}
 
 int Dir(Interpreter& shell, const CommandArgs& args) {
   DosFs& dos = shell.dos;
-  const DirOptions options = ParseDirSwitches(args.switches);
+  DirOptions o;
+  std::string bad;
+  if (!ParseDirSwitches(args.switches, &o, &bad)) {
+    shell.Complain("Invalid switch - " + bad);
+    return 1;
+  }
   const std::string pattern = DirPattern(shell, args.words);
   std::string full;
   if (dos.FullPath(pattern, &full) != kDosOk) {
@@ -197,25 +348,63 @@ int Dir(Interpreter& shell, const CommandArgs& args) {
   }
   std::string_view fullDir, fullName;
   SplitDosPath(full, &fullDir, &fullName);
-  std::string shownDir(fullDir);
-  if (shownDir.size() > 3) shownDir.pop_back();
-  DirOutput out(shell, options.paged, shownDir);
   const char letter = full[0];
-  DosSearch search;
-  DosDirEntry e;
-  const int r = dos.FindFirst(pattern, kAttrDirectory, &search, &e);
-  if (!options.bare) SayHeading(out, letter, dos.Label(letter), shownDir);
-  if (r != kDosOk) {
-    shell.Complain(r == kDosPathNotFound || r == kDosInvalidDrive ? "Path not found"
-                                                                  : "File not found");
+  DirOutput out(shell, o.paged);
+  out.SetDirectory(ShownDirectory(fullDir));
+  if (!o.bare) {
+    out.Say("");
+    out.Say(VolumeLine(dos, letter));
+    out.Say(SerialLine(dos, letter));
+  }
+  // The directories to list, depth first as DOS walks them; each with matches gets its block.
+  std::vector<std::string> pending{std::string(fullDir)};
+  DirTotals all;
+  int blocks = 0, firstError = kDosOk;
+  while (!pending.empty() && !out.stopped()) {
+    const std::string dir = pending.front();
+    pending.erase(pending.begin());
+    if (o.recurse) {
+      std::vector<std::string> subs = Subdirectories(dos, dir);
+      pending.insert(pending.begin(), subs.begin(), subs.end());
+    }
+    int error = kDosOk;
+    const std::vector<DosDirEntry> entries = Entries(dos, dir + std::string(fullName), o, &error);
+    if (blocks == 0 && error != kDosOk) firstError = error;
+    if (entries.empty()) continue;
+    ++blocks;
+    out.SetDirectory(ShownDirectory(dir));
+    if (!o.bare) {
+      // Without /S the heading's block is the only one; with it every block names its directory.
+      if (o.recurse || blocks == 1) {
+        if (blocks > 1) out.Say("");
+        out.Say(" Directory of " + ShownDirectory(dir));
+        out.Say("");
+      }
+    }
+    const DirTotals totals = ListEntries(out, o, dir, entries);
+    all.files += totals.files;
+    all.bytes += totals.bytes;
+    if (!o.bare) out.Say(TotalsLine(totals));
+  }
+  if (out.stopped()) return 1;
+  if (blocks == 0) {
+    if (!o.bare && !o.recurse) {
+      out.Say(" Directory of " + ShownDirectory(fullDir));
+      out.Say("");
+    }
+    shell.Complain(firstError == kDosPathNotFound || firstError == kDosInvalidDrive
+                       ? "Path not found"
+                       : "File not found");
     return 1;
   }
-  if (options.bare) {
-    ListBare(dos, out, &search, &e);
-    return 0;
+  if (o.bare) return 0;
+  if (o.recurse) {
+    out.Say("");
+    out.Say("Total files listed:");
+    out.Say(TotalsLine(all));
   }
-  const DirTotals totals = ListEntries(dos, out, options.wide, &search, &e);
-  SayTotals(out, totals, dos.FreeSpace(letter - 'A' + 1));
+  const int64_t free = dos.FreeSpace(letter - 'A' + 1);
+  out.Say(Pad(Thousands(free < 0 ? 0 : static_cast<uint64_t>(free)), 32, true) + " bytes free");
   return 0;
 }
 

@@ -133,7 +133,9 @@ TEST_F(Prompt, ThePathCommandLeavesTheHostPathAlone) {
 TEST_F(Prompt, VerVolAndExit) {
   dos.SetVersion(5, 0);
   EXPECT_EQ(Line("VER"), "\r\nDOS Version 5.00\r\n\r\n");
-  EXPECT_EQ(Line("VOL"), "\r\n Volume in drive C is WORK DISK\r\n");
+  dos.SetSerialNumber('C', 0x1A2B0C4D);
+  EXPECT_EQ(Line("VOL"),
+            "\r\n Volume in drive C is WORK DISK\r\n Volume Serial Number is 1A2B-0C4D\r\n");
   EXPECT_EQ(Line("VOL Q:"), "Invalid drive specification\r\n");
   EXPECT_TRUE(session->RunLine("ECHO still here"));
   EXPECT_FALSE(session->RunLine("EXIT"));

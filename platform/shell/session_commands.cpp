@@ -40,10 +40,9 @@ int Vol(Interpreter& shell, const CommandArgs& args) {
     shell.Complain("Invalid drive specification");
     return 1;
   }
-  const std::string label = shell.dos.Label(letter);
   shell.out("\r\n");
-  shell.Say(label.empty() ? std::string(" Volume in drive ") + letter + " has no label"
-                          : std::string(" Volume in drive ") + letter + " is " + label);
+  shell.Say(VolumeLine(shell.dos, letter));
+  shell.Say(SerialLine(shell.dos, letter));
   return 0;
 }
 

@@ -288,10 +288,11 @@ TEST_F(ExecTest, DirShowsWhatDosSees) {
   output.clear();
   dos.SetLabel('C', "ZIPPED_DOCS");
   EXPECT_EQ(Shell("dir *.r0?"), 0);
-  EXPECT_NE(output.find(" Volume in drive C is ZIPPED_DOCS\r\n Directory of C:\\\r\n"),
+  EXPECT_NE(output.find(" Volume in drive C is ZIPPED_DOCS\r\n Volume Serial Number is "),
             std::string::npos)
       << output;
-  EXPECT_NE(output.find("A        R01              5 "), std::string::npos) << output;
+  EXPECT_NE(output.find(" Directory of C:\\\r\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("A        R01             5 "), std::string::npos) << output;
   EXPECT_NE(output.find("        3 file(s)             10 bytes\r\n"), std::string::npos) << output;
 }
 

@@ -120,7 +120,7 @@ class BatchWriter:
         if kind == 11:
             return "RD %s" % r.choice(DIRS + ["SUB\\DEEP"])
         if kind == 12:
-            return "DIR /B %s>%s" % (r.choice(["", "*.TXT", "SUB", "NONE.*"]),
+            return "DIR /B %s>%s" % (r.choice(["", "*.TXT", "SUB", "NONE.*", ".TXT", "/AD"]),
                                      r.choice(LISTINGS))
         if kind == 13:
             return "CD %s" % r.choice(DIRS + ["..", "\\"])

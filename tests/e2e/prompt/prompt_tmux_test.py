@@ -83,7 +83,7 @@ def main(doscmd, demo_data, installer, trajconv, dopeview):
             pane.wait_for(lambda t: last_line(t) == "C:\\TIRAX\\PAGE>", "the files made")
             pane.run("DIR /P")
             first = pane.wait_for(lambda t: "Press any key to continue . . ." in t, "DIR's pause")
-            assert "F17      TXT" in first and "F18" not in first, first
+            assert "F16      TXT" in first and "F17" not in first, first
             pane.keys("Space")
             rest = pane.wait_for(lambda t: "bytes free" in t, "the rest of the listing")
             assert "(continuing C:\\TIRAX\\PAGE)" in rest and "F30      TXT" in rest, rest
