@@ -111,44 +111,48 @@ std::string Cp437TextToUtf8(std::string_view cp437) {
   return out;
 }
 
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t* codePoint) {
+  const unsigned char c = text[at];
+  char32_t cp;
+  size_t len;
+  if (c < 0x80) {
+    *codePoint = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    cp = c & 0x1F;
+    len = 2;
+  } else if ((c & 0xF0) == 0xE0) {
+    cp = c & 0x0F;
+    len = 3;
+  } else if ((c & 0xF8) == 0xF0) {
+    cp = c & 0x07;
+    len = 4;
+  } else {
+    return 0;
+  }
+  if (at + len > text.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const unsigned char cc = text[at + k];
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  // Only the shortest form of a code point is UTF-8: an overlong one (C0 AF for "/") would let a
+  // name or setting hide a character from the checks made on it. Surrogates and code points past
+  // U+10FFFF are no characters either.
+  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+  *codePoint = cp;
+  return len;
+}
+
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
-    unsigned char c = utf8[i];
     char32_t cp;
-    size_t len;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    bool valid = i + len <= utf8.size();
-    for (size_t k = 1; valid && k < len; ++k) {
-      unsigned char cc = utf8[i + k];
-      if ((cc & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Only the shortest form of a code point is UTF-8: an overlong one (C0 AF for "/") would let a
-    // name or setting hide a character from the checks made on it. Surrogates and code points past
-    // U+10FFFF are no characters either.
-    static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid && (cp < kShortest[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF))
-      valid = false;
-    if (!valid) {
+    const size_t len = DecodeUtf8(utf8, i, &cp);
+    if (len == 0) {
       out += '?';
       ++i;
       continue;
@@ -160,6 +164,32 @@ std::string Utf8ToCp437(std::string_view utf8) {
     }
     int code = Reverse().Find(cp);
     out += code < 0 ? '?' : static_cast<char>(code);
+  }
+  return out;
+}
+
+std::string EscapeControls(std::string_view host) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(host.size());
+  size_t i = 0;
+  while (i < host.size()) {
+    char32_t cp = 0;
+    size_t len = DecodeUtf8(host, i, &cp);
+    const bool control = len > 0 && (cp < 0x20 || (cp >= 0x7F && cp < 0xA0));
+    if (len > 0 && !control) {
+      out.append(host.substr(i, len));
+      i += len;
+      continue;
+    }
+    // A control character, C1 ones included, byte by byte; a byte that is not UTF-8 alone.
+    for (size_t k = 0; k < std::max<size_t>(len, 1); ++k) {
+      const unsigned char b = host[i + k];
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+    i += std::max<size_t>(len, 1);
   }
   return out;
 }

@@ -21,6 +21,15 @@ std::string Utf8ToCp437(std::string_view utf8);
 // picture of the screen).
 std::string Cp437TextToUtf8(std::string_view cp437);
 
+// Host text to repeat in a message or a listing: every control character (00h-1Fh, 7Fh and the
+// C1 ones, U+0080-U+009F) and every byte that is not part of valid UTF-8 becomes \xHH, so that a
+// name cannot move the cursor, retitle the terminal or make it answer. The rest stays as it is.
+std::string EscapeControls(std::string_view host);
+
+// The code point of the UTF-8 sequence at text[at] (at < text.size()) and its length; 0 when
+// no valid, shortest-form sequence starts there.
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t* codePoint);
+
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t cp);
 

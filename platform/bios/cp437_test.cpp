@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace platform {
 namespace {
 
@@ -55,6 +57,33 @@ TEST(Cp437, OnlyTheShortestFormOfACharacterIsTaken) {
       {"\xC3\xA9", "\x82"},                     // e-acute as it should be
   };
   for (const auto& k : cases) EXPECT_EQ(Utf8ToCp437(k.utf8), k.cp437) << k.utf8;
+}
+
+// Host text repeated in a message: controls and broken UTF-8 as \xHH, everything else as it is.
+TEST(Cp437, EscapeControlsInHostText) {
+  for (int b = 0; b < 0x20; ++b) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", b);
+    EXPECT_EQ(EscapeControls(std::string("a") + static_cast<char>(b) + "b"),
+              std::string("a") + hex + "b");
+  }
+  const struct {
+    const char* host;
+    const char* shown;
+  } cases[] = {
+      {"plain C:\\TIRAX\\x.txt", "plain C:\\TIRAX\\x.txt"},
+      {"caf\u00E9 \u2554\u4E2D", "caf\u00E9 \u2554\u4E2D"},
+      {"\x7F", "\\x7F"},
+      {"\xC2\x9B" "2J", "\\xC2\\x9B" "2J"},  // C1 CSI
+      {"\xC2\x85", "\\xC2\\x85"},            // C1 NEL
+      {"\xC2\xA0", "\xC2\xA0"},                // the first character after them stays
+      {"\x9B" "2J", "\\x9B" "2J"},              // a lone C1 byte is no UTF-8
+      {"a\xC3", "a\\xC3"},                      // cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},            // overlong
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+      {"\xFF\xFE", "\\xFF\\xFE"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(EscapeControls(k.host), k.shown) << k.host;
 }
 
 }  // namespace

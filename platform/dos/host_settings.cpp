@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/bios/cp437.h"
+
 namespace platform {
 namespace {
 
@@ -54,7 +56,8 @@ class Checker {
  public:
   explicit Checker(std::vector<std::string>* errors) : errors_(errors) {}
   void Bad(const std::string& name, const std::string& value, const std::string& allowed) {
-    if (errors_) errors_->push_back(name + "=" + value + ": " + allowed);
+    // The value as typed, but no control byte of it reaches the terminal the line is shown on.
+    if (errors_) errors_->push_back(EscapeControls(name + "=" + value + ": " + allowed));
   }
 
  private:

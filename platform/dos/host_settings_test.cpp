@@ -130,13 +130,21 @@ TEST(HostSettings, EachBadValueIsOneLineNamingTheSettingItsValueAndWhatIsAllowed
         "2026-12-20 14:30:00x", "2026-12-20 14:30:00 ", " 2026-12-20", "2026-12-20 14:30",
         "1979-12-31 23:59:59", "2108-01-01", "2026-13-01", "2026-12-20 24:00:00",
         "2026-12-20 14:60:00", "2026-12-20 14:30:60", "+2026-12-20", "2026-+1-20",
-        "20260-12-20", "2026-012-20", "2026-12-20\n"}) {
+        "20260-12-20", "2026-012-20"}) {
     SCOPED_TRACE(bad);
     Environment env;
     env.Set("DOS_TIME", bad);
     std::vector<std::string> errors;
     EXPECT_FALSE(ParseHostSettings(env, d.path(), &errors).startTime);
     EXPECT_EQ(errors, std::vector<std::string>{"DOS_TIME=" + std::string(bad) + kTimeAllowed});
+  }
+  {
+    // The value is repeated with its control bytes escaped.
+    Environment env;
+    env.Set("DOS_TIME", "2026-12-20\n\x1B[2J");
+    std::vector<std::string> errors;
+    ParseHostSettings(env, d.path(), &errors);
+    EXPECT_EQ(errors, std::vector<std::string>{"DOS_TIME=2026-12-20\\x0A\\x1B[2J" + kTimeAllowed});
   }
   const struct {
     const char* text;

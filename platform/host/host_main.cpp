@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/bios/console_text.h"
 #include "platform/bios/cp437.h"
 #include "platform/dos/ending_signals.h"
 #include "platform/exit.h"
@@ -38,7 +39,8 @@ void SayLastWords(const std::string& name, const std::string& message) {
   while (start < message.size()) {
     size_t end = message.find('\n', start);
     if (end == std::string::npos) end = message.size();
-    const std::string line = Cp437TextToUtf8(std::string_view(message).substr(start, end - start));
+    // Shown as the console shows it: a name in the message cannot reach the terminal as control.
+    const std::string line = ConsoleTextToHost(std::string_view(message).substr(start, end - start));
     std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
     start = end + 1;
   }

@@ -34,7 +34,7 @@ constexpr platform::ProgramUsage kUsage{
     "or extracts them into DIR, replacing existing files only with -f.\n"};
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "lzwunpack: %s\n", message.c_str());
+  std::fprintf(stderr, "lzwunpack: %s\n", platform::EscapeControls(message).c_str());
   return 1;
 }
 
@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
       }
       break;
     }
-    const std::string shown = platform::Cp437TextToUtf8(name);
+    // A member's name comes from whoever made the archive: no control byte of it is printed.
+    const std::string shown = platform::EscapeControls(platform::Cp437TextToUtf8(name));
     const std::string which = "member " + std::to_string(index) + " \"" + shown + "\"";
     int result;
     if (list) {

@@ -4,11 +4,14 @@
 // COMMAND.COM /C runs it, e.g. `doscmd DIR /B *.R*`. The drives and devices come from the same
 // host settings as the programs' (DOS_DRIVE_C ...); output is the standard output (CP437 turned
 // into UTF-8), messages the standard error.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/bios/console_text.h"
 #include "platform/bios/cp437.h"
 #include "platform/dos/dosfs.h"
 #include "platform/dos/ending_signals.h"
@@ -33,11 +36,16 @@ constexpr platform::ProgramUsage kUsage{
     "runs the one command line and ends. Quote wildcards and redirections for the shell:\n"
     "  doscmd DIR /B '*.R*'\n"};
 
+// Each stream shows the console's output as the PC's console would; its line goes on from one
+// write to the next.
+platform::ConsoleTextStream& StreamText(FILE* stream) {
+  static platform::ConsoleTextStream out(isatty(STDOUT_FILENO) != 0);
+  static platform::ConsoleTextStream err(isatty(STDERR_FILENO) != 0);
+  return stream == stderr ? err : out;
+}
+
 void Emit(FILE* stream, std::string_view cp437) {
-  std::string text;
-  for (char c : cp437)
-    if (c != '\r') text += c;  // the host's lines end in LF alone
-  std::string utf8 = platform::Cp437TextToUtf8(text);
+  const std::string utf8 = StreamText(stream).Convert(cp437);
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
   std::fflush(stream);
 }
@@ -55,8 +63,10 @@ int RunPrompt(platform::DosFs& dos, platform::Environment& env, const std::strin
   if (!first.empty() && !session.RunLine(first)) return 0;
   for (;;) {
     std::fputs("\n", stdout);
+    StreamText(stdout).StartLine();
+    StreamText(stderr).StartLine();
     std::optional<std::string> line =
-        reader.ReadLine(platform::Cp437TextToUtf8(session.PromptText()));
+        reader.ReadLine(platform::ConsoleTextToHost(session.PromptText()));
     if (!line) break;
     if (!session.RunLine(platform::Utf8ToCp437(*line))) break;
   }
