@@ -5,7 +5,7 @@ made with compress -b 14, on text and on binary data, run alternately side by si
 usage: compare.py TOOLS_DIR [WORK_DIR] [--runs N]
   TOOLS_DIR  where lzwpack and lzwunpack are (build/tools/lzw)
   WORK_DIR   where the inputs are made and kept (default: a folder beside TOOLS_DIR)
-Exits with status 1 when the unpacker is below 1.5 times gzip's throughput on either input.
+Exits with status 1 when the unpacker is below 3 times gzip's throughput on either input.
 """
 import argparse
 import os
@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-TARGET = 1.5
+TARGET = 3.0
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 

@@ -45,6 +45,14 @@ std::vector<uint8_t> Binary(std::size_t size) {
   return bytes;
 }
 
+// The code stream in memory, lent to the decoder whole, as a buffered reader lends its block.
+struct InMemory {
+  const uint8_t* at;
+  const uint8_t* end;
+  std::pair<const uint8_t*, const uint8_t*> Window() const { return {at, end}; }
+  void Take(std::size_t n) { at += n; }
+};
+
 void Decode(benchmark::State& state, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> stream;
   lzwtools::AppendCodeStream(data, 14, stream);
@@ -57,9 +65,8 @@ void Decode(benchmark::State& state, const std::vector<uint8_t>& data) {
     return 0;
   });
   for (auto _ : state) {
-    std::size_t at = 0;
-    const int result = archive::DecodeStream(
-        decoder, [&]() -> int { return at < stream.size() ? stream[at++] : -1; }, writer);
+    InMemory source{stream.data(), stream.data() + stream.size()};
+    const int result = archive::DecodeStream(decoder, source, writer);
     writer.Flush();
     if (result != archive::kStreamEnded) state.SkipWithError("damaged");
   }

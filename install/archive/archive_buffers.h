@@ -1,7 +1,7 @@
 // The buffered byte source over an archive and the buffered byte sink into a member's file. Both
-// work in blocks of 2048 bytes so that the decoder can go one byte at a time; the file itself is
-// reached through a block callable, so the same buffers serve the installer's DOS files and the
-// host files of the authors' tools.
+// work in blocks of 2048 bytes (the source in larger ones where the caller asks) so that the
+// decoder can go one byte at a time; the file itself is reached through a block callable, so the
+// same buffers serve the installer's DOS files and the host files of the authors' tools.
 #pragma once
 
 #include <algorithm>
@@ -16,8 +16,8 @@ namespace archive {
 inline constexpr int kBlockSize = 2048;
 
 // ReadBlock: int(uint8_t* buffer, int size) gives the number of bytes read (0 at the end of the
-// file) or a negative number on a read error.
-template <typename ReadBlock>
+// file) or a negative number on a read error. Reads are of BlockSize bytes.
+template <typename ReadBlock, int BlockSize = kBlockSize>
 class ArchiveReader {
  public:
   explicit ArchiveReader(ReadBlock readBlock) : readBlock_(std::move(readBlock)) {}
@@ -40,18 +40,26 @@ class ArchiveReader {
   // As the decoder's byte source.
   int operator()() { return ReadArchiveByte(); }
 
+  // Or lending the decoder its buffer: the bytes not yet taken (a new block when there are none;
+  // empty at the end of the data or on a read error), and how many of them were used.
+  std::pair<const uint8_t*, const uint8_t*> Window() {
+    if (position_ == count_) Refill();
+    return {buffer_.data() + position_, buffer_.data() + count_};
+  }
+  void Take(std::size_t used) { position_ += static_cast<int>(used); }
+
  private:
   bool Refill() {
     position_ = 0;
-    const int got = readBlock_(buffer_.data(), kBlockSize);
-    count_ = static_cast<int16_t>(std::clamp(got, 0, kBlockSize));
+    const int got = readBlock_(buffer_.data(), BlockSize);
+    count_ = std::clamp(got, 0, BlockSize);
     return count_ > 0;
   }
 
   ReadBlock readBlock_;
-  std::array<uint8_t, kBlockSize> buffer_;
-  int16_t count_ = 0;
-  int16_t position_ = 0;
+  std::array<uint8_t, BlockSize> buffer_;
+  int count_ = 0;
+  int position_ = 0;
 };
 
 // WriteBlock: int(const uint8_t* bytes, int size) writes the bytes and gives 0 or the error code.

@@ -12,7 +12,7 @@ int DecoderInit(LzwDecoder& decoder, const AllocateFn& allocate, int maxCodeBits
   if (bytes == nullptr) return kNoDictionary;
   decoder.parentCode = static_cast<uint16_t*>(parents);
   decoder.lastByte = static_cast<uint8_t*>(bytes);
-  for (unsigned byte = 0; byte < 256; ++byte) decoder.stringLength[byte] = 1;
+  for (unsigned byte = 0; byte < 256; ++byte) decoder.strings[byte].length = 1;
   decoder.maxCodeBits = maxCodeBits;
   decoder.dictionarySize = slots;
   decoder.initialised = true;

@@ -4,12 +4,17 @@
 // per-code loop: the decoder does no allocation and no indirect call per code.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace archive {
 
@@ -67,9 +72,12 @@ struct LzwDecoder {
   uint16_t* parentCode = nullptr;  // per slot: the code whose string this entry extends
   uint8_t* lastByte = nullptr;     // per slot: the byte this entry adds
   // Per slot: where the entry's string stands in the output (counted from the stream's start,
-  // modulo 2^32) and its length.
-  std::array<uint32_t, DictionarySize(14)> stringStart{};
-  std::array<uint16_t, DictionarySize(14)> stringLength{};
+  // modulo 2^32) and its length, side by side so that a code costs one cache line, not two.
+  struct StringSpan {
+    uint32_t start = 0;
+    uint32_t length = 0;
+  };
+  std::array<StringSpan, DictionarySize(14)> strings{};
   std::array<uint8_t, kHistorySlide + kStackSize + kCopySlack> history{};
   uint32_t chainWalks = 0;  // codes expanded from the tables: their string had left the history
 };
@@ -103,20 +111,36 @@ inline constexpr std::array<uint8_t, 256 + 16> kByteStrings = [] {
   return bytes;
 }();
 
-// Copies `size` bytes that end at or before `to`, in 16-byte pieces. Up to 15 bytes after
+// A byte source that lends its buffered bytes: Window() gives those not yet taken as {first,
+// last}, read anew when there are none (an empty window at the end of the data or on an error);
+// Take(n) marks the first n of them as used. The decoder reads such a source eight bytes at a
+// time from its buffer, keeping the read position in a register, and hands back the bytes it
+// read ahead once the stream has ended.
+template <typename Source>
+concept LendingSource = requires(Source& source, std::size_t n) {
+  { source.Window() } -> std::same_as<std::pair<const uint8_t*, const uint8_t*>>;
+  source.Take(n);
+};
+
+// Copies `size` bytes (at least 1) that end at or before `to`, in 16-byte pieces, and gives the
+// first of them from the piece read rather than from the copy just stored. Up to 15 bytes after
 // to + size are overwritten with junk the next string replaces.
-inline void CopyString(uint8_t* to, const uint8_t* from, std::size_t size) {
+inline uint8_t CopyString(uint8_t* to, const uint8_t* from, std::size_t size) {
   uint8_t piece[16];
-  for (std::size_t done = 0; done < size; done += 16) {
+  std::memcpy(piece, from, 16);
+  std::memcpy(to, piece, 16);
+  const uint8_t first = piece[0];
+  for (std::size_t done = 16; done < size; done += 16) {
     std::memcpy(piece, from + done, 16);
     std::memcpy(to + done, piece, 16);
   }
+  return first;
 }
 
 }  // namespace detail
 
 // Decodes one code stream. The source is called with no argument and returns the next byte
-// (0..255) or -1 at the end of the data; the sink is called with each byte (its result is not
+// (0..255) or -1 at the end of the data, or lends its buffer (LendingSource); the sink is called with each byte (its result is not
 // looked at), or with runs of bytes when it accepts them. Returns kStreamEnded after CodeEnd,
 // kNotInitialised (nothing read), or kStreamDamaged when the stream ends before CodeEnd, starts
 // with a code that is not a byte code, uses a code above NextCode, widens past MaxCodeBits,
@@ -128,8 +152,7 @@ int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
   if (!decoder.initialised) return kNotInitialised;
   uint16_t* const parentCode = decoder.parentCode;
   uint8_t* const lastByte = decoder.lastByte;
-  uint32_t* const stringStart = decoder.stringStart.data();
-  uint16_t* const stringLength = decoder.stringLength.data();
+  LzwDecoder::StringSpan* const strings = decoder.strings.data();
   const unsigned maxWidth = static_cast<unsigned>(decoder.maxCodeBits);
   const unsigned dictionarySize = static_cast<unsigned>(decoder.dictionarySize);
 
@@ -140,10 +163,6 @@ int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
   uint8_t* sent = history;
   uint32_t base = 0;
   auto position = [&](const uint8_t* p) { return base + static_cast<uint32_t>(p - history); };
-  auto finish = [&](int result) {
-    detail::Emit(sink, sent, out);
-    return result;
-  };
   // Before each string: room for the longest one, sliding the history down when it is full.
   auto makeRoom = [&] {
     if (static_cast<std::size_t>(out - history) < kHistorySlide) [[likely]]
@@ -156,23 +175,67 @@ int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
     sent = out;
   };
 
-  // Bit reader: codes are packed most significant bit first. It takes a byte from the source
-  // only when the code needs it, so the stream's last byte is the one holding CodeEnd's last
-  // bit and the next stream starts on the following byte. Bits left over are dropped.
-  uint32_t bits = 0;
+  // Bit reader: codes are packed most significant bit first. In effect it takes a byte from the
+  // source only when the code needs it, so the stream's last byte is the one holding CodeEnd's
+  // last bit and the next stream starts on the following byte. Bits left over are dropped.
+  uint64_t bits = 0;
   unsigned bitCount = 0;
   unsigned codeWidth = kMinCodeBits;
-  auto readCode = [&](unsigned& code) -> bool {
-    while (bitCount < codeWidth) {
-      const int byte = source();
-      if (byte < 0) [[unlikely]]
-        return false;
-      bits = (bits << 8) | static_cast<uint8_t>(byte);
-      bitCount += 8;
+  constexpr bool kLending = detail::LendingSource<std::remove_reference_t<Source>>;
+  // A lending source's window: what is left of it, and where it began.
+  const uint8_t* in = nullptr;
+  const uint8_t* inEnd = nullptr;
+  const uint8_t* inStart = nullptr;
+  if constexpr (kLending) std::tie(in, inEnd) = source.Window();
+  inStart = in;
+  // Inlined by force: a call would keep the reader and window state in memory, not registers.
+  auto readCode = [&](unsigned& code) __attribute__((always_inline)) -> bool {
+    if (bitCount < codeWidth) {
+      if constexpr (kLending) {
+        if (inEnd - in >= 8) [[likely]] {
+          // As many whole bytes as the 64 bits hold, in one load.
+          uint64_t word;
+          std::memcpy(&word, in, 8);
+          if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+          const unsigned take = (63 - bitCount) >> 3;
+          bits = (bits << (take * 8)) | (word >> (64 - take * 8));
+          in += take;
+          bitCount += take * 8;
+        } else {
+          while (bitCount < codeWidth) {
+            if (in == inEnd) {
+              source.Take(static_cast<std::size_t>(in - inStart));
+              std::tie(in, inEnd) = source.Window();
+              inStart = in;
+              if (in == inEnd) [[unlikely]]
+                return false;
+            }
+            bits = (bits << 8) | *in++;
+            bitCount += 8;
+          }
+        }
+      } else {
+        while (bitCount < codeWidth) {
+          const int byte = source();
+          if (byte < 0) [[unlikely]]
+            return false;
+          bits = (bits << 8) | static_cast<uint8_t>(byte);
+          bitCount += 8;
+        }
+      }
     }
     bitCount -= codeWidth;
-    code = (bits >> bitCount) & ((1u << codeWidth) - 1);
+    code = static_cast<unsigned>(bits >> bitCount) & ((1u << codeWidth) - 1);
     return true;
+  };
+  auto finish = [&](int result) {
+    detail::Emit(sink, sent, out);
+    if constexpr (kLending) {
+      // The whole bytes read ahead go back: the next stream starts right after this one's end.
+      const std::size_t used = static_cast<std::size_t>(in - inStart);
+      source.Take(used - std::min<std::size_t>(used, bitCount / 8));
+    }
+    return result;
   };
 
   for (;;) {  // one pass per dictionary: the start and every CodeReset
@@ -201,11 +264,13 @@ int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
       makeRoom();
       uint8_t* const string = out;
       unsigned length;
+      uint8_t first = firstByte;  // the string's first byte
       if (code < nextCode) [[likely]] {
         // A byte code's string is its byte, and its length is 1 in the table.
-        length = stringLength[code];
+        LzwDecoder::StringSpan& known = strings[code];
+        length = known.length;
         if (length > kMaxExpandSteps + 1) return finish(kStreamDamaged);
-        const uint32_t back = position(out) - stringStart[code];
+        const uint32_t back = position(out) - known.start;
         const bool inHistory = back <= static_cast<uint32_t>(out - history);
         const uint8_t* const from = code < 256 ? detail::kByteStrings.data() + code : out - back;
         if (code > 255 && !inHistory) [[unlikely]] {
@@ -216,12 +281,12 @@ int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
             out[i] = lastByte[chain];
             chain = parentCode[chain];
           }
-          out[0] = static_cast<uint8_t>(chain);
+          out[0] = first = static_cast<uint8_t>(chain);
         } else {
-          detail::CopyString(out, from, length);
+          first = detail::CopyString(out, from, length);
         }
         // The copy just made is the same string, and the nearest one.
-        stringStart[code] = position(out);
+        known.start = position(out);
       } else {
         // The entry the encoder has only just defined: the previous string and its first byte.
         if (code != nextCode) return finish(kStreamDamaged);
@@ -231,13 +296,12 @@ int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
         length = previousLength + 1;
       }
       out += length;
-      firstByte = *string;
+      firstByte = first;
 
       if (nextCode >= dictionarySize) return finish(kStreamDamaged);
       parentCode[nextCode] = static_cast<uint16_t>(previousCode);
       lastByte[nextCode] = firstByte;
-      stringStart[nextCode] = previousStart;
-      stringLength[nextCode] = static_cast<uint16_t>(previousLength + 1);
+      strings[nextCode] = {previousStart, previousLength + 1};
       ++nextCode;
       previousCode = code;
       previousStart = position(string);

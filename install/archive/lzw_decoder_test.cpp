@@ -54,6 +54,23 @@ struct Source {
   }
 };
 
+// Lends its bytes `window` at a time, as a buffered reader lends its block: a new window only
+// once the last one is taken whole.
+struct Lender {
+  const Bytes* bytes;
+  std::size_t window;
+  std::size_t position = 0;
+  std::size_t lent = 0;
+  std::pair<const uint8_t*, const uint8_t*> Window() {
+    if (position == lent) lent = std::min(bytes->size(), position + window);
+    return {bytes->data() + position, bytes->data() + lent};
+  }
+  void Take(std::size_t n) {
+    position += n;
+    EXPECT_LE(position, lent) << "took more than was lent";
+  }
+};
+
 class Decoder : public ::testing::Test {
  protected:
   void SetUp() override { Init(14); }
@@ -75,6 +92,10 @@ class Decoder : public ::testing::Test {
   int Decode(const Bytes& stream, Bytes* out) {
     Source source{&stream};
     return Decode(source, out);
+  }
+  int Decode(Lender& source, Bytes* out) {
+    out->clear();
+    return DecodeStream(decoder_, source, [out](uint8_t b) { out->push_back(b); });
   }
 
   static void* Malloc(std::size_t size) { return std::malloc(size); }
@@ -140,6 +161,39 @@ TEST_F(Decoder, StreamsFollowOneAnotherOnByteBoundaries) {
   ASSERT_EQ(Decode(source, &out), kStreamEnded);
   EXPECT_EQ(std::string(out.begin(), out.end()), "z");
   EXPECT_EQ(source.position, stream.size());
+}
+
+// Read eight bytes at a time from a lent buffer, the decoder still ends each stream on the byte
+// that holds its CodeEnd, wherever the windows end.
+TEST_F(Decoder, LentBytesDecodeAsBytesOneAtATime) {
+  Bytes stream = PackCodes({'a', 'b', 'c', 'd', 'e', 'f', 'g', CodeEnd});  // ends on a boundary
+  std::vector<unsigned> longer = {'q'};
+  int width = kMinCodeBits;
+  for (unsigned c = FirstFreeCode; c < 700; ++c) PushWidened(longer, width, c % 3 ? c : 'r');
+  longer.push_back(CodeEnd);
+  for (const Bytes& next : {PackCodes({'x', 259, CodeEnd}), PackCodes(longer),
+                            PackCodes({'z', CodeEnd}), PackCodes({CodeEnd})})
+    stream.insert(stream.end(), next.begin(), next.end());
+  std::vector<Bytes> expected;
+  std::vector<std::size_t> ends;
+  Source bytes{&stream};
+  for (int k = 0; k < 5; ++k) {
+    Bytes out;
+    ASSERT_EQ(Decode(bytes, &out), kStreamEnded);
+    expected.push_back(out);
+    ends.push_back(bytes.position);
+  }
+  for (std::size_t window : {1, 2, 3, 5, 7, 8, 9, 13, 64, 2048}) {
+    Lender lender{&stream, window};
+    for (int k = 0; k < 5; ++k) {
+      Bytes out;
+      ASSERT_EQ(Decode(lender, &out), kStreamEnded) << window << " " << k;
+      EXPECT_EQ(out, expected[static_cast<std::size_t>(k)]) << window << " " << k;
+      EXPECT_EQ(lender.position, ends[static_cast<std::size_t>(k)]) << window << " " << k;
+    }
+    Bytes out;
+    EXPECT_EQ(Decode(lender, &out), kStreamDamaged) << "nothing is left: " << window;
+  }
 }
 
 TEST_F(Decoder, RunSinkGetsTheSameBytesAsAByteSink) {
@@ -420,6 +474,10 @@ TEST_F(Decoder, AgreesWithThePlainDecoderOnDamagedStreams) {
     std::size_t at = 0;
     EXPECT_EQ(result, reference::Decode(stream.data(), stream.size(), at, bits, expected)) << round;
     EXPECT_TRUE(out == expected) << round;
+    Lender lender{&stream, 1 + static_cast<std::size_t>(round) % 17};
+    Init(bits);
+    EXPECT_EQ(Decode(lender, &out), result) << "lent, round " << round;
+    EXPECT_TRUE(out == expected) << "lent, round " << round;
   }
 }
 

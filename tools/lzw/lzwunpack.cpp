@@ -48,19 +48,20 @@ std::string HostFileName(const std::string& memberName) {
   return platform::Cp437TextToUtf8(name);
 }
 
-// Blocks written to a descriptor; the first error is kept for the report.
-struct BlockWriter {
+// The decoder's runs of output written to a descriptor as they come, in pieces of up to the
+// decoder's history; the first error is kept for the report.
+struct RunWriter {
   int fd;
   int* error;
   std::size_t* written = nullptr;
-  int operator()(const uint8_t* bytes, int size) const {
-    if (*error == 0 && !hostfiles::WriteAll(fd, bytes, static_cast<std::size_t>(size))) {
-      *error = errno;
-    }
-    if (written != nullptr) *written += static_cast<std::size_t>(size);
-    return *error;
+  void operator()(const uint8_t* bytes, std::size_t size) const {
+    if (*error == 0 && !hostfiles::WriteAll(fd, bytes, size)) *error = errno;
+    if (written != nullptr) *written += size;
   }
 };
+
+// The archive is read in large blocks: the installer's 2,048 bytes are for DOS, not for the host.
+constexpr int kReadBlock = 128 * 1024;
 
 // How many finished files wait for their flush and rename at most: enough that the flushes cost
 // little beside the writing, few enough that a killed run leaves a bounded number of work files.
@@ -110,11 +111,12 @@ int main(int argc, char** argv) {
   const int archiveFd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (archiveFd < 0) return Fail(archivePath + ": " + std::strerror(errno));
   int readError = 0;
-  archive::ArchiveReader reader([archiveFd, &readError](uint8_t* buffer, int size) {
+  auto readBlock = [archiveFd, &readError](uint8_t* buffer, int size) {
     const int got = hostfiles::ReadBlock(archiveFd, buffer, size);
     if (got < 0) readError = errno;
     return got;
-  });
+  };
+  archive::ArchiveReader<decltype(readBlock), kReadBlock> reader(readBlock);
 
   archive::LzwDecoder decoder;
   if (archive::DecoderInit(
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
     return Fail("out of memory");
   }
   int writeError = 0;
-  archive::MemberWriter toFd(BlockWriter{STDOUT_FILENO, &writeError});
+  const RunWriter toFd{STDOUT_FILENO, &writeError};
 
   int status = 0;
   int refused = 0;
@@ -165,7 +167,6 @@ int main(int argc, char** argv) {
       result = archive::DecodeStream(decoder, reader, [](const uint8_t*, std::size_t) {});
     } else if (toStdout) {
       result = archive::DecodeStream(decoder, reader, toFd);
-      toFd.Flush();
     } else {
       const std::string fileName = HostFileName(name);
       if (fileName.empty()) {
@@ -188,9 +189,8 @@ int main(int argc, char** argv) {
           status = Fail(error);
           break;
         }
-        archive::MemberWriter toFile(BlockWriter{file.Fd(), &writeError, &batchBytes});
-        result = archive::DecodeStream(decoder, reader, toFile);
-        toFile.Flush();
+        result =
+            archive::DecodeStream(decoder, reader, RunWriter{file.Fd(), &writeError, &batchBytes});
         if (result == archive::kStreamEnded && writeError == 0 &&
             !batch.Add(file, target, replace)) {
           writeError = errno;
