@@ -26,7 +26,9 @@ std::vector<Finding> CheckSource(const std::string& source, const Image* stock =
 std::string Describe(const std::vector<Finding>& findings) {
   std::string text;
   for (const Finding& f : findings)
-    text += std::to_string(f.line) + ":" + std::to_string(f.column) + (f.severity == Severity::kError ? " error: " : " warning: ") +
+    text += std::to_string(f.line) + ":" + std::to_string(f.column) + (f.severity == Severity::kError     ? " error: "
+                                                         : f.severity == Severity::kWarning ? " warning: "
+                                                                                            : " note: ") +
             f.text + "\n";
   return text;
 }

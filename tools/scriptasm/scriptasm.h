@@ -49,7 +49,7 @@ using Image = std::array<uint8_t, kImageSize>;
 
 // A finding about a source file: an assembler error, or a check's error or warning.
 struct Diagnostic {
-  enum class Severity { kError, kWarning };
+  enum class Severity { kError, kWarning, kNote };  // a note only tells, such as what is found
   Severity severity = Severity::kError;
   int line = 0;    // source line, from 1; 0 when it belongs to no line
   int column = 0;  // character on the line, from 1; 0 when it belongs to the whole line

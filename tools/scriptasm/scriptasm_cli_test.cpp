@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -289,6 +290,94 @@ TEST_F(BuiltInstaller, DisOfAnInstallerAssemblesBackToItsImage) {
   WriteFile(dir_ / "DAMAGED.EXE", damaged);
   EXPECT_EQ(Run({"dis", (dir_ / "DAMAGED.EXE").string()}), 1);
   EXPECT_NE(err_.find("is damaged"), std::string::npos) << err_;
+}
+
+// check --disk looks for what the script needs on its installation disk: each piece that is
+// missing or damaged is an error on the line that needs it; a whole disk passes with its
+// archive's members listed.
+TEST_F(ScriptasmProgram, CheckDiskFindsWhatTheDiskLacks) {
+  WriteFile(dir_ / "setup.tsc",
+            "CLEARSCREEN\n"
+            "VIEWFILE \"readme.txt\"\n"
+            "COPYBLOCK\n"
+            "DISKLABEL \"my disk\"\n"
+            "DESTDIR \"C:\\APP\"\n"
+            "COPYFILES \"APP.EXE\"\n"
+            "COPYFILES \"*.DAT\"\n"
+            "EXTRACT \"DATA.LZW\"\n"
+            "COPYFILES \"$INPUTRESULT\\OLD.DAT\"\n"
+            "COPYEND\n"
+            "END\n");
+  const fs::path lzwpack = binary_ / "tools" / "lzw" / "lzwpack";
+  // A fresh whole disk: the files, and an archive of a small member and a large one.
+  auto makeDisk = [&] {
+    fs::remove_all(dir_ / "disk");
+    fs::create_directories(dir_ / "disk");
+    for (const char* name : {"README.TXT", "APP.EXE", "one.dat"})
+      WriteFile(dir_ / "disk" / name, std::string("contents of ") + name);
+    std::string large;
+    for (int k = 0; k < 20000; ++k) large += static_cast<char>((k * 7919) % 251);
+    WriteFile(dir_ / "small.bin", "small");
+    WriteFile(dir_ / "large.bin", large);
+    ASSERT_EQ(RunProgram(lzwpack.string(), {(dir_ / "disk" / "DATA.LZW").string(),
+                                            (dir_ / "small.bin").string(),
+                                            (dir_ / "large.bin").string()}),
+              0)
+        << err_;
+  };
+  const std::string source = (dir_ / "setup.tsc").string();
+  const std::string disk = (dir_ / "disk").string();
+
+  makeDisk();
+  ASSERT_EQ(Run({"check", "--disk", disk, "--label", "MY DISK", source}), 0) << out_;
+  EXPECT_NE(out_.find("setup.tsc:8:9: note: EXTRACT DATA.LZW: member 1 small.bin, 5 bytes"),
+            std::string::npos)
+      << out_;
+  EXPECT_NE(out_.find("member 2 large.bin, 20000 bytes"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("error"), std::string::npos) << out_;
+
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    std::string label;
+    std::string says;
+  } cases[] = {
+      {"a copied file missing", [&] { fs::remove(dir_ / "disk" / "APP.EXE"); }, "MYDISK",
+       "setup.tsc:6:11: error: COPYFILES APP.EXE: the disk has no such file"},
+      {"no file for a pattern", [&] { fs::remove(dir_ / "disk" / "one.dat"); }, "MYDISK",
+       "setup.tsc:7:11: error: COPYFILES *.DAT: no file on the disk matches the pattern"},
+      {"the archive missing", [&] { fs::remove(dir_ / "disk" / "DATA.LZW"); }, "MYDISK",
+       "setup.tsc:8:9: error: EXTRACT DATA.LZW: the disk has no such archive"},
+      {"a member damaged",
+       [&] { fs::resize_file(dir_ / "disk" / "DATA.LZW", fs::file_size(dir_ / "disk" / "DATA.LZW") - 40); },
+       "MYDISK", "setup.tsc:8:9: error: EXTRACT DATA.LZW: the archive is damaged: member 2 large.bin"},
+      {"the viewed file missing", [&] { fs::remove(dir_ / "disk" / "README.TXT"); }, "MYDISK",
+       "setup.tsc:2:10: error: VIEWFILE README.TXT: the disk has no such file"},
+      {"a wrong label", [] {}, "OTHER DISK",
+       "setup.tsc:4:11: error: DISKLABEL asks for the label MYDISK, and the disk's label is "
+       "OTHERDISK"},
+  };
+  for (const auto& c : cases) {
+    makeDisk();
+    c.spoil();
+    EXPECT_EQ(Run({"check", "--disk", disk, "--label", c.label, source}), 1) << c.name;
+    EXPECT_NE(out_.find(c.says), std::string::npos) << c.name << "\n" << out_;
+    // build looks at the disk too, and writes nothing from a disk that fails.
+    EXPECT_EQ(Run({"build", "--disk", disk, "--label", c.label, source,
+                   (dir_ / "SETUP.EXE").string()}),
+              1)
+        << c.name;
+    EXPECT_NE(err_.find(c.says), std::string::npos) << c.name << "\n" << err_;
+    EXPECT_FALSE(fs::exists(dir_ / "SETUP.EXE")) << c.name;
+  }
+  // Without a label nothing is said of DISKLABEL; without --disk nothing of the disk.
+  makeDisk();
+  fs::remove(dir_ / "disk" / "APP.EXE");
+  EXPECT_EQ(Run({"check", "--disk", disk, source}), 1);
+  EXPECT_EQ(out_.find("DISKLABEL"), std::string::npos) << out_;
+  EXPECT_EQ(Run({"check", source}), 0) << out_;
+  EXPECT_EQ(Run({"check", "--disk", (dir_ / "nowhere").string(), source}), 2);
+  EXPECT_NE(err_.find("is no directory"), std::string::npos) << err_;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 //   scriptasm asm SOURCE IMAGE.img
 //   scriptasm asm --cpp [--function NS::NAME] [--include HEADER] SOURCE OUT.cpp
 //   scriptasm dis IMAGE.img|INSTALLER [OUT]
-//   scriptasm check SOURCE
-//   scriptasm build [--engine INSTALLER] SOURCE OUT
+//   scriptasm check [--disk DIR [--label LABEL]] SOURCE
+//   scriptasm build [--engine INSTALLER] [--disk DIR [--label LABEL]] SOURCE OUT
 //   scriptasm run SOURCE [ARGUMENTS]
 #include <sys/stat.h>
 
@@ -31,6 +31,7 @@
 #include "platform/host/host_main.h"
 #include "tools/common/host_files.h"
 #include "tools/scriptasm/check.h"
+#include "tools/scriptasm/disk_check.h"
 #include "tools/scriptasm/scriptasm.h"
 
 namespace {
@@ -39,15 +40,17 @@ namespace fs = std::filesystem;
 
 constexpr platform::ProgramUsage kUsage{
     "scriptasm",
-    "scriptasm check SOURCE\n"
-    "scriptasm build [--engine INSTALLER] SOURCE OUT\n"
+    "scriptasm check [--disk DIR [--label LABEL]] SOURCE\n"
+    "scriptasm build [--engine INSTALLER] [--disk DIR [--label LABEL]] SOURCE OUT\n"
     "scriptasm run SOURCE [ARGUMENTS]\n"
     "scriptasm asm SOURCE IMAGE.img\n"
     "scriptasm asm --cpp [--function NS::NAME] [--include HEADER] SOURCE OUT.cpp\n"
     "scriptasm dis IMAGE.img|INSTALLER [OUT]\n"
     "scriptasm --help | --version",
     "check reports what is wrong with a script as FILE:LINE:COLUMN: error|warning: TEXT (errors\n"
-    "make the status 1); build and run check first and refuse a script with errors. build writes\n"
+    "make the status 1); --disk also checks that the installation disk DIR holds what the script\n"
+    "copies, extracts and shows, and --label that DISKLABEL asks for the disk's LABEL. build and\n"
+    "run check first and refuse a script with errors. build writes\n"
     "OUT, an installer that runs the script (INSTALLER: tirax-install or an installer built from\n"
     "it, found beside scriptasm when not named); run runs the script at once, in the terminal or\n"
     "headless with DOS_KEYS; asm assembles source into a script image (or a C++ array of it);\n"
@@ -81,7 +84,9 @@ void Report(std::ostream& out, const std::string& path,
   for (const scriptasm::Diagnostic& d : diagnostics) {
     out << path << ":";
     if (d.line > 0) out << d.line << ":" << std::max(d.column, 1) << ":";
-    out << (d.severity == scriptasm::Diagnostic::Severity::kError ? " error: " : " warning: ")
+    out << (d.severity == scriptasm::Diagnostic::Severity::kError     ? " error: "
+            : d.severity == scriptasm::Diagnostic::Severity::kWarning ? " warning: "
+                                                                      : " note: ")
         << d.text << "\n";
   }
 }
@@ -100,13 +105,55 @@ std::optional<scriptasm::Assembly> AssembleFile(const std::string& path,
   return assembly;
 }
 
+// What check and build look at beside the script: the installation disk, and its label.
+struct DiskOptions {
+  std::optional<std::string> disk;
+  std::optional<std::string> label;
+};
+
+// Takes --disk DIR and --label LABEL out of the arguments; a usage problem, when there is one.
+std::optional<std::string> TakeDiskOptions(std::vector<std::string>& args, DiskOptions* options) {
+  for (size_t k = 0; k < args.size();) {
+    if (args[k] != "--disk" && args[k] != "--label") {
+      ++k;
+      continue;
+    }
+    if (k + 1 >= args.size()) return "option " + args[k] + " needs a value";
+    (args[k] == "--disk" ? options->disk : options->label) = args[k + 1];
+    args.erase(args.begin() + static_cast<long>(k), args.begin() + static_cast<long>(k) + 2);
+  }
+  if (options->label && !options->disk) return "--label is the label of the --disk";
+  if (options->disk && !fs::is_directory(*options->disk))
+    return "--disk " + *options->disk + " is no directory";
+  return std::nullopt;
+}
+
+// The script's findings, with those about its disk when one is given, in line order.
+std::vector<scriptasm::Finding> Findings(const scriptasm::Assembly& assembly,
+                                         const DiskOptions& options) {
+  std::vector<scriptasm::Finding> findings =
+      scriptasm::CheckScript(assembly, &scriptasm::StandardMessages());
+  if (options.disk) {
+    std::vector<scriptasm::Finding> disk =
+        scriptasm::CheckDisk(assembly, *options.disk, options.label);
+    findings.insert(findings.end(), disk.begin(), disk.end());
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const auto& a, const auto& b) { return a.line < b.line; });
+  }
+  return findings;
+}
+
 // Assembles and checks a source file for build and run: errors refuse, warnings are said and
 // the work goes on. Both go to standard error.
-std::optional<scriptasm::Assembly> AssembleChecked(const std::string& path) {
+std::optional<scriptasm::Assembly> AssembleChecked(const std::string& path,
+                                                   const DiskOptions& options = {}) {
   std::optional<scriptasm::Assembly> assembly = AssembleFile(path);
   if (!assembly) return std::nullopt;
-  const std::vector<scriptasm::Finding> findings =
-      scriptasm::CheckScript(*assembly, &scriptasm::StandardMessages());
+  std::vector<scriptasm::Finding> findings = Findings(*assembly, options);
+  // What a check only tells (an archive's members) is for check to say.
+  std::erase_if(findings, [](const scriptasm::Finding& f) {
+    return f.severity == scriptasm::Finding::Severity::kNote;
+  });
   Report(std::cerr, path, findings);
   for (const scriptasm::Finding& f : findings)
     if (f.severity == scriptasm::Finding::Severity::kError) {
@@ -190,14 +237,15 @@ int Disassemble(const std::vector<std::string>& args) {
   return 0;
 }
 
-int Check(const std::vector<std::string>& args) {
-  if (args.size() != 1) return Usage("check needs one SOURCE");
+int Check(std::vector<std::string> args) {
+  DiskOptions options;
+  if (auto problem = TakeDiskOptions(args, &options)) return Usage(*problem);
+  if (args.size() != 1 || args[0].starts_with("--"))
+    return Usage(args.size() == 1 ? "unknown option " + args[0] : "check needs one SOURCE");
   // Its report is its output: errors of every kind go to standard output together.
   std::optional<scriptasm::Assembly> assembly = AssembleFile(args[0], std::cout);
   if (!assembly) return 1;
-  // Message lines kept as the standard table has them are the engine's own dialog texts.
-  const std::vector<scriptasm::Finding> findings =
-      scriptasm::CheckScript(*assembly, &scriptasm::StandardMessages());
+  const std::vector<scriptasm::Finding> findings = Findings(*assembly, options);
   Report(std::cout, args[0], findings);
   for (const scriptasm::Finding& f : findings)
     if (f.severity == scriptasm::Finding::Severity::kError) return 1;
@@ -220,7 +268,9 @@ std::optional<std::string> FindEngine(const std::string& named) {
   return std::nullopt;
 }
 
-int Build(const std::vector<std::string>& args) {
+int Build(std::vector<std::string> args) {
+  DiskOptions options;
+  if (auto problem = TakeDiskOptions(args, &options)) return Usage(*problem);
   std::string engine;
   std::vector<std::string> files;
   for (size_t k = 0; k < args.size(); ++k) {
@@ -233,7 +283,7 @@ int Build(const std::vector<std::string>& args) {
       files.push_back(args[k]);
   }
   if (files.size() != 2) return Usage("build needs a SOURCE and an OUT");
-  std::optional<scriptasm::Assembly> assembly = AssembleChecked(files[0]);
+  std::optional<scriptasm::Assembly> assembly = AssembleChecked(files[0], options);
   if (!assembly) return 1;
   std::optional<std::string> enginePath = FindEngine(engine);
   if (!enginePath) {
