@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/bios/backend.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
 #include "platform/bios/video.h"

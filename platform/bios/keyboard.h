@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/backend.h"
+#include "platform/bios/backend.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/bios/backend.h"
 #include "platform/dos/dosfs.h"
 #include "platform/dos/environment.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/bios/backend.h"
 
 struct screen;  // ncurses' own
 

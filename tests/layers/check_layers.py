@@ -28,8 +28,7 @@ LAYERS = {
     # The platform, bottom up: the BIOS services with the backend interface they drive; DOS; the
     # machine that wires both to a backend; the command interpreter; the host backends and start-up;
     # the fake for tests; the platform's own small programs.
-    "platform/bios/": ["platform/backend.h", "platform/exit.h"],
-    "platform/backend.h": ["platform/bios/"],
+    "platform/bios/": ["platform/exit.h"],
     "platform/exit.h": [],
     "platform/dos/": ["platform/bios/"],
     "platform/machine.": ["platform/dos/"],
