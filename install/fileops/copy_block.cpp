@@ -1,5 +1,7 @@
 #include "install/fileops/copy_block.h"
 
+#include <algorithm>
+
 #include "install/console/screen.h"
 #include "install/fileops/install_log.h"
 
@@ -49,11 +51,32 @@ std::string BlockText(std::string_view text) {
   return kept.substr(0, kPathLimit);
 }
 
+int MakeDirectories(Context& files, std::string_view path) {
+  // Without a trailing backslash, which names no further level (the root's own is kept).
+  while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.remove_suffix(1);
+  // The levels start after the drive and the root's backslash, if any.
+  size_t first = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  if (first < path.size() && path[first] == '\\') ++first;
+  int result = platform::kDosFileNotFound;  // nothing made yet
+  for (size_t end = first; end < path.size(); ++end) {
+    end = std::min(path.find('\\', end), path.size());
+    const std::string level(path.substr(0, end));
+    uint8_t attributes = 0;
+    if (files.dos.GetAttributes(level, &attributes) == platform::kDosOk &&
+        (attributes & platform::kAttrDirectory))
+      continue;
+    result = files.dos.MakeDirectory(level);
+    if (result != platform::kDosOk) return result;
+    WriteLogEntry(files.log, kLogCreatedDirectory, level);
+  }
+  return result;
+}
+
 void SetDestination(Context& files, CopyBlockState& block, std::string_view text) {
   block.destinationDir = BlockText(text);
-  const bool created = files.dos.MakeDirectory(block.destinationDir) == platform::kDosOk;
-  WriteLogEntry(files.log, created ? kLogCreatedDirectory : kLogDirectoryExists,
-                block.destinationDir);
+  // Every failure, a directory that was there already included, is logged under one caption.
+  if (MakeDirectories(files, block.destinationDir) != platform::kDosOk)
+    WriteLogEntry(files.log, kLogDirectoryExists, block.destinationDir);
 }
 
 void CopyFiles(Context& files, CopyBlockState& block, std::string_view fileText) {

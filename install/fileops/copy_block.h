@@ -36,8 +36,15 @@ FileSpec SplitFileSpec(std::string_view fileSpec);
 // directory, label and file texts.
 std::string BlockText(std::string_view text);
 
-// DESTDIR: the block's destination becomes text (as BlockText takes it); the directory is made
-// and the log says whether it was made or was there.
+// Makes every missing directory of a DOS path, from the top down (C:\\GAMES, then
+// C:\\GAMES\\TIRAX), logging each as "Created directory: "; the one place the installer makes
+// directories. Stops at the first level that cannot be made and returns its code; 0 when the last
+// level was made, 2 when every level was there already.
+int MakeDirectories(Context& files, std::string_view path);
+
+// DESTDIR: the block's destination becomes text (as BlockText takes it); every missing level of
+// it is made and logged, and the log says "Directory exists: " when the last was not made (it was
+// there, or a level could not be made).
 void SetDestination(Context& files, CopyBlockState& block, std::string_view text);
 
 // COPYFILES: the file text names, or every file its pattern matches, is copied into the block's

@@ -88,15 +88,47 @@ TEST_F(CopyBlockTest, AnExistingDirectoryAndAKeptFileAreLoggedAsWell) {
   EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{"File already exists: C:\\TIRAX\\TIRAX.EXE", 226}}));
 }
 
-TEST_F(CopyBlockTest, ADirectoryBelowAMissingParentIsNotMadeAndTheCopySaysSo) {
+TEST_F(CopyBlockTest, EveryMissingLevelOfTheDestinationIsMadeAndLogged) {
   Write(a, "TIRAX.EXE", "program");
+  std::filesystem::create_directory(c + "/GAMES");
+  const struct {
+    const char* destination;
+    const char* log;  // before the copy's own entry
+    const char* copied;  // host path of the copy, nullptr: none
+  } cases[] = {
+      {"C:\\NO\\SUCH\\TIRAX",
+       "Created directory: C:\\NO\r\nCreated directory: C:\\NO\\SUCH\r\n"
+       "Created directory: C:\\NO\\SUCH\\TIRAX\r\n",
+       "NO/SUCH/TIRAX/TIRAX.EXE"},
+      {"C:\\GAMES\\TIRAX\\", "Created directory: C:\\GAMES\\TIRAX\r\n", "GAMES/TIRAX/TIRAX.EXE"},
+      {"C:\\GAMES", "Directory exists: C:\\GAMES\r\n", "GAMES/TIRAX.EXE"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.destination);
+    NewScript();
+    std::filesystem::remove(l + "/INSTALL.LOG");
+    script.Add(Opcode::COPYBLOCK);
+    script.Add(Opcode::DESTDIR, {}, {k.destination});
+    script.Add(Opcode::COPYFILES, {}, {"TIRAX.EXE"});
+    script.Add(Opcode::COPYEND);
+    EXPECT_FALSE(RunScript().exited);
+    EXPECT_EQ(Read(c, k.copied), "program");
+    EXPECT_EQ(Log(),
+              std::string(k.log) + "Copied file: " + k.destination + "\\TIRAX.EXE\r\n");
+  }
+}
+
+TEST_F(CopyBlockTest, ALevelThatCannotBeMadeStopsThereAndTheCopySaysSo) {
+  Write(a, "TIRAX.EXE", "program");
+  Write(c, "NOTES.TXT", "the user's notes");
   script.Add(Opcode::COPYBLOCK);
-  script.Add(Opcode::DESTDIR, {}, {"C:\\NO\\TIRAX"});
+  script.Add(Opcode::DESTDIR, {}, {"C:\\NOTES.TXT\\TIRAX"});
   script.Add(Opcode::COPYFILES, {}, {"TIRAX.EXE"});
   script.Add(Opcode::COPYEND);
   EXPECT_EQ(RunScript("<Esc>").status, 3);  // the user quits at the report
-  EXPECT_TRUE(Names(c).empty());
-  EXPECT_EQ(Log(), "Directory exists: C:\\NO\\TIRAX\r\n");
+  EXPECT_EQ(Names(c), std::vector<std::string>{"NOTES.TXT"});
+  EXPECT_EQ(Read(c, "NOTES.TXT"), "the user's notes");
+  EXPECT_EQ(Log(), "Directory exists: C:\\NOTES.TXT\\TIRAX\r\n");
   EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{"Path not found", 3}}));
 }
 

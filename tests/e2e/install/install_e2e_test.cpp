@@ -417,6 +417,14 @@ TEST_F(CopyChoice, ACopyOverAnEarlierOneAsksForEachFile) {
   EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "TIRAX.EXE"), Content(disk_ / "TIRAX.EXE"));
 }
 
+TEST_F(CopyChoice, ADestinationTwoLevelsBelowWhatIsThereIsMadeLevelByLevel) {
+  // "INSTALL will create the directory if it doesn't exist": C:\GAMES\TIRAX on an empty C:.
+  const Outcome run = Install("<Enter><Enter><Del><Del><Del><Del><Del><Del><Del><Del>"
+                              "C:\\GAMES\\TIRAX<Enter><Esc>");
+  EXPECT_EQ(run.status, 0);
+  ExpectNineFilesIn(dir_ / "c" / "GAMES" / "TIRAX");
+}
+
 TEST_F(CopyChoice, AnUnattendedRunGivenUpAtAnErrorEndsWithItsNumber) {
   // COPY to a destination typed over the default; the run is given up (ESC) at the dialog.
   const auto copyTo = [](const std::string& destination) {
