@@ -42,7 +42,7 @@ class Machine {
   // (ExecContext::failed) in place of writing the interpreter's messages on the screen.
   std::function<void(int dosError, std::string_view name)> commandFailed;
   // What the program has to tell the host's user that its screens cannot (where on the host
-  // something went), in CP437: said on standard error, a line each, once the screen has been
+  // something went), in UTF-8 as the host's names are: said on standard error, a line each, once the screen has been
   // given back, after where the printer ports' output went.
   std::vector<std::string> hostNotes;
 

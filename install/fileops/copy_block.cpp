@@ -4,6 +4,9 @@
 
 #include "install/console/screen.h"
 #include "install/fileops/install_log.h"
+#include "platform/bios/cp437.h"
+#include "platform/machine.h"
+#include "platform/shell/prompt.h"
 
 namespace fileops {
 namespace {
@@ -27,6 +30,25 @@ void CopyOne(Context& files, const CopyBlockState& block, const FileSpec& fileSp
   CopyFile(files, fileSpec.directory + fileName, destination, true);
   // Written whatever the copy's outcome, also when the user kept an existing file.
   WriteLogEntry(files.log, kLogCopiedFile, destination);
+}
+
+// Started from the host's shell, the user stays where they were and no screen names the host
+// directory: it is said once the screen is given back. A DOS prompt goes there itself.
+void TellWhereOnTheHost(Context& files, const std::string& directory) {
+  platform::Machine& machine = files.console.machine;
+  const std::optional<std::string> prompt =
+      machine.env.GetHost(platform::shell::kDirectoryFileSetting);
+  if (prompt && !prompt->empty()) return;
+  std::string full, host;
+  uint8_t attributes = 0;
+  if (files.dos.FullPath(directory, &full) != platform::kDosOk ||
+      files.dos.GetAttributes(full, &attributes) != platform::kDosOk ||
+      !(attributes & platform::kAttrDirectory) ||
+      files.dos.HostPathOf(full, &host) != platform::kDosOk)
+    return;
+  const std::string note = platform::Cp437TextToUtf8(full) + " is " + host;
+  std::vector<std::string>& notes = machine.hostNotes;
+  if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
 }
 
 }  // namespace
@@ -53,7 +75,8 @@ std::string BlockText(std::string_view text) {
 
 int MakeDirectories(Context& files, std::string_view path) {
   // Without a trailing backslash, which names no further level (the root's own is kept).
-  while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.remove_suffix(1);
+  while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':')
+    path.remove_suffix(1);
   // The levels start after the drive and the root's backslash, if any.
   size_t first = path.size() >= 2 && path[1] == ':' ? 2 : 0;
   if (first < path.size() && path[first] == '\\') ++first;
@@ -77,6 +100,7 @@ void SetDestination(Context& files, CopyBlockState& block, std::string_view text
   // Every failure, a directory that was there already included, is logged under one caption.
   if (MakeDirectories(files, block.destinationDir) != platform::kDosOk)
     WriteLogEntry(files.log, kLogDirectoryExists, block.destinationDir);
+  TellWhereOnTheHost(files, block.destinationDir);
 }
 
 void CopyFiles(Context& files, CopyBlockState& block, std::string_view fileText) {

@@ -54,7 +54,7 @@ void SayHostNotes(const Machine& machine) {
     if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
   }
   for (const std::string& note : machine.hostNotes)
-    std::fprintf(stderr, "%s\n", Cp437TextToUtf8(note).c_str());
+    std::fprintf(stderr, "%s\n", note.c_str());
 }
 
 int RunProgram(Machine& machine, const DosProgram& program, const std::vector<std::string>& args,

@@ -299,7 +299,8 @@ TEST_F(Installer, MissingSourceIsReportedAndEscEndsThroughTheFatalExit) {
   // status is the error's number, so that an unattended run given up is not taken for done.
   const Outcome quit = Start("<Enter><Enter><Enter><Enter><Esc>");
   EXPECT_EQ(quit.status, 2);
-  EXPECT_EQ(quit.err, "tirax-install: ended at error 2: Cannot locate file: TXREADME.BAT\n");
+  EXPECT_EQ(quit.err, "C:\\TIRAX is " + (dir_ / "c" / "TIRAX").string() +
+                          "\ntirax-install: ended at error 2: Cannot locate file: TXREADME.BAT\n");
   ASSERT_EQ(quit.screens.size(), 6u);
   EXPECT_EQ(quit.screens[4], shown.Last());
   std::string cleared = "--- screen\n";
@@ -417,6 +418,21 @@ TEST_F(CopyChoice, ACopyOverAnEarlierOneAsksForEachFile) {
   EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "TIRAX.EXE"), Content(disk_ / "TIRAX.EXE"));
 }
 
+TEST_F(CopyChoice, TheHostDirectoryOfTheInstallationIsSaidAfterTheScreenUnlessAPromptGoesThere) {
+  const Outcome run = Install("<Enter><Enter><Enter><Esc>");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "C:\\TIRAX is " + (dir_ / "c" / "TIRAX").string() + "\n");
+  // Under the DOS prompt, which takes the directory the installer ends in.
+  const fs::path told = dir_ / "directory.txt";
+  fs::remove_all(dir_ / "c" / "TIRAX");
+  startDir_ = disk_;
+  const Outcome prompted =
+      Start("<Enter><Enter><Enter><Esc>", {},
+            {{"DOS_DRIVE_A", disk_.string()}, {"DOS_DIRECTORY_FILE", told.string()}});
+  EXPECT_EQ(prompted.status, 0);
+  EXPECT_EQ(prompted.err, "");
+}
+
 TEST_F(CopyChoice, ADestinationTwoLevelsBelowWhatIsThereIsMadeLevelByLevel) {
   // "INSTALL will create the directory if it doesn't exist": C:\GAMES\TIRAX on an empty C:.
   const Outcome run = Install("<Enter><Enter><Del><Del><Del><Del><Del><Del><Del><Del>"
@@ -431,18 +447,21 @@ TEST_F(CopyChoice, AnUnattendedRunGivenUpAtAnErrorEndsWithItsNumber) {
     return "<Enter><Enter>" + std::string() + "<Del><Del><Del><Del><Del><Del><Del><Del>" +
            destination + "<Enter>";
   };
+  const std::string c = (dir_ / "c").string();
   const struct {
     const char* what;
     std::string keys;
     int status;
-    const char* said;
+    std::string said;
   } cases[] = {
       {"a file missing from the disk", copyTo("C:\\TIRAX") + "<Esc>", 2,
-       "ended at error 2: Cannot locate file: AMMO.DAT"},
+       "C:\\TIRAX is " + c + "/TIRAX\n"
+       "tirax-install: ended at error 2: Cannot locate file: AMMO.DAT\n"},
       {"a path not found", copyTo("C:\\NOTES.TXT\\TIRAX") + "<Esc>", 3,
-       "ended at error 3: Path not found"},
+       "tirax-install: ended at error 3: Path not found\n"},
       {"an existing file not to be replaced", copyTo("C:\\OLD") + "<Esc>", 226,
-       "ended at error 226: File already exists: C:\\OLD\\TXREADME.BAT"},
+       "C:\\OLD is " + c + "/OLD\n"
+       "tirax-install: ended at error 226: File already exists: C:\\OLD\\TXREADME.BAT\n"},
   };
   fs::remove(disk_ / "AMMO.DAT");
   std::ofstream(dir_ / "c" / "NOTES.TXT") << "the user's notes";
@@ -453,7 +472,7 @@ TEST_F(CopyChoice, AnUnattendedRunGivenUpAtAnErrorEndsWithItsNumber) {
     // Each with journals of its own: the run before it stopped too, and would be named.
     const Outcome run = Install(c.keys, (dir_ / ("state-" + std::to_string(c.status))).string());
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err, "tirax-install: " + std::string(c.said) + "\n");
+    EXPECT_EQ(run.err, c.said);
   }
   EXPECT_EQ(Content(dir_ / "c" / "NOTES.TXT"), "the user's notes");
   EXPECT_EQ(Content(dir_ / "c" / "OLD" / "TXREADME.BAT"), "the user's own");
