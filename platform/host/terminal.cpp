@@ -242,10 +242,32 @@ const cchar_t* FallbackLine(uint8_t code) {
   }
 }
 
-// The same for text written after the terminal is given back, where only ASCII is safe.
+// The same for text written after the terminal is given back, where only ASCII is safe, and for
+// what the line-drawing set has not: the guillemets and arrows of the programs' key hints.
 char AsciiStandIn(uint8_t code) {
   if (code >= 0x20 && code < 0x7F) return static_cast<char>(code);
   if (code == 0 || code == 0xFF) return ' ';
+  switch (code) {
+    case 0xAE:  // «
+    case 0x11:  // ◄
+    case 0x1B:  // ←
+      return '<';
+    case 0xAF:  // »
+    case 0x10:  // ►
+    case 0x1A:  // →
+      return '>';
+    case 0x18:  // ↑
+    case 0x1E:  // ▲
+      return '^';
+    case 0x19:  // ↓
+    case 0x1F:  // ▼
+      return 'v';
+    case 0xF9:  // ∙
+    case 0xFA:  // ·
+      return '.';
+    default:
+      break;
+  }
   if (code == 0xB3 || code == 0xBA) return '|';
   if (code == 0xC4 || code == 0xCD) return '-';
   if (code >= 0xB4 && code <= 0xDA) return '+';
@@ -329,7 +351,11 @@ CellLook LookOfAttribute(uint8_t attr, ColourDepth depth, bool pairsExplicit) {
   if (depth == ColourDepth::kNone) {
     look.reverse = bg != 0;
     look.bold = (fg & 8) != 0;
-    look.underline = !look.reverse && (fg & 7) == 1;  // as the monochrome adapter shows 01h
+    // Blue is underlined as the monochrome adapter shows 01h; so is any other colour, so that
+    // text in a highlight colour (a key to press) stands out from grey text of the same
+    // brightness.
+    const int hue = fg & 7;
+    look.underline = hue != 0 && hue != 7 && !(look.reverse && hue == 1);
     look.hideGlyph = fg == bg;
     return look;
   }
@@ -468,7 +494,7 @@ void TerminalBackend::ShowTooSmall() {
   char size[96];
   std::snprintf(size, sizeof size, "this one has %d columns and %d rows.", COLS, LINES);
   const char* text[] = {"This program needs a terminal of at least 80 columns and 25 rows;", size,
-                        "Make the terminal larger to go on."};
+                        "Make the terminal larger to go on, or press Ctrl-C to leave."};
   int row = 0;
   for (const char* line : text) {
     // Wraps at the terminal's width, so that all of it can be read in a narrow terminal.
@@ -527,7 +553,12 @@ bool TerminalBackend::ReadInput(const Video* video, int waitMs) {
     if (video) Present(*video);
     return true;
   }
-  if (tooSmall_) return true;  // the screen cannot be seen, so neither can what a key would answer
+  if (tooSmall_) {
+    // The screen cannot be seen, so neither can what a key would answer; only Ctrl-C counts, as
+    // the way out the message names, also where the program takes it as a key.
+    if (!breakCheck_ && result != KEY_CODE_YES && code == 3) raise(SIGINT);
+    return true;
+  }
   if (auto k = DosKeyFromCurses(result == KEY_CODE_YES, static_cast<uint32_t>(code)))
     pending_.push_back(*k);
   return true;

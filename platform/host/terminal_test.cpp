@@ -59,6 +59,18 @@ TEST(TerminalColours, LookOfAttributes) {
   EXPECT_TRUE(LookOfAttribute(0x01, ColourDepth::kNone, true).underline);
   EXPECT_TRUE(LookOfAttribute(0x77, ColourDepth::kNone, true).hideGlyph);
   EXPECT_TRUE(LookOfAttribute(0x00, ColourDepth::kNone, true).hideGlyph);
+  // Text in a highlight colour stands out from the text around it where only its brightness and
+  // background could tell them apart: TRAJCONV's keys (10 and 15 on blue), a key hint in cyan on
+  // black.
+  const struct {
+    uint8_t plain, highlighted;
+  } keyLooks[] = {{0x1F, 0x1A}, {0x17, 0x12}, {0x07, 0x03}, {0x0F, 0x0E}};
+  for (const auto& p : keyLooks) {
+    const CellLook plain = LookOfAttribute(p.plain, ColourDepth::kNone, true);
+    const CellLook highlighted = LookOfAttribute(p.highlighted, ColourDepth::kNone, true);
+    EXPECT_FALSE(plain.underline) << int{p.plain};
+    EXPECT_TRUE(highlighted.underline) << int{p.highlighted};
+  }
 }
 
 TEST(TerminalKeys, CursesResultsAsDosKeys) {
@@ -307,7 +319,12 @@ TEST_F(TerminalOnPty, WithoutUtf8LinesComeFromTheTerminalsLineDrawingSet) {
   ASSERT_TRUE(Open("xterm-256color"));
   video_.PutCell(0, 0, 0xC9, 0x07);  // a double corner, drawn as the terminal's corner
   video_.PutCell(0, 1, 'A', 0x07);
+  // What the line-drawing set has not comes as ASCII, never as "?": the key hints' guillemets
+  // and arrows.
+  const uint8_t hints[] = {'x', 0xAF, 0xAE, 0x18, 0x19, 'y'};
+  for (int i = 0; i < 6; ++i) video_.PutCell(2, i, hints[i], 0x07);
   backend_.Present(video_);
+  EXPECT_TRUE(OutputHas("x><^vy"));
   // The line-drawing set is switched on, its upper-left corner "l" drawn, and switched off. (Wait
   // for the switch back: an "A" alone is also in the cursor-up sequence sent before the cells.)
   EXPECT_TRUE(OutputHas("l\x1b(B"));
@@ -341,6 +358,7 @@ TEST_F(TerminalOnPty, TooSmallTerminalSaysSoAndTheProgramGoesOnWhenLargeEnough) 
   grow.join();
   EXPECT_FALSE(backend_.TooSmall());
   EXPECT_TRUE(OutputHas("80 columns and 25 rows"));
+  EXPECT_TRUE(OutputHas("press Ctrl-C to leave")) << "the way out is named";
 }
 
 }  // namespace

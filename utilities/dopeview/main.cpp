@@ -10,8 +10,9 @@ constexpr platform::ProgramUsage kUsage{
     "dopeview --help | --version",
     "Lists the range tables TIRAX wrote in the current directory (*.R01-R99), closes gaps in\n"
     "their numbers and pages the table you choose. The colours come from TIRAX.EXE there.\n"
-    "Keys: Y or N at \"Continue?\", a table's number and Enter, PgUp PgDn Home End Up Down;\n"
-    "Esc quits.\n"};
+    "Keys: Y or N at \"Continue?\"; a table's number and Enter shows it, 00 and Enter quits (Esc\n"
+    "clears what was typed); PgUp PgDn Home End Up Down page; Esc leaves the table, then N at\n"
+    "\"Read Another Table?\" quits. Too small a terminal: Ctrl-C leaves.\n"};
 
 }  // namespace
 

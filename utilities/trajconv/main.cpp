@@ -9,10 +9,10 @@ constexpr platform::ProgramUsage kUsage{
     "trajconv",
     "trajconv\n"
     "trajconv --help | --version",
-    "Converts the trajectory files TIRAX saved in the current directory (*.CT0-F of 51 points,\n"
-    "*.ET0-F of 101) to the form of this display (DOS_ADAPTER), closing gaps in their numbers.\n"
-    "The colours come from TIRAX.EXE there. Keys: a file's number chooses it, Y or N answer;\n"
-    "Esc quits.\n"};
+    "Converts the trajectory files TIRAX saved in the current directory (*.CT1 to *.CTF of 51\n"
+    "points, *.ET1 to *.ETF of 101) to the form of this display (DOS_ADAPTER), closing gaps in\n"
+    "their numbers. The colours come from TIRAX.EXE there. Keys: a file's number (1 to 9, A to\n"
+    "F) chooses it, Y or N answer; Esc quits. Too small a terminal: Ctrl-C leaves.\n"};
 
 }  // namespace
 
