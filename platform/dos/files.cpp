@@ -624,6 +624,8 @@ int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
     if (source.get() < 0) return DosCodeFromErrno(errno);
     if (rt.exists) fchmod(source.get(), rt.st.st_mode & 07777);
     if (fsync(source.get()) != 0) return DosCodeFromErrno(errno);
+    // Its permissions changed: what the source now is, should the run end before the rename.
+    if (rt.exists && impl_->observer) impl_->Announced(impl_->HostPath(pf.drive, rf));
   }
   MoveCache cache(*impl_, rf, rt);
   const int moved = renameat(rf.dir, rf.name.c_str(), rt.dir, rt.name.c_str()) == 0

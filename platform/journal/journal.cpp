@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/ending_signals.h"
 #include "platform/journal/journal_format.h"
 #include "platform/journal/host_files.h"
 
@@ -27,6 +28,26 @@ int64_t NowMicroseconds() {
 
 std::string Number(int64_t n) {
   return std::to_string(n);
+}
+
+// The journal a signal that ends the run marks stopped: one run a process.
+int signalledJournal = -1;
+
+// Async-signal-safe: the end line built by hand and written in one write.
+void MarkStopped(int) {
+  if (signalledJournal < 0) return;
+  char line[40] = "E\tstopped\t";
+  size_t at = 10;
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  char digits[24];
+  size_t n = 0;
+  for (uint64_t s = static_cast<uint64_t>(now.tv_sec); n == 0 || s > 0; s /= 10)
+    digits[n++] = static_cast<char>('0' + s % 10);
+  while (n > 0) line[at++] = digits[--n];
+  line[at++] = '\n';
+  ssize_t ignored = write(signalledJournal, line, at);
+  (void)ignored;
 }
 
 }  // namespace
@@ -56,7 +77,15 @@ Journal::Journal(std::string directory, std::string installer)
 
 Journal::~Journal() {
   // A journal closed without Finish ends without an end line: the run shows as stopped.
+  ForgetSignals();
   if (fd_ >= 0) close(fd_);
+}
+
+void Journal::ForgetSignals() {
+  if (hook_ < 0) return;
+  platform::ending::RemoveHook(hook_);
+  hook_ = -1;
+  signalledJournal = -1;
 }
 
 int Journal::Fail(int code, const std::string& what) {
@@ -85,6 +114,8 @@ int Journal::Open() {
                              Number(static_cast<int64_t>(getpid()))});
   if (int e = Append(header, true)) return Fail(e, path_);
   if (SyncDirectory(directory_) != 0) return Fail(DosCodeFromErrno(errno), directory_);
+  signalledJournal = fd_;
+  hook_ = platform::ending::AddHook(MarkStopped);
   return kDosOk;
 }
 
@@ -137,7 +168,14 @@ int Journal::BeforeChange(Change change, const std::string& hostPath, std::strin
   if (fd_ < 0) {
     if (int e = Open()) return e;
   }
-  if (touched_.count(hostPath)) return kDosOk;
+  if (touched_.count(hostPath)) {
+    // What the last change left is no longer what the name will hold, should the run end now.
+    const auto known = leftKnown_.find(hostPath);
+    if (known == leftKnown_.end() || !known->second) return kDosOk;
+    known->second = false;
+    if (int e = Append(FormatRecord(kChanging, {hostPath}), false)) return Fail(e, path_);
+    return kDosOk;
+  }
   struct stat st;
   const bool exists = lstat(hostPath.c_str(), &st) == 0;
   const std::string dos(dosPath);
@@ -207,7 +245,11 @@ void Journal::AfterChange(const std::string& hostPath) {
     line = FormatRecord(kLeft, {hostPath, Number(left.size), Number(left.mtimeNs),
                                 Number(left.mode)});
   }
-  if (int e = Append(line, false)) Fail(e, path_);
+  if (int e = Append(line, false)) {
+    Fail(e, path_);
+    return;
+  }
+  leftKnown_[hostPath] = true;
 }
 
 void Journal::HostProgramStarting(const std::string& hostPath) {
@@ -221,6 +263,7 @@ void Journal::NoteProgram(std::string_view program) {
 }
 
 void Journal::Finish(bool complete) {
+  ForgetSignals();
   if (fd_ < 0) return;
   Append(FormatRecord(kEnd, {complete ? "complete" : "stopped",
                              Number(NowMicroseconds() / 1000000)}),

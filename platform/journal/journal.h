@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/dos/dosfs.h"
@@ -58,6 +59,7 @@ class Journal : public platform::DosChangeObserver {
 
  private:
   int Open();
+  void ForgetSignals();
   int Append(const std::string& line, bool sync);
   int Fail(int code, const std::string& what);
   // Records the time of the directory holding hostPath before its first change in this run.
@@ -68,10 +70,12 @@ class Journal : public platform::DosChangeObserver {
 
   std::string directory_, installer_, run_, path_, keptDir_;
   int fd_ = -1;
+  int hook_ = -1;  // marks the run stopped when a signal ends it
   int failed_ = 0;
   bool keptDirMade_ = false;
   int64_t step_ = 0;
   std::unordered_set<std::string> touched_;  // host names recorded in this run
+  std::unordered_map<std::string, bool> leftKnown_;  // the journal says what each name holds
   std::unordered_set<std::string> dirs_;     // host directories timed, or made, in this run
 };
 

@@ -24,6 +24,7 @@ enum Kind : char {
   kDirTime = 'T',       // step, host path, mtime ns: a directory's time before the run changed it
   kLeft = 'A',          // host path, size, mtime ns, mode: what a change left under the name
   kGone = 'G',          // host path: a change left nothing under the name
+  kChanging = 'W',      // host path: changed again, what it holds not known until the next A/G
   kProgram = 'P',       // program: a host program the run started
   kEnd = 'E',           // "complete" or "stopped", time
   kUndone = 'X',        // time: the run was taken back

@@ -111,6 +111,9 @@ bool ReadRun(const std::string& journalPath, Run* run) {
       case kGone:
         if (need(1)) run->left[f[0]] = FileState{};
         break;
+      case kChanging:
+        if (need(1)) run->left.erase(f[0]);
+        break;
       case kProgram:
         if (need(1)) run->programs.push_back(f[0]);
         break;

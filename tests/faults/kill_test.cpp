@@ -4,7 +4,9 @@
 // run must treat it as a file like any other: not touch it, and finish under another name. The
 // archive unpacker, which puts its files in place in batches, is killed the same way midway
 // through many members. The signals a user or the system ends a run with (SIGTERM, SIGHUP,
-// SIGINT) come while the work file is being written, and leave nothing of the run behind.
+// SIGINT) come while the work file is being written, and leave nothing of the run behind. Random
+// installations killed anywhere are taken back by --undo, and an undo killed anywhere is
+// finished by the next one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@
 #include "platform/fake/host_run.h"
 #include "platform/fake/temp_drive.h"
 #include "tests/faults/file_cases.h"
+#include "tests/faults/random_installation.h"
 #include "tools/lzw/lzw_encoder.h"
 
 namespace faults {
@@ -322,6 +325,112 @@ TEST(KilledRuns, UnpackingLeavesEachFileAbsentOldOrNewWhole) {
     after.erase(name);
   }
   EXPECT_TRUE(after == left) << "the files beside the members changed";
+}
+
+using journal::test_support::Differences;
+using journal::test_support::Tree;
+
+// Installations killed at random moments, then undone: the tree before, every time.
+TEST(KilledRuns, AreTakenBackByUndo) {
+  std::mt19937 random(kFirstSeed);
+  int killed = 0;
+  for (uint32_t seed = kFirstSeed; seed < kFirstSeed + kRounds / 2; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Installation install(seed);
+    TempDir state("undo-state");
+    const Tree before = TreeOf(install.c.path());
+    // How long a whole run takes here.
+    TempDir probe("undo-probe");
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      install.Run(probe.path());
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    UndoLast(probe.path(), journal::UndoResult::kUndone);
+    ASSERT_TRUE(TreeOf(install.c.path()) == before);
+
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      install.Run(state.path());
+      _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(whole) *
+                                std::uniform_real_distribution<double>(0.0, 1.0)(random));
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    killed += WIFSIGNALED(status);
+    if (journal::ReadRuns(state.path()).empty()) {
+      EXPECT_TRUE(TreeOf(install.c.path()) == before) << "changed without a journal";
+      continue;
+    }
+    const std::string said = UndoLast(state.path(), journal::UndoResult::kUndone);
+    const Tree after = TreeOf(install.c.path());
+    EXPECT_TRUE(after == before) << Differences(before, after) << "\n" << said;
+  }
+  std::printf("installations killed midway %d times of %d, each taken back by --undo\n", killed,
+              kRounds / 2);
+}
+
+
+// An undo killed at random moments, then run again: the tree before the installation.
+TEST(KilledUndo, IsFinishedByTheNextOne) {
+  std::mt19937 random(kFirstSeed + 1);
+  int killed = 0;
+  for (uint32_t seed = kFirstSeed; seed < kFirstSeed + kRounds / 2; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Installation install(seed);
+    TempDir state("undo-state");
+    const Tree before = TreeOf(install.c.path());
+    install.Run(state.path());
+    const journal::Run run = journal::ReadRuns(state.path()).back();
+    // How long the undo takes: undone once in a child, then the run made again.
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::FILE* null = std::fopen("/dev/null", "w");
+      journal::UndoHost host;
+      _exit(journal::UndoRun(run, host, null, null) == journal::UndoResult::kUndone ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(TreeOf(install.c.path()) == before);
+
+    // Once more, from the start: a fresh tree, a fresh run, and this time the undo is killed.
+    Installation again(seed);
+    TempDir state2("undo-state");
+    const Tree before2 = TreeOf(again.c.path());
+    again.Run(state2.path());
+    const journal::Run run2 = journal::ReadRuns(state2.path()).back();
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::FILE* null = std::fopen("/dev/null", "w");
+      journal::UndoHost host;
+      journal::UndoRun(run2, host, null, null);
+      _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(whole) *
+                                std::uniform_real_distribution<double>(0.0, 1.0)(random));
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    killed += WIFSIGNALED(status);
+    UndoLast(state2.path(), journal::ReadRuns(state2.path()).back().undone
+                                ? journal::UndoResult::kAlreadyUndone
+                                : journal::UndoResult::kUndone);
+    const Tree after = TreeOf(again.c.path());
+    EXPECT_TRUE(after == before2) << Differences(before2, after);
+  }
+  std::printf("undo killed midway %d times of %d, each finished by the next undo\n", killed,
+              kRounds / 2);
 }
 
 }  // namespace
