@@ -145,7 +145,9 @@ class Undoing {
 
   // Sets the directories' times back again, after Clean changed what they hold.
   int SetTimes() {
-    for (const auto& [path, mtimeNs] : times_) {
+    for (const auto& entry : times_) {
+      const std::string& path = entry.first;
+      const int64_t mtimeNs = entry.second;
       struct stat st;
       if (host_.Lstat(path, &st) != 0) {
         if (errno == ENOENT) continue;
@@ -154,7 +156,7 @@ class Undoing {
       if (!S_ISDIR(st.st_mode) || StateOf(st).mtimeNs == mtimeNs) continue;
       const int64_t now = StateOf(st).mtimeNs;
       if (host_.SetTime(path, mtimeNs) != 0) return Failed(path);
-      inverse_.push_back([this, path, now] { return host_.SetTime(path, now); });
+      inverse_.push_back([this, path = path, now] { return host_.SetTime(path, now); });
     }
     return 0;
   }
