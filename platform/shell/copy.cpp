@@ -1,4 +1,6 @@
 // COPY: files to a directory, to names a pattern gives, to a device, or joined into one file.
+#include <cstring>
+
 #include "platform/dos/work_file.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
@@ -33,17 +35,32 @@ std::string WriteFailure(DosFs& dos, int destination, int code, const std::strin
   return "Insufficient disk space";
 }
 
-// Copies an open source file (or device) to an open destination handle; false after a failure it
-// reported.
+constexpr char kCtrlZ = '\x1a';
+
+// How a file of a COPY is treated: ASCII (/A) reads a source up to its first Ctrl-Z and ends a
+// target with one; binary (/B) takes the bytes as they are. Unset: the default for the copy (a
+// join is ASCII, a plain copy binary).
+enum class CopyMode { kUnset, kAscii, kBinary };
+
+// Copies an open source file (or device) to an open destination handle, up to the source's first
+// Ctrl-Z when ascii; the destination takes the source's date and time when keepStamp. False after
+// a failure it reported.
 bool CopyInto(Interpreter& shell, const std::string& source, int in, int destination,
-              const std::string& destName) {
+              const std::string& destName, bool ascii, bool keepStamp) {
   DosFs& dos = shell.dos;
   char buf[32768];
   size_t n, written;
-  for (;;) {
+  for (bool ended = false; !ended;) {
     if (const int r = dos.Read(in, buf, sizeof buf, &n); r != kDosOk) {
       shell.Fail(r, Upper(source), "Read fault error reading " + Upper(source));
       return false;
+    }
+    if (n == 0) break;
+    if (ascii) {
+      if (const char* eof = static_cast<const char*>(std::memchr(buf, kCtrlZ, n))) {
+        n = static_cast<size_t>(eof - buf);
+        ended = true;
+      }
     }
     if (n == 0) break;
     const int w = dos.Write(destination, buf, n, &written);
@@ -53,7 +70,7 @@ bool CopyInto(Interpreter& shell, const std::string& source, int in, int destina
       return false;
     }
   }
-  if (!dos.IsDevice(destination) && !dos.IsDevice(in)) {
+  if (keepStamp && !dos.IsDevice(destination) && !dos.IsDevice(in)) {
     uint32_t stamp;
     if (dos.GetDateTime(in, &stamp) == kDosOk) dos.SetDateTime(destination, stamp);
   }
@@ -67,37 +84,92 @@ std::string CommitFailure(int code, const std::string& dest) {
   return "Access denied - " + dest;
 }
 
-// The source and target of a COPY's words; "A+B" (also "A + B") names sources to be joined.
-void SplitCopyWords(const std::vector<std::string>& words, std::vector<std::string>* sources,
-                    std::string* target) {
+// The mode /A or /B gives each of a COPY's words (as Words splits them): a switch counts for the
+// name just before it and for every name after it, until the next one. For a word that joins
+// names ("A+B") the switch after it counts for its last name; `before` is the mode its others
+// have.
+struct WordMode {
+  CopyMode before = CopyMode::kUnset;
+  CopyMode mode = CopyMode::kUnset;
+};
+
+std::vector<WordMode> WordModes(std::string_view rest) {
+  std::vector<WordMode> modes;
+  CopyMode current = CopyMode::kUnset;
+  bool afterName = false;
+  size_t i = 0;
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '='; };
+  while (i < rest.size()) {
+    while (i < rest.size() && separator(rest[i])) ++i;
+    if (i >= rest.size()) break;
+    const size_t start = i++;
+    while (i < rest.size() && !separator(rest[i]) && rest[i] != '/') ++i;
+    const std::string word = Upper(rest.substr(start, i - start));
+    if (word[0] != '/') {
+      modes.push_back({current, current});
+      afterName = true;
+    } else if (word == "/A" || word == "/B") {
+      current = word == "/A" ? CopyMode::kAscii : CopyMode::kBinary;
+      if (afterName) modes.back().mode = current;
+    }
+  }
+  return modes;
+}
+
+// The source and target of a COPY's words; "A+B" (also "A + B") names sources to be joined, and
+// a "+" with nothing after it ("A +,,") joins A alone, into itself. Each source part and the
+// target keep their word's mode.
+void SplitCopyWords(const std::vector<std::string>& words, const std::vector<WordMode>& modes,
+                    std::vector<std::string>* sources, std::vector<CopyMode>* sourceModes,
+                    std::string* target, CopyMode* targetMode, bool* plus) {
   std::string expression;
+  std::vector<CopyMode> charModes;  // the mode of the word each character came from
   size_t k = 0;
   for (; k < words.size(); ++k) {
     const bool joins = !expression.empty() && (expression.back() == '+' || words[k][0] == '+');
     if (!expression.empty() && !joins) break;
+    const WordMode m = k < modes.size() ? modes[k] : WordMode{};
+    const size_t lastPlus = words[k].rfind('+');
+    const size_t lastStart = lastPlus == std::string::npos ? 0 : lastPlus + 1;
     expression += words[k];
+    charModes.insert(charModes.end(), lastStart, m.before);
+    charModes.insert(charModes.end(), words[k].size() - lastStart, m.mode);
   }
-  if (k < words.size()) *target = words[k];
+  if (k < words.size()) {
+    *target = words[k];
+    *targetMode = k < modes.size() ? modes[k].mode : CopyMode::kUnset;
+  }
+  *plus = expression.find('+') != std::string::npos;
   size_t start = 0;
-  for (size_t plus = expression.find('+');; plus = expression.find('+', start)) {
-    std::string part = expression.substr(start, plus == std::string::npos ? plus : plus - start);
-    if (!part.empty()) sources->push_back(part);
-    if (plus == std::string::npos) break;
-    start = plus + 1;
+  for (size_t at = expression.find('+');; at = expression.find('+', start)) {
+    std::string part = expression.substr(start, at == std::string::npos ? at : at - start);
+    if (!part.empty()) {
+      sources->push_back(part);
+      sourceModes->push_back(charModes[start]);
+    }
+    if (at == std::string::npos) break;
+    start = at + 1;
   }
 }
 
-// One source file of a COPY: its directory and its name.
+// One source file of a COPY: its directory, its name, and whether it is read as ASCII.
 struct CopySource {
   std::string dir;
   std::string name;
+  CopyMode mode = CopyMode::kUnset;
+  bool ascii = false;
 };
 
 // What one COPY does: its sources in the order the words give them, and where they go.
 struct CopyPlan {
   std::vector<std::string> sourceWords;  // the source words, split at "+"
+  std::vector<CopyMode> sourceModes;     // the mode each of them was given
   std::vector<CopySource> sources;       // the files they name
-  bool joining = false;                  // more than one source word: joined into one file
+  bool joining = false;                  // a "+" among the sources: joined into one file
+  bool concatenating = false;            // several sources into one file: ASCII by default
+  CopyMode targetMode = CopyMode::kUnset;
+  bool asciiTarget = false;              // a Ctrl-Z ends the target
+  bool targetGiven = false;              // the words name a target
   bool manySources = false;              // each source's name is shown as it is copied
   bool intoFirst = false;                // a join without a target goes into its first source
   std::string target;
@@ -106,13 +178,17 @@ struct CopyPlan {
 };
 
 // The source words and the target; false (after saying so) when there is no source.
-bool ReadOperands(Interpreter& shell, const std::vector<std::string>& words, CopyPlan* plan) {
-  if (!words.empty()) SplitCopyWords(words, &plan->sourceWords, &plan->target);
+bool ReadOperands(Interpreter& shell, const CommandArgs& args, CopyPlan* plan) {
+  bool plus = false;
+  if (!args.words.empty())
+    SplitCopyWords(args.words, WordModes(args.rest), &plan->sourceWords, &plan->sourceModes,
+                   &plan->target, &plan->targetMode, &plus);
   if (plan->sourceWords.empty()) {
     shell.Complain("Required parameter missing");
     return false;
   }
-  plan->joining = plan->sourceWords.size() > 1;
+  plan->joining = plus;
+  plan->targetGiven = !plan->target.empty();
   plan->manySources = plan->joining || HasWildcards(plan->sourceWords[0]) ||
                       shell.IsDirectory(plan->sourceWords[0]);
   return true;
@@ -120,7 +196,8 @@ bool ReadOperands(Interpreter& shell, const std::vector<std::string>& words, Cop
 
 // Each source word expanded into its files; false (after saying so) when there are none.
 bool FindSources(Interpreter& shell, CopyPlan* plan) {
-  for (const std::string& word : plan->sourceWords) {
+  for (size_t w = 0; w < plan->sourceWords.size(); ++w) {
+    const std::string& word = plan->sourceWords[w];
     std::string srcDir;
     std::vector<std::string> names;
     if (!shell.Expand(word, &srcDir, &names)) {
@@ -128,7 +205,8 @@ bool FindSources(Interpreter& shell, CopyPlan* plan) {
       shell.Fail(kDosFileNotFound, Upper(word), "File not found - " + Upper(word));
       return false;
     }
-    for (std::string& name : names) plan->sources.push_back({srcDir, std::move(name)});
+    for (std::string& name : names)
+      plan->sources.push_back({srcDir, std::move(name), plan->sourceModes[w]});
   }
   if (plan->sources.empty()) {
     shell.Fail(kDosFileNotFound, Upper(plan->sourceWords[0]),
@@ -143,7 +221,14 @@ bool FindSources(Interpreter& shell, CopyPlan* plan) {
 // takes its place.
 void ResolveTarget(Interpreter& shell, CopyPlan* plan) {
   const CopySource& first = plan->sources[0];
-  plan->intoFirst = plan->joining && plan->target.empty();
+  // Named as the target, the first source is appended to as well.
+  std::string firstFull, targetFull;
+  const bool targetIsFirst = plan->joining && !plan->target.empty() &&
+                             shell.dos.FullPath(JoinPath(first.dir, first.name), &firstFull) ==
+                                 kDosOk &&
+                             shell.dos.FullPath(plan->target, &targetFull) == kDosOk &&
+                             firstFull == targetFull;
+  plan->intoFirst = plan->joining && (plan->target.empty() || targetIsFirst);
   if (plan->target.empty()) plan->target = plan->intoFirst ? JoinPath(first.dir, first.name) : ".";
   if (plan->joining && shell.IsDirectory(plan->target))
     plan->target = JoinPath(plan->target, first.name);
@@ -152,6 +237,18 @@ void ResolveTarget(Interpreter& shell, CopyPlan* plan) {
   plan->targetDir = tDir;
   plan->targetName = tName;
   plan->kind = KindOf(shell, plan->target, tName);
+  // Sources gathered into one file are text by default, each up to its Ctrl-Z, and one Ctrl-Z
+  // ends the result; a plain copy takes the bytes as they are.
+  plan->concatenating =
+      plan->kind == CopyTarget::kFile && (plan->joining || plan->sources.size() > 1);
+  const bool asciiByDefault = plan->concatenating;
+  for (CopySource& source : plan->sources)
+    source.ascii = source.mode == CopyMode::kUnset ? asciiByDefault : source.mode == CopyMode::kAscii;
+  // Without a target word the target takes the mode in force after the last source.
+  const CopyMode targetMode = plan->targetGiven ? plan->targetMode : plan->sourceModes.back();
+  plan->asciiTarget = plan->kind != CopyTarget::kDevice &&
+                      (targetMode == CopyMode::kUnset ? asciiByDefault
+                                                      : targetMode == CopyMode::kAscii);
 }
 
 // Where one source goes.
@@ -222,14 +319,14 @@ class CopyRun {
       return Step::kStop;
     }
     if (plan_.manySources) shell_.Say(Upper(source));
-    const Step step =
-        plan_.kind == CopyTarget::kDevice ? ToDevice(source, in, dest) : ToFile(source, in, dest);
+    const Step step = plan_.kind == CopyTarget::kDevice ? ToDevice(source, in, dest, from.ascii)
+                                                        : ToFile(source, in, dest, from.ascii);
     if (step == Step::kCopied) ++copied_;
     return step;
   }
 
   // Sends an open source to the device dest.
-  Step ToDevice(const std::string& source, int in, const std::string& dest) {
+  Step ToDevice(const std::string& source, int in, const std::string& dest, bool ascii) {
     const std::string device = Upper(plan_.targetName);
     int h;
     if (const int e = dos_.Create(dest, &h); e != kDosOk) {
@@ -237,7 +334,7 @@ class CopyRun {
       shell_.Fail(e, device, "Write fault error writing device " + device);
       return Step::kStop;
     }
-    const bool ok = CopyInto(shell_, source, in, h, device);
+    const bool ok = CopyInto(shell_, source, in, h, device, ascii, false);
     dos_.Close(in);
     // A printer command that failed is known only once it has taken all of the output.
     const int closed = dos_.Close(h);
@@ -247,7 +344,7 @@ class CopyRun {
   }
 
   // Copies an open source into dest's work file: its own, put in place at once, or the join's.
-  Step ToFile(const std::string& source, int in, const std::string& dest) {
+  Step ToFile(const std::string& source, int in, const std::string& dest, bool ascii) {
     WorkFile single(dos_);
     WorkFile& out = plan_.kind == CopyTarget::kFile ? joined_ : single;
     if (const int e = out.IsOpen() ? kDosOk : out.Create(dest, kShellWorkName); e != kDosOk) {
@@ -255,7 +352,10 @@ class CopyRun {
       shell_.Fail(e, Upper(dest), "File creation error");
       return Step::kStop;
     }
-    const bool ok = CopyInto(shell_, source, in, out.Handle(), Upper(dest));
+    // A join is dated when it is made, as DOS dates it; a copy keeps its source's date.
+    bool ok = CopyInto(shell_, source, in, out.Handle(), Upper(dest), ascii,
+                       !plan_.concatenating);
+    if (ok && &out == &single && plan_.asciiTarget) ok = EndWithCtrlZ(out, Upper(dest));
     dos_.Close(in);
     if (!ok) {
       out.Discard();  // the destination stays as it was
@@ -270,8 +370,22 @@ class CopyRun {
     return Step::kCopied;
   }
 
+  // The Ctrl-Z that ends an ASCII target; false after a failure it reported.
+  bool EndWithCtrlZ(WorkFile& out, const std::string& dest) {
+    if (const int e = out.Write(&kCtrlZ, 1)) {
+      shell_.Fail(e, dest, WriteFailure(dos_, out.Handle(), e, dest));
+      return false;
+    }
+    return true;
+  }
+
   // Puts the joined file in place; a kFile target counts as one file copied, or none.
   void FinishJoin() {
+    if (joined_.IsOpen() && plan_.asciiTarget && !EndWithCtrlZ(joined_, Upper(plan_.target))) {
+      joined_.Discard();
+      result_ = 1;
+      copied_ = 0;
+    }
     if (joined_.IsOpen()) {
       if (int e = joined_.Commit()) {
         shell_.Fail(e, Upper(plan_.target), CommitFailure(e, Upper(plan_.target)));
@@ -301,7 +415,7 @@ int ReportCopied(Interpreter& shell, int copied, int result) {
 
 int Copy(Interpreter& shell, const CommandArgs& args) {
   CopyPlan plan;
-  if (!ReadOperands(shell, args.words, &plan)) return 1;
+  if (!ReadOperands(shell, args, &plan)) return 1;
   if (!FindSources(shell, &plan)) return ReportCopied(shell, 0, 1);
   ResolveTarget(shell, &plan);
   CopyRun run(shell, plan);

@@ -379,7 +379,8 @@ std::vector<FileCase> MakeCases() {
                      },
                      [single, joined](Layout layout) {
                        if (layout == Layout::kSameFile) return Snapshot{};
-                       if (joined) return Snapshot{{"C/DEST/ALL.DAT", kBig + kSmall}};
+                       // A join is text: one Ctrl-Z ends it.
+                       if (joined) return Snapshot{{"C/DEST/ALL.DAT", kBig + kSmall + "\x1a"}};
                        Snapshot s = CopiedPair(layout);
                        if (single) s.erase("C/DEST/SMALL.DAT");
                        return s;
