@@ -1,12 +1,15 @@
 // terminal_bench [--seconds N] [--term TYPE]
 //
 // Runs the terminal backend over a pseudo-terminal of 80 x 25 and measures:
-//   - bytes sent for the first screen, for a one-cell change, a cursor move and a whole-screen
-//     change (each change averaged over a few rounds);
+//   - bytes sent for the first screen, for a one-cell change, a cursor move, a menu move (a bar of
+//     30 cells leaves one row for the next, as a light-bar menu's does) and a whole-screen change
+//     (each change averaged over a few rounds), with the bytes of the last one-cell change and
+//     menu move shown;
 //   - CPU time of the waiting thread while a program waits N seconds (default 10) for a key: a
 //     blocking read answered after N seconds, a timed wait of N seconds, and a program that polls
 //     the keyboard in a loop for N seconds.
-// Targets: a one-cell change under 64 bytes, waiting under 1% of one core. The exit status is 1
+// Targets: a one-cell change at most 17 bytes and a menu move at most 60 (what tmux sends for the
+// same changes), waiting under 1% of one core. The exit status is 1
 // when a target is missed.
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <mutex>
 #include <thread>
 
 #include "platform/host/terminal.h"
@@ -32,6 +36,8 @@ using platform::Video;
 
 std::atomic<long> gBytes{0};
 std::atomic<bool> gStop{false};
+std::mutex gSeenLock;
+std::string gSeen;  // what reached the terminal since the last BytesOf began
 
 void Drain(int master) {
   char buf[8192];
@@ -40,6 +46,10 @@ void Drain(int master) {
     if (poll(&p, 1, 20) <= 0) continue;
     ssize_t n = read(master, buf, sizeof buf);
     if (n <= 0) break;
+    {
+      std::lock_guard<std::mutex> hold(gSeenLock);
+      gSeen.append(buf, static_cast<size_t>(n));
+    }
     gBytes += n;
   }
 }
@@ -47,6 +57,10 @@ void Drain(int master) {
 // Bytes that reached the terminal from now until the output has been still for a while.
 template <typename F>
 long BytesOf(F&& action) {
+  {
+    std::lock_guard<std::mutex> hold(gSeenLock);
+    gSeen.clear();
+  }
   long before = gBytes;
   action();
   long last = -1;
@@ -55,6 +69,26 @@ long BytesOf(F&& action) {
     std::this_thread::sleep_for(60ms);
   }
   return gBytes - before;
+}
+
+// The bytes as C escapes, for reading.
+std::string Shown(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    char piece[8];
+    if (c == 0x1B)
+      out += "\\e";
+    else if (c < 0x20 || c >= 0x7F)
+      out += (std::snprintf(piece, sizeof piece, "\\x%02X", c), piece);
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string Seen() {
+  std::lock_guard<std::mutex> hold(gSeenLock);
+  return gSeen;
 }
 
 double ThreadCpuSeconds() {
@@ -125,12 +159,32 @@ int main(int argc, char** argv) {
   long first = BytesOf([&] { backend.Present(video); });
 
   constexpr int kRounds = 8;
-  long oneCell = 0, cursor = 0, whole = 0;
+  long oneCell = 0, cursor = 0, whole = 0, menu = 0;
+  std::string oneCellBytes, menuBytes;
+  // The menu: a bar of 30 cells, black on grey, over the items of a blue box on rows 8 to 15.
+  auto bar = [&](int row, uint8_t attr) {
+    for (int c = 20; c < 50; ++c) video.PutCell(row, c, video.CharAt(row, c), attr);
+  };
+  for (int r = 8; r <= 8 + kRounds; ++r) {
+    const std::string item = "  Menu item " + std::to_string(r - 7) + std::string(30, ' ');
+    for (int c = 20; c < 50; ++c) video.PutCell(r, c, static_cast<uint8_t>(item[c - 20]), 0x1F);
+  }
+  bar(8, 0x71);
+  backend.Present(video);
   for (int i = 0; i < kRounds; ++i) {
-    oneCell += BytesOf([&] {
-      video.PutCell(12, 40, static_cast<uint8_t>('A' + i), static_cast<uint8_t>(0x1E + i));
+    menu += BytesOf([&] {
+      bar(8 + i, 0x1F);
+      bar(9 + i, 0x71);
       backend.Present(video);
     });
+    menuBytes = Seen();
+  }
+  for (int i = 0; i < kRounds; ++i) {
+    oneCell += BytesOf([&] {
+      video.PutCell(12, 40, static_cast<uint8_t>('A' + i), static_cast<uint8_t>(0x1E));
+      backend.Present(video);
+    });
+    oneCellBytes = Seen();
     cursor += BytesOf([&] {
       video.SetCursor(5 + i, 10 + i);
       backend.Present(video);
@@ -168,8 +222,10 @@ int main(int argc, char** argv) {
 
   std::printf("terminal: %s, 80 x 25\n", type);
   std::printf("bytes, first screen:         %ld\n", first);
-  std::printf("bytes, one-cell change:      %.1f  (target under 64)\n",
-              static_cast<double>(oneCell) / kRounds);
+  std::printf("bytes, one-cell change:      %.1f  (target at most 17): %s\n",
+              static_cast<double>(oneCell) / kRounds, Shown(oneCellBytes).c_str());
+  std::printf("bytes, menu move:            %.1f  (target at most 60): %s\n",
+              static_cast<double>(menu) / kRounds, Shown(menuBytes).c_str());
   std::printf("bytes, cursor move:          %.1f\n", static_cast<double>(cursor) / kRounds);
   std::printf("bytes, whole-screen change:  %.1f\n", static_cast<double>(whole) / kRounds);
   std::printf("bytes, nothing changed:      %ld\n", unchanged);
@@ -180,7 +236,8 @@ int main(int argc, char** argv) {
   std::printf(
       "polling the keyboard %d s in a loop:     %.4f s CPU = %.3f%% of a core (%ld polls)\n",
       seconds, polling.cpu, polling.Percent(), polls);
-  bool ok = oneCell / static_cast<double>(kRounds) < 64 && blocking.Percent() < 1 &&
+  bool ok = oneCell / static_cast<double>(kRounds) <= 17 &&
+            menu / static_cast<double>(kRounds) <= 60 && blocking.Percent() < 1 &&
             timed.Percent() < 1 && polling.Percent() < 1;
   std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
   return ok ? 0 : 1;

@@ -1,6 +1,6 @@
-// The text viewer never holds the file: every page rewinds it and skips the lines before it, so
-// paging from the first page to the last reads the file about pages / 2 times over. These runs
-// show what that costs on long files, next to one pass of a search and of a print.
+// The text viewer never holds the file: it notes where each page starts while it counts the lines
+// and reads a page from there. These runs page from the first page to the last of long files
+// (the target: 24,000 lines in at most 50 ms), next to one pass of a search and of a print.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "platform/bios/keys.h"
 #include "platform/dos/dosfs.h"
@@ -35,8 +36,13 @@ class TextLines {
   TextLines(const TextLines&) = delete;
   TextLines& operator=(const TextLines&) = delete;
 
-  void Rewind() {
-    dos_.Seek(handle_, 0, platform::DosSeekFrom::kStart, nullptr);
+  void Rewind() { SeekTo(0); }
+  // Where the next line starts, counted in bytes from the file's start.
+  int64_t Tell() const { return bufferAt_ + static_cast<int64_t>(next_); }
+  // Goes on reading from a place Tell gave.
+  void SeekTo(int64_t at) {
+    dos_.Seek(handle_, at, platform::DosSeekFrom::kStart, nullptr);
+    bufferAt_ = at;
     next_ = filled_ = 0;
     ended_ = false;
   }
@@ -58,6 +64,7 @@ class TextLines {
  private:
   int Peek() {
     if (next_ == filled_ && !ended_) {
+      bufferAt_ += static_cast<int64_t>(filled_);
       size_t done = 0;
       if (dos_.Read(handle_, buffer_.data(), buffer_.size(), &done) != 0) done = 0;
       next_ = 0;
@@ -82,6 +89,7 @@ class TextLines {
   platform::DosFs& dos_;
   int handle_;
   std::array<uint8_t, 4096> buffer_{};
+  int64_t bufferAt_ = 0;  // the file position of buffer_[0]
   size_t next_ = 0, filled_ = 0;
   bool ended_ = false;
 };
@@ -128,9 +136,11 @@ std::string CutToRow(std::string line) {
   return line;
 }
 
-void ShowPage(ViewerContext& v, TextLines& file, int page, int pages) {
-  file.Rewind();
-  for (int i = 0; i < (page - 1) * kPageRows; ++i) file.Next();
+// pageStarts holds where each page's first line starts, from the count of the lines: a page is
+// read from there instead of from the file's start past all the lines before it.
+void ShowPage(ViewerContext& v, TextLines& file, const std::vector<int64_t>& pageStarts, int page,
+              int pages) {
+  file.SeekTo(page - 1 < static_cast<int>(pageStarts.size()) ? pageStarts[page - 1] : 0);
   for (int row = 1; row <= kPageRows; ++row)
     ViewerLine(v, row, page, pages, CutToRow(file.Next()), ViewerRowKind::kText);
   ViewerLine(v, kPromptRow, page, pages, "", ViewerRowKind::kPagePrompt);
@@ -260,7 +270,9 @@ void TextViewer(ViewerContext& v, std::string_view fileName) {
   TextLines file(dos, handle);
 
   int lines = 0;
+  std::vector<int64_t> pageStarts;
   while (!file.AtEnd()) {
+    if (lines % kPageRows == 0) pageStarts.push_back(file.Tell());
     file.Next();
     ++lines;
   }
@@ -274,7 +286,7 @@ void TextViewer(ViewerContext& v, std::string_view fileName) {
 
   int page = 1;
   for (;;) {
-    ShowPage(v, file, page, pages);
+    ShowPage(v, file, pageStarts, page, pages);
     bool redraw = false;
     while (!redraw) {
       // One code at a time: an extended key's 0 is passed over and its scan code acts, so the

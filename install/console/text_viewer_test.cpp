@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <fstream>
+#include <vector>
 
 #include "install/console/viewer_prompts.h"
 #include "platform/exit.h"
@@ -183,6 +184,40 @@ TEST(TextViewer, LineEndsCutsAndTheEndOfFileMark) {
   EXPECT_EQ(v.fake.RowBytes(5), hundred.substr(0, 80));
   EXPECT_EQ(v.fake.Row(6), std::string(80, ' '));
   EXPECT_EQ(v.Counter(), "  1/1  ");
+}
+
+// Pages are read from where they start, not past every line before them: paging on and back
+// shows what reading from the file's start shows, across line ends of every kind, lines cut at
+// 255 characters, the reader's 4,096-byte blocks and an end-of-file mark.
+TEST(TextViewer, PagesOnAndBackShowTheLinesAsReadFromTheStart) {
+  std::string text;
+  std::vector<std::string> lines;
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  for (int i = 1; i <= 110; ++i) {
+    std::string line = "line " + std::to_string(i) + " " + std::string((i * 37) % 300, 'x');
+    text += line + ends[i % 3];
+    lines.push_back(line.substr(0, 80));
+  }
+  text += "\x1A" "after the end\r\n";
+  ASSERT_GT(text.size(), 3 * 4096u);
+  struct Case {
+    const char* keys;
+    int page;
+  };
+  for (const Case& c : {Case{"<PgDn><PgDn><PgDn>", 4}, Case{"<PgDn><PgDn><PgDn><PgDn><PgDn>", 5},
+                        Case{"<PgDn><PgDn><PgDn><PgDn><PgUp><PgUp>", 3},
+                        Case{"<PgDn><PgUp><PgDn>", 2}, Case{"<PgDn><PgDn><PgUp><PgUp>", 1}}) {
+    Viewer v(c.keys);
+    v.File("VIEW.TXT", text);
+    EXPECT_FALSE(v.View());
+    EXPECT_EQ(v.Counter(), "  " + std::to_string(c.page) + "/5  ") << c.keys;
+    for (int row = 1; row <= 24; ++row) {
+      const size_t index = static_cast<size_t>((c.page - 1) * 24 + row - 1);
+      std::string expected = index < lines.size() ? lines[index] : "";
+      expected.resize(80, ' ');
+      EXPECT_EQ(v.fake.Row(row), expected) << c.keys << ", row " << row;
+    }
+  }
 }
 
 TEST(TextViewer, MissingFileIsErrorTwoWithItsNameAndRetriedOnRequest) {
