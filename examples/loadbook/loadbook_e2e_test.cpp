@@ -126,6 +126,8 @@ TEST_F(LoadbookDisk, TheReadmeIsSearchedAndPrintedAndQuitLeavesNothingInstalled)
   EXPECT_TRUE(MatchesGoldenText(screens[2], Golden("readme")));
   EXPECT_TRUE(MatchesGoldenText(screens[10], Golden("readme-search")));
   EXPECT_TRUE(MatchesGoldenText(screens[12], Golden("readme-printer")));
+  // ESC leaves the readme: the menu stands as it stood before, status lines and all.
+  EXPECT_TRUE(MatchesGoldenText(screens[14], Golden("menu")));
   EXPECT_EQ(work.Read("lpt1").substr(0, 40), "LOADBOOK - a record book for handloaders");
   EXPECT_NE(work.Read("lpt1").find("printer is on."), std::string::npos);
   std::vector<std::string> left = {"AUTOEXEC.BAT", "LOADBOOK.LOG"};

@@ -21,7 +21,7 @@ constexpr platform::ProgramUsage kUsage{
     "lzwpack [-b 12|13|14] ARCHIVE FILE...\n"
     "lzwpack --help | --version",
     "Packs each FILE as a member of ARCHIVE, for the installer to extract; -b is the largest\n"
-    "code width (default 12, what the installer reads).\n"};
+    "code width (default 14; the installer reads archives of every width).\n"};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "lzwpack: %s\n", message.c_str());
