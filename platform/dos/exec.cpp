@@ -69,7 +69,7 @@ int FindProgram(DosFs& dos, const Environment& env, std::string_view program, st
   if (HasExtension(name)) {
     names.emplace_back(name);
   } else {
-    for (const char* ext : {".COM", ".EXE", ".BAT", ""}) names.push_back(std::string(name) + ext);
+    for (const char* ext : {".COM", ".EXE", ".BAT"}) names.push_back(std::string(name) + ext);
   }
   int result = kDosFileNotFound;
   for (size_t d = 0; d < dirs.size(); ++d) {
@@ -100,9 +100,7 @@ int StartHostProgram(const ExecContext& context, const std::string& hostPath, st
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (const auto& [name, value] : context.env.HostVariables())
-    envStrings.push_back(name + "=" + value);
+  std::vector<std::string> envStrings = context.env.ForChild();
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -50,8 +50,7 @@ struct ExecContext {
 void SplitDosPath(std::string_view path, std::string_view* dir, std::string_view* name);
 
 // Finds a program as DOS does: in the named directory, else in the current one and then in the
-// DOS directories of PATH; without an extension as .COM, .EXE, .BAT (and as it stands, for host
-// programs that carry none). 0 with its host and DOS paths set; 2 when it is nowhere, 3 when a
+// DOS directories of PATH; without an extension as .COM, .EXE, .BAT. 0 with its host and DOS paths set; 2 when it is nowhere, 3 when a
 // named directory is missing.
 int FindProgram(DosFs& dos, const Environment& env, std::string_view program, std::string* hostPath,
                 std::string* dosPath);

@@ -85,7 +85,7 @@ void ParseDrives(const Environment& env, const std::string& workingDir, HostSett
         s.drives[i] = std::move(r);
       }
     }
-    s.labels[i] = env.Get("DOS_LABEL_" + suffix);
+    if (auto label = env.GetHost("DOS_LABEL_" + suffix)) s.labels[i] = Utf8ToCp437(*label);
     if (auto serial = Given(env, "DOS_SERIAL_" + suffix)) {
       s.serials[i] = ParseSerialNumber(*serial);
       if (!s.serials[i])
@@ -165,6 +165,12 @@ HostSettings ParseHostSettings(const Environment& env, const std::string& workin
     s.adapter = ParseAdapter(*v);
     if (!s.adapter)
       check.Bad("DOS_ADAPTER", *v, "must be MDA, CGA, EGA, EGA-OLD, VGA, VGA-MONO, MCGA or PGA");
+  }
+  if (auto v = Given(env, kDosEnvSetting)) {
+    std::vector<std::string> names;
+    if (!ParseDosEnvNames(*v, &names))
+      check.Bad(kDosEnvSetting, *v,
+                "must list host variable names (letters, digits and _), blanks or commas between");
   }
   // A relative file is one in the working directory.
   auto at = [&workingDir](const std::string& path) {

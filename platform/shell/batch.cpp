@@ -3,68 +3,38 @@
 // and SHIFT.
 #include "platform/shell/batch.h"
 
-#include <fstream>
-
 #include "platform/shell/interpreter.h"
 #include "platform/shell/parsing.h"
 #include "platform/shell/prompt.h"
-#include "platform/shell/shell.h"
 
 namespace platform::shell {
 namespace {
 
 constexpr int kMaxBatchDepth = 16;
 
-struct Batch {
-  const ExecContext& context;
-  std::vector<std::string> lines;
-  std::vector<std::string> args;  // %0 is args[shift]
-  size_t shift = 0;
-  size_t next = 0;  // the line to run next
-  int errorLevel = 0;
-  bool stop = false;
-  bool echo = true;  // ECHO ON: each line is shown after the prompt before it runs
-};
-
-// The echo state of the batch file running now (ON at the prompt). A batch file starts with its
-// caller's, and the caller's comes back when it ends.
-thread_local bool echoState = true;
-// Set when the user has answered Y to end the batch job: the batch files that called this one
-// end too.
-thread_local bool terminating = false;
-
 // Ctrl-C at the prompt asks, as DOS asks, whether to end the batch job; only Y or N answers
 // (no key left to read counts as Y). True when it is to end.
-bool EndOnInterrupt(Batch& b, const Sink& err) {
-  if (terminating) return true;
-  if (!b.context.interrupted || !b.context.interrupted()) return false;
-  err("\r\nTerminate batch job (Y/N)? ");
-  int key = 'Y';
-  if (b.context.readKey) {
-    for (key = b.context.readKey(); key >= 0; key = b.context.readKey()) {
-      key = Upper(std::string(1, static_cast<char>(key)))[0];
-      if (key == 'Y' || key == 'N') break;
-    }
-  }
-  err(key == 'N' ? "N\r\n" : key == 'Y' ? "Y\r\n" : "\r\n");
-  terminating = key != 'N';
-  return terminating;
+bool EndOnInterrupt(Session& session) {
+  if (session.terminating) return true;
+  if (!session.Interrupted()) return false;
+  const int key = session.Ask("\r\nTerminate batch job (Y/N)? ", "YN");
+  session.terminating = key != 'N';
+  return session.terminating;
 }
 
 // A line as ECHO ON shows it: a blank line, the prompt, the line.
-void Show(const Batch& b, std::string_view line, const Sink& out) {
-  if (!b.echo) return;
-  out("\r\n" + ExpandPrompt(b.context.env.Get("PROMPT").value_or(""), b.context.dos) +
-      std::string(line) + "\r\n");
+void Show(Session& session, std::string_view line) {
+  if (!session.echo) return;
+  session.out("\r\n" + session.PromptText() + std::string(line) + "\r\n");
 }
 
-std::string Argument(const Batch& b, size_t k) {
+std::string Argument(const BatchFile& b, size_t k) {
   return b.shift + k < b.args.size() ? b.args[b.shift + k] : std::string();
 }
 
 // %0 to %9 replaced by the batch file and its arguments (empty past the last), %NAME% by the
 // environment variable (empty when unset), %% by %.
-std::string ExpandLine(const Batch& b, const std::string& line) {
+std::string ExpandLine(const Session& session, const BatchFile& b, const std::string& line) {
   std::string expanded;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] != '%' || i + 1 == line.size()) {
@@ -76,7 +46,7 @@ std::string ExpandLine(const Batch& b, const std::string& line) {
       ++i;
     } else if (size_t end = line.find('%', i + 1);
                end != std::string::npos && line.find_first_of(" \t", i + 1) > end) {
-      expanded += b.context.env.Get(Upper(line.substr(i + 1, end - i - 1))).value_or("");
+      expanded += session.env.Get(Upper(line.substr(i + 1, end - i - 1))).value_or("");
       i = end;
     } else {
       expanded += line[i];
@@ -87,7 +57,7 @@ std::string ExpandLine(const Batch& b, const std::string& line) {
 
 // Where GOTO goes: the line after the label (labels compare in upper case, on their first eight
 // characters, as DOS compares them).
-bool FindLabel(const Batch& b, std::string_view label, size_t* line) {
+bool FindLabel(const BatchFile& b, std::string_view label, size_t* line) {
   const std::string wanted = Upper(Trim(label)).substr(0, 8);
   for (size_t k = 0; k < b.lines.size(); ++k) {
     std::string_view l = Trim(b.lines[k]);
@@ -102,18 +72,8 @@ bool FindLabel(const Batch& b, std::string_view label, size_t* line) {
   return false;
 }
 
-void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& err);
-
-// The sinks a batch line's messages go to (the same as a command line's).
-Sink OutOf(const ExecContext& context) {
-  return context.output ? context.output : [](std::string_view) {};
-}
-Sink ErrOf(const ExecContext& context) {
-  return context.errors ? context.errors : OutOf(context);
-}
-
 // One line of the file (or the command of an IF or FOR on it), already shown or not to be.
-void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& err) {
+void RunBatchLine(Session& session, BatchFile& b, std::string_view line) {
   std::string_view cmd = Trim(line);
   if (!cmd.empty() && cmd[0] == '@') cmd = Trim(cmd.substr(1));
   if (cmd.empty() || cmd[0] == ':') return;
@@ -124,11 +84,11 @@ void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& 
   if (word == "ECHO") {
     const std::string state = Upper(Trim(rest));
     if (state == "OFF" || state == "ON") {
-      b.echo = echoState = state == "ON";
+      session.echo = state == "ON";
       return;
     }
     if (state.empty()) {
-      out(b.echo ? "ECHO is on\r\n" : "ECHO is off\r\n");
+      session.out(session.echo ? "ECHO is on\r\n" : "ECHO is off\r\n");
       return;
     }
   }
@@ -137,7 +97,7 @@ void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& 
     if (!label.empty() && label[0] == ':') label = label.substr(1);
     size_t target = 0;
     if (!FindLabel(b, label, &target)) {
-      err("Label not found\r\n");
+      session.err("Label not found\r\n");
       b.stop = true;
       return;
     }
@@ -151,38 +111,59 @@ void RunBatchLine(Batch& b, std::string_view line, const Sink& out, const Sink& 
   if (word == "IF") {
     std::string command;
     bool ok = true;
-    if (EvaluateIf(b.context.dos, b.errorLevel, rest, &command, &ok)) {
-      RunBatchLine(b, command, out, err);
+    if (EvaluateIf(session.dos, session.errorLevel, rest, &command, &ok)) {
+      RunBatchLine(session, b, command);
     } else if (!ok) {
-      err("Syntax error\r\n");
+      session.err("Syntax error\r\n");
     }
     return;
   }
   if (word == "FOR") {
     std::vector<std::string> commands;
-    if (!ExpandFor(b.context.dos, rest, &commands)) {
-      err("Syntax error\r\n");
+    if (!ExpandFor(session.dos, rest, &commands)) {
+      session.err("Syntax error\r\n");
       return;
     }
     // Each round's command is shown as it runs, after the FOR line itself.
     for (const std::string& c : commands) {
-      if (EndOnInterrupt(b, err)) {
+      if (EndOnInterrupt(session)) {
         b.stop = true;
         return;
       }
       const std::string_view shown = Trim(c);
-      if (!shown.empty() && shown[0] != '@') Show(b, shown, out);
-      RunBatchLine(b, c, out, err);
+      if (!shown.empty() && shown[0] != '@') Show(session, shown);
+      RunBatchLine(session, b, c);
       if (b.stop) return;
     }
     return;
   }
-  if (word == "CALL") {
-    // The other batch file runs and this one goes on after it; any other program just runs.
-    b.errorLevel = RunCommandLine(b.context, Trim(rest));
-    return;
+  // CALL: the other batch file runs and this one goes on after it; any other program just runs.
+  session.Run(word == "CALL" ? Trim(rest) : cmd);
+}
+
+// The file's lines, read through the DOS file layer as every file is; 0 or the DOS error.
+int ReadLines(DosFs& dos, const std::string& dosPath, std::vector<std::string>* lines) {
+  int h;
+  if (int e = dos.Open(dosPath, DosAccess::kRead, &h)) return e;
+  std::string text;
+  char buffer[4096];
+  size_t got = 0;
+  int e = kDosOk;
+  while ((e = dos.Read(h, buffer, sizeof buffer, &got)) == kDosOk && got > 0)
+    text.append(buffer, got);
+  dos.Close(h);
+  if (e != kDosOk) return e;
+  // DOS stops reading a batch file at its end-of-file mark.
+  if (const size_t eof = text.find('\x1a'); eof != std::string::npos) text.resize(eof);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(std::move(line));
+    at = end + 1;
   }
-  b.errorLevel = RunCommandLine(b.context, cmd);
+  return kDosOk;
 }
 
 }  // namespace
@@ -290,40 +271,36 @@ bool ExpandFor(DosFs& dos, std::string_view rest, std::vector<std::string>* comm
   return true;
 }
 
-int RunBatch(const ExecContext& context, const std::string& hostPath, const std::string& dosPath,
-             std::string_view tail, int* exitCode) {
+int RunBatch(Session& session, const std::string& dosPath, std::string_view tail,
+             int* exitCode) {
   // A batch file that starts itself would go on until the stack ran out.
-  static thread_local int depth = 0;
-  if (depth >= kMaxBatchDepth) return kDosNotEnoughMemory;
-  std::ifstream in(hostPath, std::ios::binary);
-  if (!in) return kDosAccessDenied;
-  ++depth;
-  struct Leave {
-    bool echo = echoState;
-    ~Leave() {
-      --depth;
-      echoState = echo;
-      if (depth == 0) terminating = false;  // the whole job has ended
-    }
-  } leave;
-  Batch b{context, {}, SplitCommandTail(tail)};
-  b.echo = echoState;
+  if (session.batchDepth >= kMaxBatchDepth) return kDosNotEnoughMemory;
+  BatchFile b;
+  if (int e = ReadLines(session.dos, dosPath, &b.lines)) return e;
+  b.args = SplitCommandTail(tail);
   b.args.insert(b.args.begin(), dosPath);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    b.lines.push_back(line);
-  }
-  const Sink out = OutOf(context), err = ErrOf(context);
+  struct Leave {
+    Session& session;
+    BatchFile* caller = session.batch;
+    bool echo = session.echo;
+    ~Leave() {
+      session.batch = caller;
+      session.echo = echo;  // the caller's echo state comes back
+      if (--session.batchDepth == 0) session.terminating = false;  // the whole job has ended
+    }
+  } leave{session};
+  ++session.batchDepth;
+  session.batch = &b;
   // A GOTO that loops for ever is the batch file's own doing, as on DOS; Ctrl-C at the prompt
   // asks whether to end it.
   while (!b.stop && b.next < b.lines.size()) {
-    if (EndOnInterrupt(b, err)) break;
-    const std::string line = ExpandLine(b, b.lines[b.next++]);
+    if (EndOnInterrupt(session)) break;
+    const std::string line = ExpandLine(session, b, b.lines[b.next++]);
     const std::string_view shown = Trim(line);
-    if (!shown.empty() && shown[0] != '@' && shown[0] != ':') Show(b, shown, out);
-    RunBatchLine(b, line, out, err);
+    if (!shown.empty() && shown[0] != '@' && shown[0] != ':') Show(session, shown);
+    RunBatchLine(session, b, line);
   }
-  if (exitCode) *exitCode = b.errorLevel;
+  if (exitCode) *exitCode = session.errorLevel;
   return kDosOk;
 }
 

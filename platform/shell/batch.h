@@ -6,8 +6,23 @@
 #include <vector>
 
 #include "platform/dos/dosfs.h"
+#include "platform/shell/session.h"
 
 namespace platform::shell {
+
+// A batch file running: its lines, its arguments (%0 is args[shift]) and the line it is on.
+struct BatchFile {
+  std::vector<std::string> lines;
+  std::vector<std::string> args;
+  size_t shift = 0;
+  size_t next = 0;  // the line to run next
+  bool stop = false;
+};
+
+// Runs the batch file at dosPath (read through the DOS file layer) with the command tail, line by
+// line, in the session: what it sets stays there. 0 when it ran (ERRORLEVEL after it in
+// *exitCode, may be null), else the DOS error of reading it.
+int RunBatch(Session& session, const std::string& dosPath, std::string_view tail, int* exitCode);
 
 // IF's rest: [NOT] ERRORLEVEL n command | [NOT] EXIST file command | [NOT] s1==s2 command.
 // True when the condition holds, with the command in *command; *wellFormed false (and false

@@ -95,7 +95,7 @@ std::string RunScript(const std::string& script, const char* arguments) {
   Environment env;
   env.Set("DOS_DRIVE_C", c.path());
   env.Set("PATH", "/usr/bin:/bin");
-  env.Set("GREETING", "hi");
+  env.SetDos("GREETING", "hi");
   DosFs dos = DosFs::FromHost(HostSettingsOrThrow(env, c.path()), env);
   std::string printed;
   const auto sink = [&printed](std::string_view t) { printed += t; };

@@ -27,7 +27,17 @@ struct Command {
   std::string_view alias;  // another name for it ("ERASE" for DEL), or empty
   CommandHandler run;
   std::string_view help;  // one line saying what it does
+  // The switches it takes, blank-separated, each as typed after the "/" ("P", "-Y"); one ending
+  // in ":" takes a value after it ("A:"), which may also follow with no colon.
+  std::string_view switches = {};
+  // It reads its rest itself: text where a "/" is no switch (ECHO /X shows /X), or switches of
+  // its own with its own message (DIR's /A:HS, FIND's). No switch is refused for it here.
+  bool ownSwitches = false;
 };
+
+// Whether every switch is one the command takes; else false with the first other in *bad.
+bool KnownSwitches(const Command& command, const std::vector<std::string>& switches,
+                   std::string* bad);
 
 // Every built-in command, in alphabetical order.
 std::span<const Command> Commands();
@@ -66,6 +76,7 @@ int Pause(Interpreter& shell, const CommandArgs& args);
 int If(Interpreter& shell, const CommandArgs& args);
 int For(Interpreter& shell, const CommandArgs& args);
 int Help(Interpreter& shell, const CommandArgs& args);
+int Call(Interpreter& shell, const CommandArgs& args);
 int Exit(Interpreter& shell, const CommandArgs& args);
 
 }  // namespace platform::shell

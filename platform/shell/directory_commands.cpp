@@ -227,9 +227,10 @@ class DirOutput {
  private:
   void Pause() {
     shell_.out("Press any key to continue . . .");
-    const int key = shell_.readKey ? shell_.readKey() : 0;
-    if (key == 3) {
+    const int key = shell_.session.ReadKey();
+    if (key == kKeyCtrlC) {
       shell_.out("^C\r\n");
+      shell_.session.NoteInterrupt();
       stopped_ = true;
       return;
     }

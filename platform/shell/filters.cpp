@@ -191,7 +191,7 @@ int More(Interpreter& shell, const CommandArgs& args) {
     const size_t needs = line.empty() ? 1 : (line.size() + kColumns - 1) / kColumns;
     if (rows + needs > kRows) {
       shell.out("-- More --");
-      const int key = shell.readKey ? shell.readKey() : 0;
+      const int key = shell.session.ReadKey();
       if (key == kCtrlC) {
         shell.out("^C\r\n");
         return 1;

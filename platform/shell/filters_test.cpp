@@ -112,7 +112,7 @@ TEST_F(Filters, PipeFilesAreMadeWhereDosMadeThemAndRemoved) {
   std::filesystem::remove(c.At("LIST.TXT"));
   EXPECT_EQ(Listing(), before);
 
-  env.Set("TEMP", "C:\\TMP");
+  env.SetDos("TEMP", "C:\\TMP");
   EXPECT_EQ(Run("DIR /B | SORT > LIST.TXT"), 0);
   EXPECT_EQ(c.Read("LIST.TXT"), "COLS.TXT\r\nEOF.TXT\r\nFIND.TXT\r\nNAMES.TXT\r\nTMP\r\n");
   std::filesystem::remove(c.At("LIST.TXT"));

@@ -1,37 +1,26 @@
-// The command interpreter's state for one command line, shared by the commands: the drives, where
-// output and messages go, and where a host program's output goes under a redirection.
+// One command line being run: the session it runs in, and where its output goes (a redirection
+// changes that for this line alone).
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos/dosfs.h"
-#include "platform/dos/exec.h"
+#include "platform/shell/session.h"
 
 namespace platform::shell {
 
-using Sink = std::function<void(std::string_view)>;
-
 struct Interpreter {
-  const ExecContext& context;
+  Session& session;
   DosFs& dos;
   Sink out;
   Sink err;
-  std::optional<std::string> redirectHost;  // where a host program's output goes under ">"
+  std::optional<std::string> redirectHost = {};  // where a host program's output goes under ">"
   // What the command reads as its standard input: the DOS path after "<", or the file a pipe
   // passes on. Unset: the keyboard.
   std::optional<std::string> input = {};
-  // At the prompt: the environment SET, PATH and PROMPT change (the one the programs started
-  // from it get), and where EXIT asks to leave. Null for a single command line (COMMAND /C),
-  // which changes no environment but its own and cannot be left.
-  Environment* environment = nullptr;
-  bool* leave = nullptr;
-  Sink clearScreen = {};              // CLS; unset: CLS does nothing
-  std::function<int()> readKey = {};  // PAUSE and DIR /P; unset: they do not wait
-  int errorLevel = 0;                 // the exit status of the last program, for IF ERRORLEVEL
 
   // A line of output, or of a message, ended by CR LF.
   void Say(std::string_view text) const { out(std::string(text) + "\r\n"); }
@@ -62,14 +51,7 @@ int RunPipeline(Interpreter& shell, std::string_view line);
 // Whether the line has a "|" that splits it into a pipeline.
 bool HasPipe(std::string_view line);
 
-// Runs a program as the interpreter starts it: COMMAND.COM is this interpreter, a batch file
-// without "#!" is run line by line, anything else is a host program. stdoutPath as
-// StartHostProgram takes it.
-int Start(const ExecContext& context, std::string_view program, std::string_view tail,
-          int* exitCode, const std::string* stdoutPath);
-
-// A batch file's lines, each run as a command line; %0 to %9 are the file and its arguments.
-int RunBatch(const ExecContext& context, const std::string& hostPath, const std::string& dosPath,
-             std::string_view tail, int* exitCode);
+// The first count bytes of a DOS file (fewer when it is shorter); empty when it cannot be read.
+std::string FileHead(DosFs& dos, const std::string& dosPath, size_t count);
 
 }  // namespace platform::shell

@@ -21,7 +21,7 @@ std::vector<std::string> SplitAtPipes(std::string_view line) {
 
 // Where the pipe's files go: the TEMP directory when it names one, else the current drive's root.
 std::string PipeDirectory(Interpreter& shell) {
-  if (std::optional<std::string> temp = shell.context.env.Get("TEMP")) {
+  if (std::optional<std::string> temp = shell.session.env.Get("TEMP")) {
     const std::string dir(Trim(*temp));
     if (!dir.empty() && shell.IsDirectory(dir)) return dir;
   }
@@ -86,8 +86,7 @@ int RunPipeline(Interpreter& shell, std::string_view line) {
     stage.redirectHost.reset();
     stage.input = previous;
     result = stage.RunCommand(commands[k], last ? nullptr : &next);
-    shell.errorLevel = stage.errorLevel;
-    if (shell.leave && *shell.leave) break;
+    if (shell.session.leave) break;
     if (previous) files.Remove(*previous);
     previous = next;
   }

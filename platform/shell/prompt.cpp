@@ -104,16 +104,13 @@ std::string ExpandPrompt(std::string_view text, const DosFs& dos, const DateTime
 }
 
 PromptSession::PromptSession(DosFs& dos, Environment& env, Backend* backend, Sink out, Sink err)
-    : dos_(dos),
-      env_(env),
-      context_{dos, env, backend, out, err, &env, {}},
-      out_(std::move(out)),
-      err_(std::move(err)) {
+    : session_(dos, env, backend, std::move(out), std::move(err)) {
+  session_.interactive = true;
   // Programs started from here map the same drives, also those this session took from its
-  // working directory, so that a path means the same to them.
+  // working directory, so that a path means the same to them. The default C: is left to them to
+  // find, so that they make it on first use as well.
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string drive = std::string("DOS_DRIVE_") + letter;
-    // The default C: is left to them to find, so that they make it on first use as well.
     if (dos.IsMapped(letter) && !dos.MadeOnFirstUse(letter) && !env.GetHost(drive))
       env.Set(drive, dos.HostRoot(letter));
     const std::string label = std::string("DOS_LABEL_") + letter;
@@ -126,7 +123,7 @@ PromptSession::PromptSession(DosFs& dos, Environment& env, Backend* backend, Sin
   if (fd >= 0) {
     close(fd);
     directoryFile_ = pattern;
-    env_.Set(kDirectoryFileSetting, directoryFile_);
+    env.Set(kDirectoryFileSetting, directoryFile_);
   }
 }
 
@@ -134,32 +131,11 @@ PromptSession::~PromptSession() {
   if (!directoryFile_.empty()) unlink(directoryFile_.c_str());
 }
 
-std::string PromptSession::PromptText() const {
-  return ExpandPrompt(env_.Get("PROMPT").value_or(""), dos_);
-}
-
 bool PromptSession::RunLine(std::string_view line) {
-  context_.readKey = readKey;  // batch files started from here wait on it too
-  // Ctrl-C that ended a program a batch file started counts as pressed at the prompt.
-  childInterrupted_ = false;
-  context_.childInterrupted = [this] { childInterrupted_ = true; };
-  context_.interrupted = [this] {
-    const bool pressed = (interrupted && interrupted()) || childInterrupted_;
-    childInterrupted_ = false;
-    return pressed;
-  };
-  context_.clearScreen = clearScreen ? [this] { clearScreen(""); } : std::function<void()>();
-  Sink discard = [](std::string_view) {};
-  Interpreter interpreter{context_, dos_, out_ ? out_ : discard, err_ ? err_ : discard,
-                          std::nullopt};
-  interpreter.environment = &env_;
-  interpreter.leave = &leave_;
-  interpreter.clearScreen = clearScreen;
-  interpreter.readKey = readKey;
-  interpreter.errorLevel = errorLevel_;
-  errorLevel_ = interpreter.Run(line);
+  session_.ForgetInterrupt();
+  status_ = session_.Run(line);
   TakeOverDirectory();
-  return !leave_;
+  return !session_.leave;
 }
 
 // A program that ran from the prompt has written where it ended; the prompt goes there.
@@ -172,7 +148,7 @@ void PromptSession::TakeOverDirectory() {
   if (path.size() < 3 || path[1] != ':') return;
   std::ofstream(directoryFile_, std::ios::binary | std::ios::trunc);
   const int drive = Upper(path.substr(0, 1))[0] - 'A' + 1;
-  if (dos_.SelectDrive(drive) == kDosOk) dos_.ChangeDirectory(path);
+  if (session_.dos.SelectDrive(drive) == kDosOk) session_.dos.ChangeDirectory(path);
 }
 
 }  // namespace platform::shell

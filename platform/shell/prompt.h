@@ -1,5 +1,6 @@
-// The command interpreter at its prompt: one session over the drives and an environment of its
-// own, in which each typed line runs as a command line and the settings it makes stay.
+// The command interpreter as doscmd runs it: one session over the drives, at its prompt or for
+// the command line it was given, with the programs it starts handed the drives it mapped and
+// followed to the drive and directory they end in.
 #pragma once
 
 #include <string>
@@ -7,8 +8,7 @@
 
 #include "platform/dos/dosfs.h"
 #include "platform/dos/environment.h"
-#include "platform/dos/exec.h"
-#include "platform/shell/interpreter.h"
+#include "platform/shell/session.h"
 
 namespace platform::shell {
 
@@ -25,32 +25,28 @@ inline constexpr const char* kDirectoryFileSetting = "DOS_DIRECTORY_FILE";
 
 class PromptSession {
  public:
-  // env is the session's own: SET, PATH and PROMPT change it and every program started from the
-  // prompt gets it, the drives the session has mapped included.
+  // env is the session's: SET, PATH and PROMPT change its DOS environment, and every program
+  // started from here gets it with the host variables, the drives this session mapped added.
   PromptSession(DosFs& dos, Environment& env, Backend* backend, Sink out, Sink err);
   ~PromptSession();
   PromptSession(const PromptSession&) = delete;
   PromptSession& operator=(const PromptSession&) = delete;
 
-  std::string PromptText() const;
-  // Runs one line typed at the prompt; false once EXIT has asked to leave.
+  std::string PromptText() const { return session_.PromptText(); }
+  // Runs one line typed at the prompt (or given on the command line); false once EXIT has asked
+  // to leave.
   bool RunLine(std::string_view line);
+  // The exit status of the last line.
+  int status() const { return status_; }
 
-  Sink clearScreen;
-  std::function<int()> readKey;
-  std::function<bool()> interrupted;  // Ctrl-C since the line was typed or it was last asked
+  Session& session() { return session_; }
 
  private:
   void TakeOverDirectory();
 
-  DosFs& dos_;
-  Environment& env_;
-  ExecContext context_;
-  Sink out_, err_;
+  Session session_;
   std::string directoryFile_;
-  bool leave_ = false;
-  int errorLevel_ = 0;  // the last program's exit status
-  bool childInterrupted_ = false;  // a program of this line was ended by Ctrl-C
+  int status_ = 0;
 };
 
 }  // namespace platform::shell

@@ -114,14 +114,17 @@ TEST_F(Prompt, ThePathCommandLeavesTheHostPathAlone) {
   host.Write("lp", "#!/bin/sh\ncat >> " + host.At("printed") + "\n");
   chmod(host.At("lp").c_str(), 0755);
   env.Set("PATH", host.path() + ":/usr/bin:/bin");
-  c.Write("BIN/REPORT.SH",
-          "#!/usr/bin/env sh\necho 'to the printer' | lp\necho \"$PATH|$DOS_PATH\" > paths.out\n");
-  chmod(c.At("BIN/REPORT.SH").c_str(), 0755);
+  c.Write("BIN/REPORT.EXE",
+          "#!/usr/bin/env sh\necho 'to the printer' | lp\necho \"$PATH|$DOS_PATH|$DOS_ENVIRONMENT\" > paths.out\n");
+  chmod(c.At("BIN/REPORT.EXE").c_str(), 0755);
 
   EXPECT_EQ(Line("PATH C:\\BIN"), "");
-  EXPECT_EQ(Line("REPORT.SH"), "");  // found through the DOS PATH
+  EXPECT_EQ(Line("REPORT.EXE"), "");  // found through the DOS PATH
   EXPECT_EQ(host.Read("printed"), "to the printer\n");
-  EXPECT_EQ(c.Read("paths.out"), host.path() + ":/usr/bin:/bin|C:\\BIN\n");
+  // The DOS PATH reaches it in the DOS environment, not as a host setting.
+  EXPECT_EQ(c.Read("paths.out"), host.path() +
+                                     ":/usr/bin:/bin||COMSPEC=C:\\COMMAND.COM\nPROMPT=$P$G\n"
+                                     "PATH=C:\\BIN\n\n");
   EXPECT_EQ(env.GetHost("PATH"), host.path() + ":/usr/bin:/bin");
   EXPECT_EQ(Line("SET").find("/usr/bin"), std::string::npos);  // SET lists the DOS PATH only
   EXPECT_NE(Line("SET").find("PATH=C:\\BIN\r\n"), std::string::npos);
@@ -145,9 +148,9 @@ TEST_F(Prompt, VerVolAndExit) {
 TEST_F(Prompt, AProgramLeavesItsDriveAndDirectoryBehind) {
   const std::optional<std::string> file = env.GetHost(kDirectoryFileSetting);
   ASSERT_TRUE(file);
-  c.Write("MOVE.SH", "#!/bin/sh\nprintf 'C:\\\\TIRAX\\n' > \"$DOS_DIRECTORY_FILE\"\n");
-  chmod(c.At("MOVE.SH").c_str(), 0755);
-  EXPECT_EQ(Line("MOVE.SH"), "");
+  c.Write("MOVE.EXE", "#!/bin/sh\nprintf 'C:\\\\TIRAX\\n' > \"$DOS_DIRECTORY_FILE\"\n");
+  chmod(c.At("MOVE.EXE").c_str(), 0755);
+  EXPECT_EQ(Line("MOVE.EXE"), "");
   EXPECT_EQ(session->PromptText(), "C:\\TIRAX>");
   // The drives the session mapped are the programs' too.
   EXPECT_EQ(env.GetHost("DOS_DRIVE_C"), c.path());
@@ -157,7 +160,7 @@ TEST_F(Prompt, AProgramLeavesItsDriveAndDirectoryBehind) {
 TEST_F(Prompt, ABatchFileSetsTheSessionsEnvironmentAndPauses) {
   c.Write("SETUP.BAT", "@ECHO OFF\r\nSET FROM=batch\r\nPAUSE\r\nECHO %FROM%\r\n");
   int keys = 0;
-  session->readKey = [&keys] { return ++keys, 13; };
+  session->session().readKey = [&keys] { return ++keys, 13; };
   EXPECT_EQ(Line("SETUP"), "Press any key to continue . . .\r\nbatch\r\n");
   EXPECT_EQ(keys, 1);
   EXPECT_EQ(env.Get("FROM"), "batch");
@@ -173,11 +176,13 @@ TEST_F(Prompt, BatchFilesShowTheirLinesAfterTheSessionsPrompt) {
 }
 
 TEST_F(Prompt, IfErrorlevelTestsTheLastProgramsStatus) {
-  c.Write("FAIL.SH", "#!/bin/sh\nexit 2\n");
-  chmod(c.At("FAIL.SH").c_str(), 0755);
-  Line("FAIL.SH");
+  c.Write("FAIL.EXE", "#!/bin/sh\nexit 2\n");
+  chmod(c.At("FAIL.EXE").c_str(), 0755);
+  Line("FAIL.EXE");
   EXPECT_EQ(Line("IF ERRORLEVEL 2 ECHO two"), "two\r\n");
-  EXPECT_EQ(Line("IF ERRORLEVEL 1 ECHO still"), "");  // ECHO itself has set it back to 0
+  // Only programs set it: the commands in between leave it as the program left it.
+  EXPECT_EQ(Line("IF ERRORLEVEL 1 ECHO still"), "still\r\n");
+  EXPECT_EQ(Line("IF ERRORLEVEL 3 ECHO three"), "");
 }
 
 // Ctrl-C while a batch file runs asks whether to end it: Y ends it and the files that called it,
@@ -207,8 +212,8 @@ TEST_F(Prompt, CtrlCAsksWhetherToEndTheBatchJob) {
   for (const Case& k : cases) {
     int checks = 0;
     std::string keys = k.keys;
-    job.interrupted = [&checks, &k] { return ++checks == k.pressedAt; };
-    job.readKey = [&keys] {
+    job.session().interrupted = [&checks, &k] { return ++checks == k.pressedAt; };
+    job.session().readKey = [&keys] {
       if (keys.empty()) return -1;
       const int key = keys[0];
       keys.erase(0, 1);
@@ -220,13 +225,13 @@ TEST_F(Prompt, CtrlCAsksWhetherToEndTheBatchJob) {
     EXPECT_EQ(keys, "") << k.line << " " << k.keys;
   }
   // Ctrl-C that ends a program the batch file started asks too.
-  c.Write("BREAK.SH", "#!/bin/sh\nkill -INT $$\nsleep 5\n");
-  chmod(c.At("BREAK.SH").c_str(), 0755);
-  c.Write("BROKEN.BAT", "@ECHO OFF\r\nBREAK.SH\r\nECHO after the program\r\n");
+  c.Write("BREAK.EXE", "#!/bin/sh\nkill -INT $$\nsleep 5\n");
+  chmod(c.At("BREAK.EXE").c_str(), 0755);
+  c.Write("BROKEN.BAT", "@ECHO OFF\r\nBREAK.EXE\r\nECHO after the program\r\n");
   for (const char* answer : {"N", "Y"}) {
     std::string keys = answer;
-    job.interrupted = [] { return false; };
-    job.readKey = [&keys] {
+    job.session().interrupted = [] { return false; };
+    job.session().readKey = [&keys] {
       const int key = keys.empty() ? -1 : keys[0];
       keys.clear();
       return key;
@@ -237,7 +242,7 @@ TEST_F(Prompt, CtrlCAsksWhetherToEndTheBatchJob) {
                            (answer[0] == 'N' ? "after the program\r\n" : ""));
   }
   // After a job ended by Y, the next batch file runs whole.
-  job.interrupted = [] { return false; };
+  job.session().interrupted = [] { return false; };
   printed.clear();
   job.RunLine("INNER");
   EXPECT_EQ(printed, "inner\r\ninner two\r\n");
@@ -246,7 +251,7 @@ TEST_F(Prompt, CtrlCAsksWhetherToEndTheBatchJob) {
 // CLS clears the screen, typed at the prompt or in a batch file started from it, and says nothing.
 TEST_F(Prompt, ClsClearsTheScreen) {
   int cleared = 0;
-  session->clearScreen = [this, &cleared](std::string_view) {
+  session->session().clearScreen = [this, &cleared]() {
     out += "<cleared>";
     ++cleared;
   };

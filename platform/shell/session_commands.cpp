@@ -1,20 +1,10 @@
-// The commands of a session at the prompt: VER, VOL, CLS, SET, PATH, PROMPT, PAUSE, IF, FOR,
-// HELP and EXIT.
+// The commands of a session: VER, VOL, CLS, SET, PATH, PROMPT, PAUSE, IF, FOR, CALL, HELP and
+// EXIT.
 #include "platform/shell/batch.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
 
 namespace platform::shell {
-namespace {
-
-// The environment a command may change; for a single command line a copy that ends with it.
-Environment& Changeable(Interpreter& shell, Environment* scratch) {
-  if (shell.environment) return *shell.environment;
-  *scratch = shell.context.env;
-  return *scratch;
-}
-
-}  // namespace
 
 int Ver(Interpreter& shell, const CommandArgs&) {
   const int minor = shell.dos.VersionMinor();
@@ -47,13 +37,12 @@ int Vol(Interpreter& shell, const CommandArgs& args) {
 }
 
 int Cls(Interpreter& shell, const CommandArgs&) {
-  if (shell.clearScreen) shell.clearScreen("");
+  if (shell.session.clearScreen) shell.session.clearScreen();
   return 0;
 }
 
 int Set(Interpreter& shell, const CommandArgs& args) {
-  Environment scratch;
-  Environment& env = Changeable(shell, &scratch);
+  Environment& env = shell.session.env;
   const std::string_view rest = Trim(args.rest);
   if (rest.empty()) {
     for (const auto& [name, value] : env.DosVariables()) shell.Say(name + "=" + value);
@@ -69,8 +58,7 @@ int Set(Interpreter& shell, const CommandArgs& args) {
 }
 
 int Path(Interpreter& shell, const CommandArgs& args) {
-  Environment scratch;
-  Environment& env = Changeable(shell, &scratch);
+  Environment& env = shell.session.env;
   std::string_view rest = Trim(args.rest);
   if (rest.empty()) {
     const std::optional<std::string> path = env.Get("PATH");
@@ -83,8 +71,7 @@ int Path(Interpreter& shell, const CommandArgs& args) {
 }
 
 int Prompt(Interpreter& shell, const CommandArgs& args) {
-  Environment scratch;
-  Environment& env = Changeable(shell, &scratch);
+  Environment& env = shell.session.env;
   std::string_view rest = TrimLeft(args.rest);
   if (!rest.empty() && rest[0] == '=') rest = rest.substr(1);
   env.SetDos("PROMPT", rest);
@@ -93,7 +80,7 @@ int Prompt(Interpreter& shell, const CommandArgs& args) {
 
 int Pause(Interpreter& shell, const CommandArgs&) {
   shell.out("Press any key to continue . . .");
-  if (shell.readKey) shell.readKey();
+  if (shell.session.ReadKey() == kKeyCtrlC) shell.session.NoteInterrupt();
   shell.out("\r\n");
   return 0;
 }
@@ -111,7 +98,7 @@ int Help(Interpreter& shell, const CommandArgs&) {
 int If(Interpreter& shell, const CommandArgs& args) {
   std::string command;
   bool wellFormed = true;
-  if (EvaluateIf(shell.dos, shell.errorLevel, args.rest, &command, &wellFormed))
+  if (EvaluateIf(shell.dos, shell.session.errorLevel, args.rest, &command, &wellFormed))
     return shell.Run(command);
   if (!wellFormed) {
     shell.Complain("Syntax error");
@@ -131,8 +118,12 @@ int For(Interpreter& shell, const CommandArgs& args) {
   return result;
 }
 
+int Call(Interpreter& shell, const CommandArgs& args) {
+  return shell.session.Run(Trim(args.rest));
+}
+
 int Exit(Interpreter& shell, const CommandArgs&) {
-  if (shell.leave) *shell.leave = true;
+  shell.session.leave = true;
   return 0;
 }
 

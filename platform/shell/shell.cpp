@@ -1,7 +1,5 @@
 #include "platform/shell/shell.h"
 
-#include <fstream>
-
 #include "platform/machine.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/interpreter.h"
@@ -11,11 +9,28 @@ namespace platform {
 namespace shell {
 namespace {
 
-bool IsInterpreter(std::string_view program) {
+// What a file found as a program is, by its first bytes: one the host runs, a DOS executable, or
+// no program at all.
+enum class ProgramKind { kHost, kDos, kNone };
+
+ProgramKind KindOfProgram(DosFs& dos, const std::string& dosPath) {
+  const std::string head = FileHead(dos, dosPath, 4);
+  if (head.starts_with("\x7f" "ELF") || head.starts_with("#!")) return ProgramKind::kHost;
+  if (head.starts_with("MZ") || head.starts_with("ZM")) return ProgramKind::kDos;
+  // A .COM file has no header: anything in one is taken for DOS code.
+  if (Upper(dosPath).ends_with(".COM") && !head.empty()) return ProgramKind::kDos;
+  return ProgramKind::kNone;
+}
+
+// Only .COM, .EXE and .BAT files are programs to the interpreter (or a name without extension,
+// which is looked for as those).
+bool NamesAProgram(std::string_view program) {
   std::string_view dir, name;
-  SplitDosPath(Trim(program), &dir, &name);
-  std::string n = Upper(name);
-  return n == "COMMAND.COM" || n == "COMMAND";
+  SplitDosPath(program, &dir, &name);
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return !name.empty();
+  const std::string ext = Upper(name.substr(dot));
+  return ext == ".COM" || ext == ".EXE" || ext == ".BAT";
 }
 
 // A program the line names, started with its tail; the DOS error is told as the interpreter
@@ -24,40 +39,47 @@ int RunNamedProgram(Interpreter& shell, std::string_view cmd) {
   size_t programEnd = cmd.find_first_of(" \t/");
   std::string program(cmd.substr(0, programEnd));
   std::string tail(programEnd == std::string_view::npos ? "" : cmd.substr(programEnd));
-  ExecContext child = shell.context;
-  child.output = shell.out;
-  child.errors = shell.err;
-  if (shell.input && shell.dos.HostPathOf(*shell.input, &child.inputPath) != kDosOk)
-    child.inputPath.clear();
-  int exitCode = 0;
-  int e =
-      Start(child, program, tail, &exitCode, shell.redirectHost ? &*shell.redirectHost : nullptr);
-  if (e == kDosFileNotFound || e == kDosPathNotFound) {
+  Session& session = shell.session;
+  if (!NamesAProgram(program)) {
     shell.Complain("Bad command or file name");
     return 1;
+  }
+  // The program's output goes where this line's goes.
+  const Sink sessionOut = session.out;
+  session.out = shell.out;
+  std::string inputPath;  // what "<" or a pipe gives it as its standard input
+  if (shell.input && shell.dos.HostPathOf(*shell.input, &inputPath) != kDosOk) inputPath.clear();
+  int exitCode = 0;
+  const int e = session.Start(program, tail, &exitCode,
+                              shell.redirectHost ? &*shell.redirectHost : nullptr, &inputPath);
+  session.out = sessionOut;
+  if (e == kDosOk) {
+    session.errorLevel = exitCode;
+    return exitCode;
   }
   if (e == kDosNotEnoughMemory) {
     shell.Complain("Insufficient memory");
     return 1;
   }
-  if (e == kDosBadFormat) {
-    // A real DOS executable (or anything else the host cannot start) found under the name.
-    std::string hostPath, dosPath;
-    FindProgram(shell.dos, shell.context.env, program, &hostPath, &dosPath);
+  std::string hostPath, dosPath;
+  const bool found = FindProgram(shell.dos, session.env, program, &hostPath, &dosPath) == kDosOk;
+  const ProgramKind kind = found ? KindOfProgram(shell.dos, dosPath) : ProgramKind::kNone;
+  if (found && Upper(dosPath).ends_with(".BAT") && kind != ProgramKind::kHost) {
+    shell.Complain("Batch file missing");  // there, but it could not be read
+  } else if (kind == ProgramKind::kDos) {
     std::string_view dir, name;
-    SplitDosPath(dosPath.empty() ? program : dosPath, &dir, &name);
+    SplitDosPath(dosPath, &dir, &name);
     shell.Complain(Upper(name) + " is a DOS program; it cannot run here");
-    return 1;
+  } else if (kind == ProgramKind::kHost && e == kDosAccessDenied) {
+    shell.Complain("Access denied");  // a host program without leave to run
+  } else {
+    shell.Complain("Bad command or file name");
   }
-  if (e) {
-    shell.Complain("Access denied");
-    return 1;
-  }
-  return exitCode;
+  return 1;
 }
 
-// Sends the interpreter's output to the redirection's target from now on: 0 with *handle open,
-// or 1 after a message. A host program's output goes to the target's host file (or through the
+// Sends the line's output to the redirection's target from now on: 0 with *handle open, or 1
+// after a message. A host program's output goes to the target's host file (or through the
 // device's handle).
 int Redirect(Interpreter& shell, const std::string& target, bool append, int* handle) {
   DosFs& dos = shell.dos;
@@ -160,7 +182,13 @@ int Interpreter::RunCommand(std::string_view rawLine, const std::string* pipeOut
       result = 1;
     }
   } else if (const Command* command = FindCommand(word)) {
-    result = command->run(*this, args);
+    // A switch the command does not know stops it before it changes anything.
+    if (std::string bad; !command->ownSwitches && !KnownSwitches(*command, args.switches, &bad)) {
+      Complain("Invalid switch - " + bad);
+      result = 1;
+    } else {
+      result = command->run(*this, args);
+    }
   } else {
     result = RunNamedProgram(*this, cmd);
   }
@@ -168,46 +196,17 @@ int Interpreter::RunCommand(std::string_view rawLine, const std::string* pipeOut
   return result;
 }
 
-int Start(const ExecContext& context, std::string_view program, std::string_view tail,
-          int* exitCode, const std::string* stdoutPath) {
-  program = Trim(program);
-  if (IsInterpreter(program)) {
-    std::string_view t = TrimLeft(tail);
-    int status = 0;
-    if (t.size() >= 2 && t[0] == '/' && (t[1] == 'C' || t[1] == 'c'))
-      status = RunCommandLine(context, t.substr(2));
-    if (exitCode) *exitCode = status;
-    return kDosOk;
-  }
-  std::string hostPath, dosPath;
-  if (int e = FindProgram(context.dos, context.env, program, &hostPath, &dosPath)) return e;
-  if (Upper(dosPath).ends_with(".BAT")) {
-    std::ifstream in(hostPath, std::ios::binary);
-    char head[2] = {0, 0};
-    in.read(head, 2);
-    if (!(head[0] == '#' && head[1] == '!'))
-      return RunBatch(context, hostPath, dosPath, tail, exitCode);
-  }
-  return StartHostProgram(context, hostPath, tail, exitCode, stdoutPath);
-}
-
 }  // namespace shell
 
 int RunCommandLine(const ExecContext& context, std::string_view line) {
-  shell::Sink discard = [](std::string_view) {};
-  shell::Interpreter interpreter{
-      context, context.dos, context.output ? context.output : discard,
-      context.errors ? context.errors : (context.output ? context.output : discard), std::nullopt};
-  interpreter.environment = context.environment;
-  interpreter.readKey = context.readKey;
-  if (context.clearScreen)
-    interpreter.clearScreen = [&context](std::string_view) { context.clearScreen(); };
-  return interpreter.Run(line);
+  shell::Session session(context);
+  return session.Run(line);
 }
 
 int RunProgram(const ExecContext& context, std::string_view program, std::string_view tail,
                int* exitCode) {
-  return shell::Start(context, program, tail, exitCode, nullptr);
+  shell::Session session(context);
+  return session.Start(program, tail, exitCode);
 }
 
 int RunProgram(Machine& machine, std::string_view program, std::string_view tail, int* exitCode) {

@@ -342,7 +342,7 @@ TEST_F(ExecTest, ABatchFileRunsInTheInterpreter) {
   EXPECT_EQ(output, "first and second\r\n");
   // One that starts itself ends with the memory message instead of running out of stack.
   c.Write("AGAIN.BAT", "again\r\n");
-  EXPECT_EQ(Shell("again"), 1);
+  EXPECT_EQ(Shell("again"), 0);  // the message is the interpreter's: ERRORLEVEL stays
   EXPECT_NE(errors.find("Insufficient memory"), std::string::npos);
 }
 

@@ -19,7 +19,6 @@
 #include "platform/host/command_line.h"
 #include "platform/programs/doscmd/line_reader.h"
 #include "platform/shell/prompt.h"
-#include "platform/shell/shell.h"
 
 namespace {
 
@@ -50,25 +49,28 @@ void Emit(FILE* stream, std::string_view cp437) {
   std::fflush(stream);
 }
 
-// The prompt: first line (from /K) if any, then lines from the terminal until EXIT or the end
-// of input.
-int RunPrompt(platform::DosFs& dos, platform::Environment& env, const std::string& first) {
+// One session for every way in: the line given (from /C, /K or the command line) if any, then,
+// at the prompt, lines from the terminal or standard input until EXIT or the end of input.
+int RunSession(platform::DosFs& dos, platform::Environment& env, const std::string& first,
+               bool stay) {
   auto out = [](std::string_view text) { Emit(stdout, text); };
   auto err = [](std::string_view text) { Emit(stderr, text); };
-  platform::shell::PromptSession session(dos, env, nullptr, out, err);
+  platform::shell::PromptSession prompt(dos, env, nullptr, out, err);
+  platform::shell::Session& session = prompt.session();
   doscmd::LineReader reader;
-  session.clearScreen = [&reader](std::string_view) { reader.ClearScreen(); };
+  session.clearScreen = [&reader] { reader.ClearScreen(); };
   session.readKey = [&reader] { return reader.ReadKey(); };
   session.interrupted = [&reader] { return reader.Interrupted(); };
-  if (!first.empty() && !session.RunLine(first)) return 0;
+  if (!first.empty() && !prompt.RunLine(first)) return 0;
+  if (!stay) return prompt.status();
   for (;;) {
     std::fputs("\n", stdout);
     StreamText(stdout).StartLine();
     StreamText(stderr).StartLine();
     std::optional<std::string> line =
-        reader.ReadLine(platform::ConsoleTextToHost(session.PromptText()));
+        reader.ReadLine(platform::ConsoleTextToHost(prompt.PromptText()));
     if (!line) break;
-    if (!session.RunLine(platform::Utf8ToCp437(*line))) break;
+    if (!prompt.RunLine(platform::Utf8ToCp437(*line))) break;
   }
   return 0;
 }
@@ -103,10 +105,6 @@ int main(int argc, char** argv) {
   for (const std::string& error : errors) std::fprintf(stderr, "doscmd: %s\n", error.c_str());
   if (!errors.empty()) return 2;
   platform::DosFs dos = platform::DosFs::FromHost(settings, env);
-  auto out = [](std::string_view text) { Emit(stdout, text); };
-  auto err = [](std::string_view text) { Emit(stderr, text); };
-  dos.devices().SetConsole(out);
-  if (stay) return RunPrompt(dos, env, line);
-  platform::ExecContext context{dos, env, nullptr, out, err};
-  return platform::RunCommandLine(context, line);
+  dos.devices().SetConsole([](std::string_view text) { Emit(stdout, text); });
+  return RunSession(dos, env, line, stay);
 }
