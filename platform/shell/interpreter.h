@@ -27,7 +27,7 @@ struct Interpreter {
   void Complain(std::string_view text) const { err(std::string(text) + "\r\n"); }
   // The message of a failure, and the failure itself to whoever asked to be told of it.
   void Fail(int dosError, std::string_view name, std::string_view text) const {
-    if (context.failed) context.failed(dosError, name);
+    if (session.failed) session.failed(dosError, name);
     Complain(text);
   }
 

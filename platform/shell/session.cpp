@@ -48,7 +48,8 @@ Session::Session(const ExecContext& context)
       err(context.errors ? context.errors : out),
       readKey(context.readKey),
       clearScreen(context.clearScreen),
-      interrupted(context.interrupted) {}
+      interrupted(context.interrupted),
+      failed(context.failed) {}
 
 int Session::Run(std::string_view line) {
   Interpreter interpreter{*this, dos, out, err};
@@ -115,6 +116,7 @@ ExecContext Session::Context(Sink output) {
   context.readKey = readKey;
   context.clearScreen = clearScreen;
   context.interrupted = interrupted;
+  context.failed = failed;
   context.childInterrupted = [this] { childInterrupted_ = true; };
   return context;
 }

@@ -76,6 +76,8 @@ class Session {
   std::function<int()> readKey;           // unset: no key can be read
   std::function<void()> clearScreen;      // unset: CLS does nothing
   std::function<bool()> interrupted;      // Ctrl-C at the keyboard since last asked
+  // Told of each failure a command reports (ExecContext::failed); unset: only the message tells.
+  std::function<void(int dosError, std::string_view name)> failed;
   bool interactive = false;               // lines come from a user: COPY asks before replacing
   bool leave = false;                     // EXIT has asked to leave
   int errorLevel = 0;                     // the last program's exit status
