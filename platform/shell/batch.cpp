@@ -153,8 +153,6 @@ int ReadLines(DosFs& dos, const std::string& dosPath, std::vector<std::string>* 
     text.append(buffer, got);
   dos.Close(h);
   if (e != kDosOk) return e;
-  // DOS stops reading a batch file at its end-of-file mark.
-  if (const size_t eof = text.find('\x1a'); eof != std::string::npos) text.resize(eof);
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();

@@ -91,11 +91,6 @@ TEST_F(SessionTest, ABatchFileIsReadThroughTheDosFileLayer) {
   dos.InjectFaults('C', DriveFaults{});
   RunCommandLine(Context(), "T");
   EXPECT_TRUE(c.Exists("RAN.TXT"));
-  // What comes after the end-of-file mark is not run, as DOS stops there.
-  c.Write("EOF.BAT", "@ECHO before\r\n\x1a@ECHO after\r\n");
-  out.clear();
-  RunCommandLine(Context(), "EOF");
-  EXPECT_EQ(out, "before\r\n");
 }
 
 // The DOS environment is the session's: COMSPEC, PROMPT, what DOS_PATH and DOS_ENV give it and
