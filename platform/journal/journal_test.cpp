@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 
 #include "platform/dos/dosfs.h"
+#include "platform/dos/ending_signals.h"
 #include "platform/dos/work_file.h"
 #include "platform/fake/temp_drive.h"
 #include "platform/journal/journal_test_support.h"
@@ -323,6 +325,46 @@ TEST(Journal, StoppedRunIsNoticedOnce) {
   EXPECT_NE(notices[0].find("tirax-install --undo"), std::string::npos);
   EXPECT_TRUE(StoppedRunNotices(f.state.path(), "tirax-install").empty());
   EXPECT_EQ(ReadRuns(f.state.path()).size(), 1u);
+}
+
+TEST(Undo, RefusesARunStillGoingOnAndNamesTheProgramsItStarted) {
+  Fixture f;
+  Journal journal(f.state.path(), "test-installer");
+  f.dos.SetChangeObserver(&journal);
+  WriteDos(f.dos, "C:\\NEW.TXT", "x");
+  f.dos.NoteHostProgram("/usr/bin/some-setup");
+  f.dos.SetChangeObserver(nullptr);
+  {
+    journal::Run running = f.Read(journal.Path());
+    EXPECT_EQ(running.state, journal::Run::State::kRunning);
+    UndoHost host;
+    const std::string err = Capture([&](std::FILE* o) {
+      EXPECT_EQ(UndoRun(running, host, o, o), UndoResult::kRunning);
+    });
+    EXPECT_NE(err.find("still going on"), std::string::npos) << err;
+    EXPECT_TRUE(f.c.Exists("NEW.TXT")) << "nothing is undone under a run that goes on";
+  }
+  journal.Finish(true);
+  UndoHost host;
+  const std::string out = Capture([&](std::FILE* o) {
+    EXPECT_EQ(UndoRun(f.Read(journal.Path()), host, o, o), UndoResult::kUndone);
+  });
+  EXPECT_FALSE(f.c.Exists("NEW.TXT"));
+  EXPECT_NE(out.find("the run started /usr/bin/some-setup: what it changed is not in the journal"),
+            std::string::npos)
+      << out;
+}
+
+TEST(Journal, ASignalThatEndsTheRunMarksItStopped) {
+  Fixture f;
+  Journal journal(f.state.path(), "test-installer");
+  f.dos.SetChangeObserver(&journal);
+  ASSERT_EQ(f.dos.MakeDirectory("C:\\TIRAX"), 0);
+  f.dos.SetChangeObserver(nullptr);
+  platform::ending::UndoRunNow(SIGTERM);  // what the handler does before the program dies
+  std::ifstream in(journal.Path(), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nE\tstopped\t"), std::string::npos) << text;
 }
 
 // A run with every kind of step, for the sweeps below.

@@ -90,5 +90,40 @@ TEST(UndoRandom, AFileTheUserChangedSinceStaysAndIsNamed) {
   EXPECT_GT(changed, kRounds / 3) << "too few runs replaced a file of the user's";
 }
 
+// The undo of one random installation with a failure at each of its calls in turn: each
+// failure is reported and the files are as the run left them, and the undo after it, the fault
+// gone, takes the run back; or the failing call came after the undo was done, and it is undone.
+TEST(UndoRandom, AFailureAtAnyCallOfTheUndoLosesNothing) {
+  int failed = 0;
+  int64_t n = 1;
+  for (;; ++n) {
+    Installation install(kFirstSeed);
+    TempDir state("undo-state");
+    const Tree before = TreeOf(install.c.path(), false);
+    install.Run(state.path());
+    const Tree installed = TreeOf(install.c.path(), false);
+    journal::UndoHost host;
+    host.failCall = n;
+    std::FILE* null = std::fopen("/dev/null", "w");
+    const journal::UndoResult result =
+        journal::UndoRun(journal::ReadRuns(state.path()).back(), host, null, null);
+    std::fclose(null);
+    const Tree now = TreeOf(install.c.path(), false);
+    if (result == journal::UndoResult::kFailed) {
+      ++failed;
+      EXPECT_TRUE(now == installed) << "call " << n << ":" << Differences(installed, now);
+      UndoLast(state.path(), journal::UndoResult::kUndone);
+    } else {
+      EXPECT_EQ(result, journal::UndoResult::kUndone) << "call " << n;
+    }
+    const Tree after = TreeOf(install.c.path(), false);
+    EXPECT_TRUE(after == before) << "call " << n << ":" << Differences(before, after);
+    if (host.calls < n) break;  // no call was left to fail
+  }
+  std::printf("the undo failed at %d of its %lld calls, each reported and reversed\n", failed,
+              static_cast<long long>(n - 1));
+  EXPECT_GT(failed, 10);
+}
+
 }  // namespace
 }  // namespace faults
