@@ -46,7 +46,8 @@ void MakeFiles(const fs::path& dir, char seed) {
   fs::create_directories(dir);
   std::string bytes(kFileSize, '\0');
   for (int i = 0; i < kFiles; ++i) {
-    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>((k * 31 + i + seed) & 0xFF);
+    for (size_t k = 0; k < bytes.size(); ++k)
+      bytes[k] = static_cast<char>((k * 31 + i + seed) & 0xFF);
     std::ofstream(dir / Name(i), std::ios::binary) << bytes;
   }
 }

@@ -89,8 +89,11 @@ int RunInstaller(platform::Machine& machine, const ScriptImage& image,
     return status;
   } catch (platform::ProgramExit& exit) {
     if (journalFailed) {
-      exit.message = "cannot write the journal of this run in " + journal->Directory() +
-                     ": nothing more was changed; see XDG_STATE_HOME in the manual";
+      const std::string why = "the journal of this run cannot be written in " +
+                              journal->Directory() +
+                              ", and no change is made without it (XDG_STATE_HOME names "
+                              "where journals go)";
+      exit.message = exit.message.empty() ? why : exit.message + "; " + why;
     } else if (journal) {
       journal->Finish(true);  // a restart the script asked for ends the run as it meant to
     }

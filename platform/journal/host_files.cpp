@@ -89,8 +89,8 @@ int CopyEntry(const std::string& from, const struct stat& st, const std::string&
       break;
     }
   }
-  if (result == 0 && (fchmod(out, st.st_mode & 07777) != 0 || futimens(out, times) != 0 ||
-                      fsync(out) != 0))
+  if (result == 0 &&
+      (fchmod(out, st.st_mode & 07777) != 0 || futimens(out, times) != 0 || fsync(out) != 0))
     result = -1;
   const int error = errno;
   close(in);

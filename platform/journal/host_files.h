@@ -1,9 +1,10 @@
 // The host file work the journal and its undo share. Each returns 0, or -1 with errno set.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
-#include <sys/stat.h>
 
 namespace journal {
 

@@ -11,8 +11,8 @@
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/ending_signals.h"
-#include "platform/journal/journal_format.h"
 #include "platform/journal/host_files.h"
+#include "platform/journal/journal_format.h"
 
 namespace journal {
 namespace {
@@ -157,8 +157,7 @@ int Journal::Keep(const std::string& hostPath, const struct stat& st, bool inPla
       return Fail(DosCodeFromErrno(errno), target);
     }
   }
-  if (!linked && CopyEntry(hostPath, st, target) != 0)
-    return Fail(DosCodeFromErrno(errno), target);
+  if (!linked && CopyEntry(hostPath, st, target) != 0) return Fail(DosCodeFromErrno(errno), target);
   if (SyncDirectory(keptDir_) != 0) return Fail(DosCodeFromErrno(errno), keptDir_);
   return kDosOk;
 }
@@ -190,8 +189,8 @@ int Journal::BeforeChange(Change change, const std::string& hostPath, std::strin
     case Change::kRemoveDirectory:
       if (!exists || !S_ISDIR(st.st_mode)) return kDosOk;
       if (int e = NoteDirectory(hostPath)) return e;
-      line = FormatRecord(kRemovedDir, {Number(++step_), dos, hostPath,
-                                        Number(st.st_mode), Number(StateOf(st).mtimeNs)});
+      line = FormatRecord(kRemovedDir, {Number(++step_), dos, hostPath, Number(st.st_mode),
+                                        Number(StateOf(st).mtimeNs)});
       break;
     case Change::kWriteFile:
     case Change::kDropName: {
@@ -242,8 +241,8 @@ void Journal::AfterChange(const std::string& hostPath) {
     return;
   } else {
     const FileState left = StateOf(st);
-    line = FormatRecord(kLeft, {hostPath, Number(left.size), Number(left.mtimeNs),
-                                Number(left.mode)});
+    line =
+        FormatRecord(kLeft, {hostPath, Number(left.size), Number(left.mtimeNs), Number(left.mode)});
   }
   if (int e = Append(line, false)) {
     Fail(e, path_);
@@ -265,9 +264,9 @@ void Journal::NoteProgram(std::string_view program) {
 void Journal::Finish(bool complete) {
   ForgetSignals();
   if (fd_ < 0) return;
-  Append(FormatRecord(kEnd, {complete ? "complete" : "stopped",
-                             Number(NowMicroseconds() / 1000000)}),
-         true);
+  Append(
+      FormatRecord(kEnd, {complete ? "complete" : "stopped", Number(NowMicroseconds() / 1000000)}),
+      true);
   close(fd_);
   fd_ = -1;
 }

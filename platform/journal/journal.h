@@ -9,10 +9,11 @@
 // a run that changes nothing leaves none.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -74,9 +75,9 @@ class Journal : public platform::DosChangeObserver {
   int failed_ = 0;
   bool keptDirMade_ = false;
   int64_t step_ = 0;
-  std::unordered_set<std::string> touched_;  // host names recorded in this run
+  std::unordered_set<std::string> touched_;          // host names recorded in this run
   std::unordered_map<std::string, bool> leftKnown_;  // the journal says what each name holds
-  std::unordered_set<std::string> dirs_;     // host directories timed, or made, in this run
+  std::unordered_set<std::string> dirs_;             // host directories timed, or made, in this run
 };
 
 }  // namespace journal

@@ -3,32 +3,33 @@
 // back by --list and --undo.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 namespace journal {
 
 // What each kind of line records (fields after the letter).
 enum Kind : char {
-  kHeader = 'H',        // format version, run, installer, start (seconds since 1970), pid
-  kNewFile = 'N',       // step, DOS path, host path: a file (or name) that was not there
-  kKeptFile = 'K',      // step, DOS path, host path, kept name, size, mtime ns, mode: the file
-                        // that was there, its content kept under the kept name
-  kMadeDir = 'D',       // step, DOS path, host path: a directory made
-  kRemovedDir = 'R',    // step, DOS path, host path, mode, mtime ns: a directory removed
-  kMovedDir = 'M',      // step, DOS path, from host path, to host path: a directory renamed
-  kDirTime = 'T',       // step, host path, mtime ns: a directory's time before the run changed it
-  kLeft = 'A',          // host path, size, mtime ns, mode: what a change left under the name
-  kGone = 'G',          // host path: a change left nothing under the name
-  kChanging = 'W',      // host path: changed again, what it holds not known until the next A/G
-  kProgram = 'P',       // program: a host program the run started
-  kEnd = 'E',           // "complete" or "stopped", time
-  kUndone = 'X',        // time: the run was taken back
-  kNoticed = 'S',       // time: the stopped run was reported at a start
+  kHeader = 'H',      // format version, run, installer, start (seconds since 1970), pid
+  kNewFile = 'N',     // step, DOS path, host path: a file (or name) that was not there
+  kKeptFile = 'K',    // step, DOS path, host path, kept name, size, mtime ns, mode: the file
+                      // that was there, its content kept under the kept name
+  kMadeDir = 'D',     // step, DOS path, host path: a directory made
+  kRemovedDir = 'R',  // step, DOS path, host path, mode, mtime ns: a directory removed
+  kMovedDir = 'M',    // step, DOS path, from host path, to host path: a directory renamed
+  kDirTime = 'T',     // step, host path, mtime ns: a directory's time before the run changed it
+  kLeft = 'A',        // host path, size, mtime ns, mode: what a change left under the name
+  kGone = 'G',        // host path: a change left nothing under the name
+  kChanging = 'W',    // host path: changed again, what it holds not known until the next A/G
+  kProgram = 'P',     // program: a host program the run started
+  kEnd = 'E',         // "complete" or "stopped", time
+  kUndone = 'X',      // time: the run was taken back
+  kNoticed = 'S',     // time: the stopped run was reported at a start
 };
 
 inline constexpr std::string_view kFormatVersion = "1";

@@ -1,9 +1,9 @@
 // The journal of a run's changes through the DOS file layer, and taking the run back.
 #include "platform/journal/journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,7 +118,8 @@ const std::vector<ChangeCase>& ChangeCases() {
        }},
       {"a file replaced by a copy", [](DosFs& d) { CopyInDos(d, "C:\\DOCS\\README.TXT", "x"); }},
       {"a file deleted", [](DosFs& d) { ASSERT_EQ(d.Delete("C:\\OLD.TXT"), 0); }},
-      {"a file renamed", [](DosFs& d) { ASSERT_EQ(d.Rename("C:\\OLD.TXT", "C:\\NEWNAME.TXT"), 0); }},
+      {"a file renamed",
+       [](DosFs& d) { ASSERT_EQ(d.Rename("C:\\OLD.TXT", "C:\\NEWNAME.TXT"), 0); }},
       {"a file dated through a handle open for reading",
        [](DosFs& d) {
          int h = -1;
@@ -134,7 +135,8 @@ const std::vector<ChangeCase>& ChangeCases() {
          CopyInDos(d, "C:\\A\\B\\F.EXE", "program");
          WriteDos(d, "C:\\A\\G.TXT", "g");
        }},
-      {"an empty directory removed", [](DosFs& d) { ASSERT_EQ(d.RemoveDirectory("C:\\EMPTY"), 0); }},
+      {"an empty directory removed",
+       [](DosFs& d) { ASSERT_EQ(d.RemoveDirectory("C:\\EMPTY"), 0); }},
       {"a directory emptied and removed",
        [](DosFs& d) {
          ASSERT_EQ(d.Delete("C:\\TREE\\LEAF.DAT"), 0);
@@ -161,9 +163,8 @@ TEST(Undo, TakesEachKindOfChangeBackByteForByte) {
     const std::string path = f.Run(k.change);
     ASSERT_FALSE(TreeOf(f.c.path()) == before) << "the change changed nothing";
     UndoHost host;
-    std::string out = Capture([&](std::FILE* o) {
-      EXPECT_EQ(UndoRun(f.Read(path), host, o, o), UndoResult::kUndone);
-    });
+    std::string out = Capture(
+        [&](std::FILE* o) { EXPECT_EQ(UndoRun(f.Read(path), host, o, o), UndoResult::kUndone); });
     EXPECT_EQ(out.find("left alone"), std::string::npos) << out;
     const Tree after = TreeOf(f.c.path());
     EXPECT_TRUE(after == before) << test_support::Differences(before, after);
@@ -183,9 +184,8 @@ TEST(Undo, LeavesWhatTheUserChangedSinceAndNamesIt) {
   f.c.Write("NEW.TXT", "the user's work on it");
   f.c.Write("OLD.TXT", "the user's later words");
   UndoHost host;
-  const std::string out = Capture([&](std::FILE* o) {
-    EXPECT_EQ(UndoRun(f.Read(path), host, o, o), UndoResult::kUndone);
-  });
+  const std::string out = Capture(
+      [&](std::FILE* o) { EXPECT_EQ(UndoRun(f.Read(path), host, o, o), UndoResult::kUndone); });
   EXPECT_EQ(f.c.Read("NEW.TXT"), "the user's work on it");
   EXPECT_EQ(f.c.Read("OLD.TXT"), "the user's later words");
   EXPECT_EQ(f.c.Read("DOCS/README.TXT"), "read me\r\n") << "the file nobody touched comes back";
@@ -338,9 +338,8 @@ TEST(Undo, RefusesARunStillGoingOnAndNamesTheProgramsItStarted) {
     journal::Run running = f.Read(journal.Path());
     EXPECT_EQ(running.state, journal::Run::State::kRunning);
     UndoHost host;
-    const std::string err = Capture([&](std::FILE* o) {
-      EXPECT_EQ(UndoRun(running, host, o, o), UndoResult::kRunning);
-    });
+    const std::string err = Capture(
+        [&](std::FILE* o) { EXPECT_EQ(UndoRun(running, host, o, o), UndoResult::kRunning); });
     EXPECT_NE(err.find("still going on"), std::string::npos) << err;
     EXPECT_TRUE(f.c.Exists("NEW.TXT")) << "nothing is undone under a run that goes on";
   }
@@ -432,7 +431,7 @@ TEST(Undo, KilledAtAnyCallIsFinishedByTheNextUndo) {
     const UndoResult result = UndoRun(f.Read(path), host, stderr, stderr);
     const Tree now = TreeOf(f.c.path());
     EXPECT_TRUE(now == before) << "killed at call " << n << ":"
-                           << test_support::Differences(before, now);
+                               << test_support::Differences(before, now);
     // Killed after it noted the run undone, it had only its own leftovers to clear.
     EXPECT_TRUE(result == UndoResult::kUndone || result == UndoResult::kAlreadyUndone) << n;
     const journal::Run run = f.Read(path);

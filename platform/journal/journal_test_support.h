@@ -63,8 +63,10 @@ inline std::string Differences(const Tree& want, const Tree& got) {
   std::string out;
   for (const auto& [name, e] : want) {
     const auto it = got.find(name);
-    if (it == got.end()) out += " missing:" + name;
-    else if (!(it->second == e)) out += " changed:" + name;
+    if (it == got.end())
+      out += " missing:" + name;
+    else if (!(it->second == e))
+      out += " changed:" + name;
   }
   for (const auto& [name, e] : got)
     if (!want.count(name)) out += " extra:" + name;

@@ -118,8 +118,7 @@ bool ReadRun(const std::string& journalPath, Run* run) {
         if (need(1)) run->programs.push_back(f[0]);
         break;
       case kEnd:
-        if (need(1))
-          run->state = f[0] == "complete" ? Run::State::kComplete : Run::State::kStopped;
+        if (need(1)) run->state = f[0] == "complete" ? Run::State::kComplete : Run::State::kStopped;
         break;
       case kUndone:
         run->undone = true;
@@ -178,9 +177,12 @@ std::string StartText(const Run& run) {
 
 const char* StateText(Run::State state) {
   switch (state) {
-    case Run::State::kRunning: return "running";
-    case Run::State::kComplete: return "complete";
-    case Run::State::kStopped: return "stopped";
+    case Run::State::kRunning:
+      return "running";
+    case Run::State::kComplete:
+      return "complete";
+    case Run::State::kStopped:
+      return "stopped";
   }
   return "";
 }
@@ -196,8 +198,8 @@ void ListRuns(const std::vector<Run>& runs, std::FILE* out) {
     const std::string destination =
         run.destination.empty() ? "-" : platform::Cp437TextToUtf8(run.destination);
     std::fprintf(out, "%-22s  %-19s  %-8s  %-6s  %5d  %-20s  %s\n", run.name.c_str(),
-                 StartText(run).c_str(), StateText(run.state), run.undone ? "yes" : "no",
-                 run.files, destination.c_str(), run.installer.c_str());
+                 StartText(run).c_str(), StateText(run.state), run.undone ? "yes" : "no", run.files,
+                 destination.c_str(), run.installer.c_str());
   }
 }
 

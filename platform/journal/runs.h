@@ -15,11 +15,11 @@ namespace journal {
 struct Step {
   char kind = 0;
   int64_t number = 0;
-  std::string dos;     // DOS path, CP437 (empty for directory times)
-  std::string host;    // host path
-  std::string to;      // a moved directory's new host path
-  std::string kept;    // kept content's name in the run's kept directory
-  FileState was;       // what a kept file, or a removed directory, was
+  std::string dos;   // DOS path, CP437 (empty for directory times)
+  std::string host;  // host path
+  std::string to;    // a moved directory's new host path
+  std::string kept;  // kept content's name in the run's kept directory
+  FileState was;     // what a kept file, or a removed directory, was
 };
 
 struct Run {

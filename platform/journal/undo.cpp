@@ -53,9 +53,9 @@ int UndoHost::Mkdir(const std::string& path, mode_t mode) {
 
 int UndoHost::SetTime(const std::string& path, int64_t mtimeNs) {
   if (Fails()) return -1;
-  const struct timespec times[2] = {{0, UTIME_OMIT},
-                                    {static_cast<time_t>(mtimeNs / 1000000000),
-                                     static_cast<long>(mtimeNs % 1000000000)}};
+  const struct timespec times[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(mtimeNs / 1000000000), static_cast<long>(mtimeNs % 1000000000)}};
   return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
@@ -116,8 +116,7 @@ class Undoing {
       const std::string kept = run_.keptDir + "/" + step.kept;
       struct stat keptSt, now;
       if (lstat(kept.c_str(), &keptSt) != 0 || lstat(step.host.c_str(), &now) != 0) continue;
-      if ((now.st_dev == keptSt.st_dev && now.st_ino == keptSt.st_ino) ||
-          StateOf(now) == step.was)
+      if ((now.st_dev == keptSt.st_dev && now.st_ino == keptSt.st_ino) || StateOf(now) == step.was)
         consumed_.push_back(kept);
     }
   }
@@ -215,9 +214,8 @@ class Undoing {
         if (!there) return 0;
         const auto left = run_.left.find(step.host);
         // No record of what the change left: the run was stopped while it made the file.
-        const bool ours = left == run_.left.end()
-                              ? S_ISREG(now.st_mode) || S_ISLNK(now.st_mode)
-                              : Matches(now, left->second);
+        const bool ours = left == run_.left.end() ? S_ISREG(now.st_mode) || S_ISLNK(now.st_mode)
+                                                  : Matches(now, left->second);
         if (!ours) {
           leftAlone.push_back(Shown(step));
           return 0;
@@ -278,8 +276,10 @@ class Undoing {
       case kRemovedDir: {
         if (Lstat(step.host, &now, &there) != 0) return -1;
         if (there) {
-          if (!S_ISDIR(now.st_mode)) leftAlone.push_back(Shown(step));
-          else times_.emplace_back(step.host, step.was.mtimeNs);  // made by an undo stopped early
+          if (!S_ISDIR(now.st_mode))
+            leftAlone.push_back(Shown(step));
+          else
+            times_.emplace_back(step.host, step.was.mtimeNs);  // made by an undo stopped early
           return 0;
         }
         if (host_.Mkdir(step.host, step.was.mode & 07777) != 0) return Failed(step.host);
@@ -297,7 +297,8 @@ class Undoing {
           return 0;
         }
         if (host_.Rename(step.to, step.host) != 0) return Failed(step.to);
-        inverse_.push_back([this, from = step.host, to = step.to] { return host_.Rename(from, to); });
+        inverse_.push_back(
+            [this, from = step.host, to = step.to] { return host_.Rename(from, to); });
         return 0;
       }
       case kDirTime:
@@ -359,8 +360,8 @@ UndoResult UndoRun(const Run& run, UndoHost& host, std::FILE* out, std::FILE* er
   if (result != 0) {
     const int error = errno;
     const bool reversed = undoing.Reverse();
-    std::fprintf(err, "cannot undo run %s: %s: %s; %s\n", run.name.c_str(),
-                 undoing.failed.c_str(), std::strerror(error),
+    std::fprintf(err, "cannot undo run %s: %s: %s; %s\n", run.name.c_str(), undoing.failed.c_str(),
+                 std::strerror(error),
                  reversed ? "the files are as they were before the undo"
                           : "it is undone part-way: --undo again finishes it");
     close(lock);

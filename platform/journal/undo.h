@@ -5,10 +5,11 @@
 // they were before; a killed undo is finished by the next one.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 #include "platform/journal/runs.h"
 
@@ -17,7 +18,7 @@ namespace journal {
 // The host calls undo makes, one place for all of them, so that a test can make the n-th fail.
 class UndoHost {
  public:
-  int64_t failCall = -1;  // counted from 1; -1: none fails
+  int64_t failCall = -1;        // counted from 1; -1: none fails
   bool exitAtFailCall = false;  // the process ends there at once, as if killed
   int64_t calls = 0;
 

@@ -65,7 +65,7 @@ struct Installation {
     auto chance = [&](int percent) {
       return std::uniform_int_distribution<int>(0, 99)(random) < percent;
     };
-    const std::vector<std::string> names = {"TIRAX.EXE", "README.TXT", "A.DAT", "B.DAT",
+    const std::vector<std::string> names = {"TIRAX.EXE", "README.TXT", "A.DAT",    "B.DAT",
                                             "C.DAT",     "SETUP.BAT",  "NOTES.DOC"};
     // The disk: plain files, a group for the pattern, an archive.
     for (const std::string& name : names) a.Write(name, Text(random, 3000));
@@ -81,7 +81,8 @@ struct Installation {
     const std::vector<std::string> dirs = {"TIRAX", "TIRAX/SUB", "GAMES", "GAMES/OLD"};
     std::vector<std::string> made;
     for (const std::string& dir : dirs) {
-      const std::string parent = dir.find('/') == std::string::npos ? "" : dir.substr(0, dir.find('/'));
+      const std::string parent =
+          dir.find('/') == std::string::npos ? "" : dir.substr(0, dir.find('/'));
       if ((parent.empty() || std::count(made.begin(), made.end(), parent)) && chance(50)) {
         mkdir(c.At(dir).c_str(), chance(80) ? 0755 : 0700);
         made.push_back(dir);
@@ -103,8 +104,8 @@ struct Installation {
     Age(random, c.path());
 
     // The script: copy blocks into destinations of one to three levels.
-    const std::vector<std::string> destinations = {"C:\\TIRAX", "C:\\TIRAX\\SUB", "C:\\GAMES",
-                                                   "C:\\GAMES\\OLD", "C:\\NEW", "C:\\NEW\\LEVEL"};
+    const std::vector<std::string> destinations = {
+        "C:\\TIRAX", "C:\\TIRAX\\SUB", "C:\\GAMES", "C:\\GAMES\\OLD", "C:\\NEW", "C:\\NEW\\LEVEL"};
     const int blocks = std::uniform_int_distribution<int>(1, 3)(random);
     for (int b = 0; b < blocks; ++b) {
       const std::string destination =
@@ -127,7 +128,10 @@ struct Installation {
       if (!chance(60)) continue;
       script.Add(Opcode::EDITFILE);
       script.Add(Opcode::EDITTARGET, {}, {target});
-      if (chance(50)) script.Add(Opcode::EDITBACKUP, {}, {std::string(target).substr(3, 8) == "AUTOEXEC" ? "AUTOEXEC.OLD" : "CONFIG.OLD"});
+      if (chance(50))
+        script.Add(
+            Opcode::EDITBACKUP, {},
+            {std::string(target).substr(3, 8) == "AUTOEXEC" ? "AUTOEXEC.OLD" : "CONFIG.OLD"});
       script.Add(Opcode::EDITTOP, {}, {"REM the installation's line"});
       script.Add(Opcode::EDITPATH, {}, {"C:\\TIRAX"});
       script.Add(Opcode::EDITEND);

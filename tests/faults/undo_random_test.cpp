@@ -33,9 +33,10 @@ TEST(UndoRandom, GivesTheTreeBeforeTheRunBack) {
     const Tree after = TreeOf(install.c.path());
     EXPECT_TRUE(after == before) << Differences(before, after) << "\n" << said;
   }
-  std::printf("%d runs undone: %d files made, %d replaced or edited, %d directories made, %d "
-              "directory times\n",
-              kRounds, kinds['N'], kinds['K'], kinds['D'], kinds['T']);
+  std::printf(
+      "%d runs undone: %d files made, %d replaced or edited, %d directories made, %d "
+      "directory times\n",
+      kRounds, kinds['N'], kinds['K'], kinds['D'], kinds['T']);
   for (char kind : {'N', 'K', 'D', 'T'}) EXPECT_GT(kinds[kind], 0) << kind;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/fake/golden.h"
 #include "platform/fake/host_run.h"
+#include "platform/journal/journal_test_support.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 
 struct Outcome {
   int status = -1;
+  std::string out;                   // what it said on standard output
   std::string err;                   // what it said on standard error
   std::vector<std::string> screens;  // each "--- screen" block of the dump, in order
   std::string Last() const { return screens.empty() ? "" : screens.back(); }
@@ -57,6 +59,7 @@ class Installer : public ::testing::Test {
     if (ran.status < 0) ADD_FAILURE() << ran.err;
     Outcome run;
     run.status = ran.status;
+    run.out = ran.out;
     run.err = ran.err;
     std::ifstream in(dump, std::ios::binary);
     std::stringstream text;
@@ -493,6 +496,59 @@ TEST_F(CopyChoice, TheThirdCopyConfirmedWithEnterFallsThroughToThePrintMenu) {
   EXPECT_TRUE(
       platform::fake::MatchesGoldenText(run.Last(), "tests/e2e/install/golden/print-menu.txt"));
   ExpectNineFilesIn(dir_ / "c" / "TIRAX");
+}
+
+// Every run keeps a journal; --undo takes the last one back, byte for byte with the dates, and
+// --list shows the runs. Two runs undone in turn give back what the user had.
+TEST_F(CopyChoice, UndoTakesTheInstallationsBackAndListShowsThem) {
+  fs::create_directories(dir_ / "c" / "TIRAX");
+  std::ofstream(dir_ / "c" / "TIRAX" / "TIRAX.EXE", std::ios::binary) << "the user's own program";
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, (dir_ / "c" / "TIRAX" / "TIRAX.EXE").c_str(), old, 0);
+  utimensat(AT_FDCWD, (dir_ / "c" / "TIRAX").c_str(), old, 0);
+  const journal::test_support::Tree before =
+      journal::test_support::TreeOf((dir_ / "c").string(), false);
+  // Replace the user's TIRAX.EXE; then a second run over the first, every file replaced.
+  ASSERT_EQ(Install("<Enter><Enter><Enter>y<Esc>").status, 0);
+  std::ofstream(dir_ / "c" / "TIRAX" / "M.NDX", std::ios::binary) << "changed by the user";
+  const journal::test_support::Tree first = journal::test_support::TreeOf((dir_ / "c").string());
+  ASSERT_EQ(Install("<Enter><Enter><Enter>" + std::string(kNineFiles.size(), 'y') + "<Esc>").status,
+            0);
+  EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "M.NDX"), Content(disk_ / "M.NDX"));
+
+  const Outcome list = Start("", {"--list"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 4) << list.out;  // head, 2, where
+  EXPECT_NE(list.out.find("complete  no"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("C:\\TIRAX"), std::string::npos) << list.out;
+
+  const Outcome second = Start("", {"--undo"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  const journal::test_support::Tree middle = journal::test_support::TreeOf((dir_ / "c").string());
+  EXPECT_TRUE(middle == first) << journal::test_support::Differences(first, middle);
+  const Outcome firstUndo = Start("", {"--undo"});
+  EXPECT_EQ(firstUndo.status, 0) << firstUndo.err;
+  // M.NDX was the user's change after the first run: it stays, and is named.
+  EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "M.NDX"), "changed by the user");
+  EXPECT_NE(firstUndo.out.find("left alone, changed since the run: "), std::string::npos)
+      << firstUndo.out;
+  // Without it, the tree is the user's again (the directory's time moved with the removal).
+  fs::remove(dir_ / "c" / "TIRAX" / "M.NDX");
+  const journal::test_support::Tree after =
+      journal::test_support::TreeOf((dir_ / "c").string(), false);
+  EXPECT_TRUE(after == before) << journal::test_support::Differences(before, after);
+  EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "TIRAX.EXE"), "the user's own program");
+  EXPECT_EQ(Start("", {"--undo"}).status, 2) << "nothing is left to undo";
+}
+
+TEST_F(CopyChoice, AJournalThatCannotBeWrittenStopsTheRunBeforeItsFirstChange) {
+  std::ofstream(dir_ / "not-a-directory") << "";
+  const Outcome run = Install("<Enter><Enter><Enter><Esc>", (dir_ / "not-a-directory").string());
+  EXPECT_EQ(run.status, 3);  // path not found, the dialog's number
+  EXPECT_NE(run.err.find("ended at error 3"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the journal of this run cannot be written"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "c" / "TIRAX")) << "the destination was made without a record";
 }
 
 }  // namespace
