@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -57,6 +58,42 @@ TEST(Devices, TargetsFromTheSettings) {
   devices.Configure(HostSettingsOrThrow(env, beside.path()), env, beside.path());
   EXPECT_EQ(devices.Target(DosDevice::kLpt1), "/tmp/printer.out");
   EXPECT_EQ(devices.Target(DosDevice::kCom1), "|cat");
+}
+
+// The default file lies beside the C: directory, where others may be able to write: whatever
+// was planted under its name is not written to.
+TEST(Devices, TheDefaultFileIsNeverWrittenThroughALinkNorToAFifo) {
+  alarm(30);  // a print held by a FIFO ends the test run rather than holding it
+  TempDir beside("beside"), elsewhere("elsewhere");
+  Environment env;
+  env.Set("PATH", "/nonexistent");
+  Devices devices;
+  devices.Configure(HostSettingsOrThrow(env, beside.path()), env, beside.path());
+  const mode_t mask = umask(0);  // the mode must not depend on the umask being kind
+  EXPECT_EQ(Send(devices, DosDevice::kLpt1, "page 1\f"), kDosOk);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(beside.At("lpt1.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "made readable by others";
+  EXPECT_EQ(Send(devices, DosDevice::kLpt1, "page 2\f"), kDosOk);
+  EXPECT_EQ(beside.Read("lpt1.txt"), "page 1\fpage 2\f");
+
+  elsewhere.Write("victim", "theirs");
+  ASSERT_EQ(symlink(elsewhere.At("victim").c_str(), beside.At("lpt2.txt").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.At("made").c_str(), beside.At("lpt3.txt").c_str()), 0);  // dangling
+  ASSERT_EQ(mkfifo(beside.At("com1.txt").c_str(), 0666), 0);
+  for (DosDevice device : {DosDevice::kLpt2, DosDevice::kLpt3, DosDevice::kCom1}) {
+    SCOPED_TRACE(DeviceName(device));
+    EXPECT_EQ(Send(devices, device, "page"), kDosWriteFault);
+  }
+  EXPECT_EQ(elsewhere.Read("victim"), "theirs");
+  EXPECT_FALSE(elsewhere.Exists("made"));
+
+  // A file the user names is the user's choice: a link there is followed.
+  devices.SetTarget(DosDevice::kLpt2, beside.At("lpt2.txt"));
+  EXPECT_EQ(Send(devices, DosDevice::kLpt2, " and mine"), kDosOk);
+  EXPECT_EQ(elsewhere.Read("victim"), "theirs and mine");
+  alarm(0);
 }
 
 TEST(Devices, AFileTargetIsAppendedTo) {
