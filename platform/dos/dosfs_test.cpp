@@ -8,13 +8,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/dos/dosfs_internal.h"
+#include "platform/fake/link_swapper.h"
 #include "platform/fake/temp_drive.h"
 
 namespace platform {
@@ -672,44 +671,12 @@ TEST_F(DosFsTest, OnlyRegularFilesOpenAsFiles) {
   alarm(0);
 }
 
-// Swaps a directory of the drive with a link out of it as fast as it can until stopped, and
-// leaves the directory in its place.
-class Swapper {
- public:
-  Swapper(std::string dir, std::string link) : dir_(std::move(dir)), link_(std::move(link)) {
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        if (renameat2(AT_FDCWD, dir_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE) == 0)
-          ++swaps_;
-      }
-    });
-  }
-  ~Swapper() { Stop(); }
-  // The number of swaps made; the directory is back under its name.
-  long Stop() {
-    if (thread_.joinable()) {
-      stop_ = true;
-      thread_.join();
-      struct stat st;
-      if (lstat(dir_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        renameat2(AT_FDCWD, dir_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
-    }
-    return swaps_;
-  }
-
- private:
-  std::string dir_, link_;
-  std::atomic<bool> stop_{false};
-  std::atomic<long> swaps_{0};
-  std::thread thread_;
-};
-
 TEST_F(DosFsTest, ADirectorySwappedForALinkOutMeanwhileLeadsNothingOut) {
   TempDir outside("outside");
   outside.Write("THEIRS.TXT", "theirs");
   c.Write("D/OLD.TXT", "old");
   ASSERT_EQ(symlink(outside.path().c_str(), c.At("L").c_str()), 0);
-  Swapper swapper(c.At("D"), c.At("L"));
+  fake::LinkSwapper swapper(c.At("D"), c.At("L"));
   int h;
   size_t done;
   DosDirEntry entry;

@@ -5,20 +5,27 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <set>
 
+#include "platform/fake/link_swapper.h"
 #include "tests/faults/file_cases.h"
 
 namespace faults {
 namespace {
 
+// Runs of each case while its directory is swapped: the race is lost (or won) in a few of them.
+constexpr int kRacedRuns = 40;
+
 // Runs one case in one layout under the faults and checks what it left.
+// A failed run may still have changed the files of changedAnyway, to what it holds.
 void CheckCell(const FileCase& k, Layout layout, const platform::DriveFaults& f, bool fails,
-               const std::string& cRoot = "", const std::function<void(Machine&)>& fill = {}) {
+               const std::string& cRoot = "", const std::function<void(Machine&)>& fill = {},
+               const Snapshot& changedAnyway = {}) {
   Machine m("YYY", cRoot);
   k.prepare(m, layout);
   if (fill) fill(m);
@@ -56,6 +63,8 @@ void CheckCell(const FileCase& k, Layout layout, const platform::DriveFaults& f,
     }
     if (!fails && finished.count(key)) {
       EXPECT_TRUE(it->second == finished.at(key)) << key << " is not as the finished run leaves it";
+    } else if (changedAnyway.count(key)) {
+      EXPECT_TRUE(it->second == changedAnyway.at(key)) << key << " is not as the run leaves it";
     } else {
       EXPECT_TRUE(it->second == content) << key << " changed";
     }
@@ -71,6 +80,65 @@ void CheckCell(const FileCase& k, Layout layout, const platform::DriveFaults& f,
       EXPECT_TRUE(k.products.count(key)) << key << " was made";
     }
   }
+}
+
+// The failures reported so far in the running test.
+int Reports() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+// Runs one case many times while C:\DEST and C:\SWAP, a link out of the drive, are swapped as
+// fast as can be. A run may finish or fail, but nothing outside the drive is touched, each file
+// the user had is whole (old or as the finished run leaves it), no work file is left, and a run
+// that said it was done did all of it.
+void CheckRacedCell(const FileCase& k, int runs) {
+  long swaps = 0;
+  int finishedRuns = 0;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const int reportsBefore = Reports();
+    Machine m("YYY");
+    k.prepare(m, Layout::kSwapped);
+    const Snapshot before = m.Files();
+    Seen seen;
+    {
+      platform::fake::LinkSwapper swapper(m.c + "/DEST", m.c + "/SWAP");
+      seen = k.run(m, Layout::kSwapped);
+      swaps += swapper.Stop();
+    }
+    const Snapshot after = m.Files();
+    const Snapshot finished = k.finished(Layout::kSwapped);
+    EXPECT_FALSE(seen.failureShown && seen.successShown) << seen.what;
+    for (const auto& [key, content] : before) {
+      const auto it = after.find(key);
+      if (it == after.end()) {
+        ADD_FAILURE() << key << " is gone";
+        continue;
+      }
+      const bool done = finished.count(key) && it->second == finished.at(key);
+      EXPECT_TRUE(it->second == content || done) << key << " is neither old nor new";
+    }
+    for (const auto& [key, content] : after) {
+      if (before.count(key)) continue;
+      EXPECT_NE(key.substr(0, 2), "O/") << key << " was made outside the drive";
+      EXPECT_FALSE(IsWorkName(key)) << key << " was left behind";
+      const bool done = finished.count(key) && content == finished.at(key);
+      EXPECT_TRUE(done || k.products.count(key)) << key << " was made";
+    }
+    if (seen.successShown) {
+      ++finishedRuns;
+      for (const auto& [key, content] : finished) {
+        const auto it = after.find(key);
+        EXPECT_TRUE(it != after.end() && it->second == content)
+            << key << " is not as the finished run leaves it, yet the run said it was done";
+      }
+    }
+    // One failed run's report says it all.
+    if (Reports() > reportsBefore) return;
+  }
+  // Both ways must have been met for the race to mean anything.
+  EXPECT_GT(swaps, runs) << "the swaps hardly overlapped the runs";
+  ::testing::Test::RecordProperty(std::string(k.name) + " runs finished", finishedRuns);
 }
 
 struct Column {
@@ -101,24 +169,36 @@ const std::vector<Column>& Columns() {
        [](const FileCase&) { return platform::DriveFaults{}; }, true},
       {"a work-name clash", Layout::kWorkName,
        [](const FileCase&) { return platform::DriveFaults{}; }, false},
+      {"a FIFO under a name it opens", Layout::kFifo,
+       [](const FileCase&) { return platform::DriveFaults{}; }, true},
+      // Checked apart, many times over: see CheckRacedCell.
+      {"its directory swapped for a link out meanwhile", Layout::kSwapped,
+       [](const FileCase&) { return platform::DriveFaults{}; }, false},
   };
   return columns;
 }
 
 TEST(FaultMatrix, EveryOperationUnderEveryFaultLosesNothing) {
+  alarm(600);  // a run held by a FIFO ends the test rather than holding it for ever
   for (const FileCase& k : FileCases()) {
     for (const Column& col : Columns()) {
       if (std::find(k.layouts.begin(), k.layouts.end(), col.layout) == k.layouts.end()) continue;
       SCOPED_TRACE(std::string(k.name) + " / " + col.name);
+      if (col.layout == Layout::kSwapped) {
+        CheckRacedCell(k, kRacedRuns);
+        continue;
+      }
       // A full disk, or a close that fails, does not stop work that only renames.
       const bool writes = std::string(col.name).find("disk full") == std::string::npos;
       const bool fails = col.fails && !(col.layout == Layout::kLinkOut && k.linkOutSucceeds) &&
                          (writes || !k.renamesOnly);
-      CheckCell(k, col.layout, col.faults(k), fails);
+      CheckCell(k, col.layout, col.faults(k), fails, "", {},
+                col.layout == Layout::kFifo ? k.fifoLeaves : Snapshot{});
     }
     SCOPED_TRACE(std::string(k.name) + " / no fault");
     CheckCell(k, Layout::kPlain, {}, false);
   }
+  alarm(0);
 }
 
 // A small tmpfs of our own, mounted for the test's life, when the machine lets us.

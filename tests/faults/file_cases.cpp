@@ -1,9 +1,11 @@
 #include "tests/faults/file_cases.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "install/engine/interpreter.h"
 #include "install/script/opcodes.h"
@@ -38,6 +40,11 @@ void Link(const std::string& target, const std::string& at) {
   fs::create_symlink(target, at);
 }
 
+void Fifo(const std::string& at) {
+  fs::create_directories(fs::path(at).parent_path());
+  if (mkfifo(at.c_str(), 0666) != 0) throw std::runtime_error("cannot make a FIFO at " + at);
+}
+
 std::string Pattern(size_t size, char seed) {
   std::string s(size, ' ');
   for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + (i * 7 + seed) % 26);
@@ -48,6 +55,14 @@ const std::string kBig = Pattern(70000, 1);  // the first file copied
 const std::string kSmall = "small\r\n";
 const std::string kOld = "the user's own copy\r\n";
 const std::string kTheirs = "outside the drive\r\n";
+const std::string kTheirsFile = "someone else's file\r\n";
+
+// The link out of C: that the swapped layout exchanges with C:\DEST, and a file of someone
+// else's where it leads.
+void SwapLink(Machine& m) {
+  Put(m.outside.At("THEIRS.DAT"), kTheirsFile);
+  Link(m.outside.path(), m.c + "/SWAP");
+}
 
 std::string Lines(int count, char seed) {
   std::string text;
@@ -72,6 +87,12 @@ void InstallationDisk(Machine& m, Layout layout) {
   lzwtools::AppendMember("SMALL.DAT", std::vector<uint8_t>(kSmall.begin(), kSmall.end()), 14, false,
                          archive);
   Put(a + "/DISK.ARC", std::string(archive.begin(), archive.end()));
+  if (layout == Layout::kFifo) {
+    for (const char* name : {"/BIG.DAT", "/DISK.ARC"}) {
+      fs::remove(a + name);
+      Fifo(a + name);
+    }
+  }
 }
 
 // C:\DEST with the user's BIG.DAT and SMALL.DAT (a link out of the drive for kLinkOut).
@@ -86,6 +107,7 @@ void Destination(Machine& m, Layout layout, const char* clash) {
     Put(m.c + "/DEST/SMALL.DAT", kOld);
   }
   if (layout == Layout::kWorkName) Put(m.c + "/DEST/" + clash, "bears a work name\r\n");
+  if (layout == Layout::kSwapped) SwapLink(m);
 }
 
 // An installer script: the steps, then "DONE" on the first row, then END.
@@ -137,18 +159,32 @@ Snapshot CopiedPair(Layout layout) {
   return {{"C/DEST/BIG.DAT", kBig}, {"C/DEST/SMALL.DAT", kSmall}};
 }
 
-const std::vector<Layout> kAll = {Layout::kPlain, Layout::kSameFile, Layout::kLinkOut,
-                                  Layout::kWorkName};
-const std::vector<Layout> kNoSource = {Layout::kPlain, Layout::kLinkOut, Layout::kWorkName};
+const std::vector<Layout> kAll = {Layout::kPlain,    Layout::kSameFile, Layout::kLinkOut,
+                                  Layout::kWorkName, Layout::kSwapped,  Layout::kFifo};
+const std::vector<Layout> kNoSource = {Layout::kPlain, Layout::kLinkOut, Layout::kWorkName,
+                                       Layout::kSwapped, Layout::kFifo};
 
 // The system file edits: C:\CONFIG.SYS, a link out of the drive for kLinkOut.
+// In the swapped layout the files are in C:\DEST.
+std::string EditDir(Layout layout) {
+  return layout == Layout::kSwapped ? "DEST/" : "";
+}
+std::string EditTarget(Layout layout) {
+  return layout == Layout::kSwapped ? "C:\\DEST\\CONFIG.SYS" : "C:\\CONFIG.SYS";
+}
+
 void ConfigSys(Machine& m, Layout layout) {
   if (layout == Layout::kLinkOut) {
     Put(m.outside.At("CONFIG.SYS"), kTheirs);
     Link(m.outside.At("CONFIG.SYS"), m.c + "/CONFIG.SYS");
     return;
   }
-  Put(m.c + "/CONFIG.SYS", kConfig);
+  if (layout == Layout::kFifo) {
+    Fifo(m.c + "/CONFIG.SYS");
+    return;
+  }
+  if (layout == Layout::kSwapped) SwapLink(m);
+  Put(m.c + "/" + EditDir(layout) + "CONFIG.SYS", kConfig);
   if (layout == Layout::kWorkName) {
     Put(m.c + "/FMODTEMP.X2X", "bears a work name\r\n");
     Put(m.c + "/INSTCOP$.BAK", "bears a work name\r\n");
@@ -160,9 +196,17 @@ void ConfigSys(Machine& m, Layout layout) {
 const platform::DateTime kWhen{2026, 12, 20, 14, 30, 5};
 
 void TrajectoryFiles(Machine& m, Layout layout) {
-  Put(m.c + "/DATA.CT1",
-      trajconv::FormatTrajectory(trajconv::SampleTrajectory(trajconv::TrajectoryForm::kCga)));
-  if (layout == Layout::kLinkOut) {
+  if (layout == Layout::kFifo) {
+    Fifo(m.c + "/DATA.CT1");
+  } else {
+    Put(m.c + "/" + EditDir(layout) + "DATA.CT1",
+        trajconv::FormatTrajectory(trajconv::SampleTrajectory(trajconv::TrajectoryForm::kCga)));
+  }
+  if (layout == Layout::kSwapped) {
+    SwapLink(m);
+    Put(m.c + "/DEST/DATA.ET1", kOld);
+    m.fake.machine.dos.SetCurrentPath("C:\\DEST");  // where its work file goes
+  } else if (layout == Layout::kLinkOut) {
     Put(m.outside.At("DATA.ET1"), kTheirs);
     Link(m.outside.At("DATA.ET1"), m.c + "/DATA.ET1");
   } else {
@@ -171,10 +215,13 @@ void TrajectoryFiles(Machine& m, Layout layout) {
   if (layout == Layout::kWorkName) Put(m.c + "/TRAJCV.$$$", "bears a work name\r\n");
 }
 
-Seen Translate(Machine& m) {
+Seen Translate(Machine& m, Layout layout) {
   trajconv::FileFailure failure;
-  const int code = trajconv::TranslateFile(m.fake.machine.dos, "C:\\DATA.CT1", "C:\\DATA.ET1",
-                                           trajconv::TrajectoryForm::kCga, kWhen, true, &failure);
+  const bool swapped = layout == Layout::kSwapped;
+  const int code = trajconv::TranslateFile(
+      m.fake.machine.dos, swapped ? "C:\\DEST\\DATA.CT1" : "C:\\DATA.CT1",
+      swapped ? "C:\\DEST\\DATA.ET1" : "C:\\DATA.ET1", trajconv::TrajectoryForm::kCga, kWhen,
+      true, &failure);
   Seen seen;
   // The program ends with a report naming the failure; here the code stands for it.
   seen.failureShown = code != 0;
@@ -183,12 +230,12 @@ Seen Translate(Machine& m) {
   return seen;
 }
 
-// What a translation leaves, made once on a machine of its own.
-std::string TranslatedTarget() {
+// What a translation leaves (its stamp names the target), made once on a machine of its own.
+std::string TranslatedTarget(Layout layout) {
   Machine m("");
-  TrajectoryFiles(m, Layout::kPlain);
-  Translate(m);
-  return Get(m.c + "/DATA.ET1");
+  TrajectoryFiles(m, layout);
+  Translate(m, layout);
+  return Get(m.c + "/" + EditDir(layout) + "DATA.ET1");
 }
 
 std::vector<FileCase> MakeCases() {
@@ -200,22 +247,27 @@ std::vector<FileCase> MakeCases() {
                      if (layout == Layout::kLinkOut) {
                        Put(m.outside.At("AUTOEXEC.BAT"), kTheirs);
                        Link(m.outside.At("AUTOEXEC.BAT"), m.c + "/AUTOEXEC.BAT");
+                     } else if (layout == Layout::kFifo) {
+                       Fifo(m.c + "/AUTOEXEC.BAT");
                      } else {
-                       Put(m.c + "/AUTOEXEC.BAT", kOld);
+                       if (layout == Layout::kSwapped) SwapLink(m);
+                       Put(m.c + "/" + EditDir(layout) + "AUTOEXEC.BAT", kOld);
                      }
                      if (layout == Layout::kWorkName)
                        Put(m.c + "/INSTCOP$.BAT", "bears a work name\r\n");
                    },
-                   [](Machine& m, Layout) {
-                     return RunScript(m, [](engine::test_support::TestScript& s) {
-                       std::vector<std::string> texts = {"C:\\AUTOEXEC.BAT"};
+                   [](Machine& m, Layout layout) {
+                     return RunScript(m, [layout](engine::test_support::TestScript& s) {
+                       std::vector<std::string> texts = {layout == Layout::kSwapped
+                                                             ? "C:\\DEST\\AUTOEXEC.BAT"
+                                                             : "C:\\AUTOEXEC.BAT"};
                        for (int i = 0; i < 100; ++i)
                          texts.push_back(Pattern(60, static_cast<char>(5 + i)));
                        s.Add(Opcode::WRITEFILE, {100}, texts);
                      });
                    },
-                   [writeLines](Layout) {
-                     return Snapshot{{"C/AUTOEXEC.BAT", writeLines}};
+                   [writeLines](Layout layout) {
+                     return Snapshot{{"C/" + EditDir(layout) + "AUTOEXEC.BAT", writeLines}};
                    },
                    {},
                    6200});
@@ -250,16 +302,16 @@ std::vector<FileCase> MakeCases() {
   cases.push_back({"EDITFILE",
                    kNoSource,
                    ConfigSys,
-                   [](Machine& m, Layout) {
-                     return RunScript(m, [](engine::test_support::TestScript& s) {
+                   [](Machine& m, Layout layout) {
+                     return RunScript(m, [layout](engine::test_support::TestScript& s) {
                        s.Add(Opcode::EDITFILE);
-                       s.Add(Opcode::EDITTARGET, {}, {"C:\\CONFIG.SYS"});
+                       s.Add(Opcode::EDITTARGET, {}, {EditTarget(layout)});
                        s.Add(Opcode::EDITTOP, {}, {"FILES=30"});
                        s.Add(Opcode::EDITEND);
                      });
                    },
-                   [](Layout) {
-                     return Snapshot{{"C/CONFIG.SYS", "FILES=30\r\n" + kConfig}};
+                   [](Layout layout) {
+                     return Snapshot{{"C/" + EditDir(layout) + "CONFIG.SYS", "FILES=30\r\n" + kConfig}};
                    },
                    {},
                    68000});
@@ -272,21 +324,23 @@ std::vector<FileCase> MakeCases() {
        [](Machine& m, Layout layout) {
          // In the same-file layout the backup is named as the target itself.
          const bool same = layout == Layout::kSameFile;
-         return RunScript(m, [same](engine::test_support::TestScript& s) {
+         return RunScript(m, [same, layout](engine::test_support::TestScript& s) {
            s.Add(Opcode::EDITFILE);
-           s.Add(Opcode::EDITTARGET, {}, {"C:\\CONFIG.SYS"});
+           s.Add(Opcode::EDITTARGET, {}, {EditTarget(layout)});
            s.Add(Opcode::EDITBACKUP, {}, {same ? "CONFIG.SYS" : "CONFIG.BAK"});
            s.Add(Opcode::EDITTOP, {}, {"FILES=30"});
            s.Add(Opcode::EDITEND);
          });
        },
-       [](Layout) {
-         return Snapshot{{"C/CONFIG.SYS", "FILES=30\r\n" + kConfig}, {"C/CONFIG.BAK", kConfig}};
+       [](Layout layout) {
+         const std::string dir = "C/" + EditDir(layout);
+         return Snapshot{{dir + "CONFIG.SYS", "FILES=30\r\n" + kConfig},
+                         {dir + "CONFIG.BAK", kConfig}};
        },
-       {"C/CONFIG.BAK"},
+       {"C/CONFIG.BAK", "C/DEST/CONFIG.BAK"},
        68000});
   cases.push_back({"OPENLOG with COPYFILES",
-                   kNoSource,
+                   {Layout::kPlain, Layout::kLinkOut, Layout::kWorkName, Layout::kSwapped},
                    [](Machine& m, Layout layout) {
                      InstallationDisk(m, Layout::kPlain);
                      Destination(m, layout == Layout::kLinkOut ? Layout::kPlain : layout,
@@ -313,13 +367,15 @@ std::vector<FileCase> MakeCases() {
                    {"C/INSTALL.LOG"},
                    70000,
                    true});
-  const std::string translated = TranslatedTarget();
+  const std::string translated = TranslatedTarget(Layout::kPlain);
+  const std::string translatedInDest = TranslatedTarget(Layout::kSwapped);
   cases.push_back({"TRAJCONV's target",
                    kNoSource,
                    TrajectoryFiles,
-                   [](Machine& m, Layout) { return Translate(m); },
-                   [translated](Layout) {
-                     return Snapshot{{"C/DATA.ET1", translated}};
+                   [](Machine& m, Layout layout) { return Translate(m, layout); },
+                   [translated, translatedInDest](Layout layout) {
+                     return Snapshot{{"C/" + EditDir(layout) + "DATA.ET1",
+                                      layout == Layout::kSwapped ? translatedInDest : translated}};
                    },
                    {},
                    static_cast<int64_t>(translated.size())});
@@ -387,6 +443,8 @@ std::vector<FileCase> MakeCases() {
                      },
                      {},
                      70000});
+    if (!single)
+      cases.back().fifoLeaves = {{joined ? "C/DEST/ALL.DAT" : "C/DEST/SMALL.DAT", kSmall}};
   }
   return cases;
 }
@@ -417,6 +475,8 @@ Snapshot Machine::Files() const {
         it.disable_recursion_pending();
       } else if (it->is_regular_file()) {
         files[key] = Get(it->path());
+      } else if (it->is_fifo()) {
+        files[key] = "<fifo>";
       }
     }
   }

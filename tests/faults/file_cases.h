@@ -22,7 +22,7 @@
 namespace faults {
 
 // What files hold, by a key "A/NAME", "C/DIR/NAME", "O/NAME" (O: a directory outside the drives);
-// a host link is held as "-> target".
+// a host link is held as "-> target", a FIFO as "<fifo>".
 using Snapshot = std::map<std::string, std::string>;
 
 // How the case's files are laid out besides the usual.
@@ -31,6 +31,9 @@ enum class Layout {
   kSameFile,  // A: is the directory the files are copied into: each source is its own destination
   kLinkOut,   // the destination (its directory, or the file itself) is a host link out of C:
   kWorkName,  // files of the user's bear the names the work files are first tried under
+  kSwapped,   // the case works in C:\DEST, beside C:\SWAP, a host link out of C: the two are
+              // swapped as fast as can be while it runs
+  kFifo,      // the first file it reads (or the file it replaces) is a FIFO
 };
 
 // One machine with its drives; cRoot (when given) is the host directory C: maps to.
@@ -66,6 +69,9 @@ struct FileCase {
   // Renames only: the files keep their contents under one name or another, and a full disk
   // does not stop the case.
   bool renamesOnly = false;
+  // What a run that meets a FIFO still does with the other files: the interpreter's COPY of
+  // many files reports the one it cannot read and copies the rest.
+  Snapshot fifoLeaves = {};
 };
 
 const std::vector<FileCase>& FileCases();
