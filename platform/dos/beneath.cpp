@@ -116,7 +116,7 @@ void UseKernelBeneath(bool use) {
 int OpenBeneath(int rootFd, const std::string& realRoot, const std::string& root,
                 const std::string& below, int flags, HostFd* out) {
   if (kernelBeneath != kLacks && kernelBeneath != kTurnedOff) {
-    struct open_how how{};
+    struct open_how how {};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const long fd = syscall(SYS_openat2, rootFd, below.c_str(), &how, sizeof how);

@@ -1,8 +1,8 @@
 #include "platform/dos/dosfs.h"
 
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -599,8 +599,8 @@ void CheckHostLinks(DosFs& dos, TempDir& c) {
   EXPECT_EQ(ReadAll(dos, "ABS.TXT"), "inside");
   // A search shows what links lead to inside the drive, and no link that leads elsewhere.
   EXPECT_EQ(Find(dos, "*.*", kAttrAll),
-            (std::vector<std::string>{"ABS", "ABS.TXT", "IN.TXT", "IN2.TXT", "INDIR", "SUB",
-                                      "SUB2", "W.TXT"}));
+            (std::vector<std::string>{"ABS", "ABS.TXT", "IN.TXT", "IN2.TXT", "INDIR", "SUB", "SUB2",
+                                      "W.TXT"}));
   EXPECT_EQ(WriteFile(dos, "INDIR\\NEW.TXT", "new"), kDosOk);
   EXPECT_EQ(c.Read("SUB/NEW.TXT"), "new");
   EXPECT_EQ(dos.ChangeDirectory("INDIR"), kDosOk);
@@ -637,7 +637,7 @@ TEST_F(DosFsTest, OnlyRegularFilesOpenAsFiles) {
   alarm(30);  // a hang ends the test run rather than holding it for ever
   ASSERT_EQ(mkfifo(c.At("TABLE.R01").c_str(), 0666), 0);
   ASSERT_EQ(mkdir(c.At("sub").c_str(), 0777), 0);
-  ASSERT_EQ(mkfifo(c.At("sub/pipe.txt").c_str(), 0666), 0);  // found by its case variant
+  ASSERT_EQ(mkfifo(c.At("sub/pipe.txt").c_str(), 0666), 0);        // found by its case variant
   ASSERT_EQ(symlink("TABLE.R01", c.At("LINKED.R02").c_str()), 0);  // a link to a FIFO inside
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);

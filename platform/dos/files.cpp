@@ -248,10 +248,9 @@ static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDriv
   }
   // A new name is made here and nowhere else: never through a host link, dangling or put there
   // meanwhile.
-  HostFd fd(openat(r.dir, r.name.c_str(),
-                   O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | kNoWait |
-                       (fresh ? O_EXCL : 0),
-                   0666));
+  HostFd fd(openat(
+      r.dir, r.name.c_str(),
+      O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | kNoWait | (fresh ? O_EXCL : 0), 0666));
   const int openError = errno;
   if (fresh) impl.CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
   if (fd.get() < 0) return DosCodeFromErrno(openError == ELOOP ? EACCES : openError);
@@ -268,8 +267,7 @@ static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDriv
     }
   }
   if (work) {
-    work->dir.Reset(r.ownDir.get() >= 0 ? r.ownDir.Release()
-                                        : fcntl(r.dir, F_DUPFD_CLOEXEC, 0));
+    work->dir.Reset(r.ownDir.get() >= 0 ? r.ownDir.Release() : fcntl(r.dir, F_DUPFD_CLOEXEC, 0));
     work->below = r.below;
     work->name = r.name;
   }
@@ -560,10 +558,10 @@ int DosFs::Rename(std::string_view from, std::string_view to) {
   if (int e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
   if (impl_->observer) {
-    const int e = rf.isDir ? impl_->observer->BeforeDirectoryMove(impl_->HostPath(pf.drive, rf),
-                                                                  impl_->HostPath(pt.drive, rt),
-                                                                  DosPathOf(pf))
-                           : impl_->Announce(DosChangeObserver::Change::kDropName, pf, rf);
+    const int e =
+        rf.isDir ? impl_->observer->BeforeDirectoryMove(
+                       impl_->HostPath(pf.drive, rf), impl_->HostPath(pt.drive, rt), DosPathOf(pf))
+                 : impl_->Announce(DosChangeObserver::Change::kDropName, pf, rf);
     if (e != kDosOk) return e;
     if (!rf.isDir) {
       if (int e2 = impl_->Announce(DosChangeObserver::Change::kWriteFile, pt, rt)) return e2;
@@ -608,7 +606,7 @@ int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
   if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt, &work)) return e;
   if (rf.isDir) return kDosAccessDenied;
   if (rt.device || rt.isRoot || rt.isDir) return kDosAccessDenied;
-  if (rt.exists && !S_ISREG(rt.st.st_mode)) return kDosAccessDenied;  // a FIFO, socket, device
+  if (rt.exists && !S_ISREG(rt.st.st_mode)) return kDosAccessDenied;     // a FIFO, socket, device
   if (rt.exists && !(rt.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   if (int e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;

@@ -362,8 +362,8 @@ int DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r, bool lookLast) {
       if (fstatat(r->dir, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
         return kDosPathNotFound;
       const std::string below = r->below.empty() ? host : r->below + "/" + host;
-      const int e = OpenBeneath(drive.rootFd.get(), drive.realRoot, drive.root, below, kDirFlags,
-                                &next);
+      const int e =
+          OpenBeneath(drive.rootFd.get(), drive.realRoot, drive.root, below, kDirFlags, &next);
       if (e == ENOTDIR) return kDosPathNotFound;
       if (e != 0) return kDosAccessDenied;  // out of the drive, or nowhere
     }

@@ -22,10 +22,8 @@ namespace {
 constexpr int kRacedRuns = 40;
 
 // Runs one case in one layout under the faults and checks what it left.
-// A failed run may still have changed the files of changedAnyway, to what it holds.
 void CheckCell(const FileCase& k, Layout layout, const platform::DriveFaults& f, bool fails,
-               const std::string& cRoot = "", const std::function<void(Machine&)>& fill = {},
-               const Snapshot& changedAnyway = {}) {
+               const std::string& cRoot = "", const std::function<void(Machine&)>& fill = {}) {
   Machine m("YYY", cRoot);
   k.prepare(m, layout);
   if (fill) fill(m);
@@ -63,8 +61,6 @@ void CheckCell(const FileCase& k, Layout layout, const platform::DriveFaults& f,
     }
     if (!fails && finished.count(key)) {
       EXPECT_TRUE(it->second == finished.at(key)) << key << " is not as the finished run leaves it";
-    } else if (changedAnyway.count(key)) {
-      EXPECT_TRUE(it->second == changedAnyway.at(key)) << key << " is not as the run leaves it";
     } else {
       EXPECT_TRUE(it->second == content) << key << " changed";
     }
@@ -192,8 +188,8 @@ TEST(FaultMatrix, EveryOperationUnderEveryFaultLosesNothing) {
       const bool writes = std::string(col.name).find("disk full") == std::string::npos;
       const bool fails = col.fails && !(col.layout == Layout::kLinkOut && k.linkOutSucceeds) &&
                          (writes || !k.renamesOnly);
-      CheckCell(k, col.layout, col.faults(k), fails, "", {},
-                col.layout == Layout::kFifo ? k.fifoLeaves : Snapshot{});
+      CheckCell(k, col.layout, col.faults(k),
+                fails && !(col.layout == Layout::kFifo && k.fifoSkipped));
     }
     SCOPED_TRACE(std::string(k.name) + " / no fault");
     CheckCell(k, Layout::kPlain, {}, false);

@@ -156,6 +156,7 @@ Seen RunShell(Machine& m, const std::string& line) {
 
 Snapshot CopiedPair(Layout layout) {
   if (layout == Layout::kSameFile) return {};
+  if (layout == Layout::kFifo) return {{"C/DEST/SMALL.DAT", kSmall}};  // BIG.DAT is the FIFO
   return {{"C/DEST/BIG.DAT", kBig}, {"C/DEST/SMALL.DAT", kSmall}};
 }
 
@@ -218,10 +219,10 @@ void TrajectoryFiles(Machine& m, Layout layout) {
 Seen Translate(Machine& m, Layout layout) {
   trajconv::FileFailure failure;
   const bool swapped = layout == Layout::kSwapped;
-  const int code = trajconv::TranslateFile(
-      m.fake.machine.dos, swapped ? "C:\\DEST\\DATA.CT1" : "C:\\DATA.CT1",
-      swapped ? "C:\\DEST\\DATA.ET1" : "C:\\DATA.ET1", trajconv::TrajectoryForm::kCga, kWhen,
-      true, &failure);
+  const int code =
+      trajconv::TranslateFile(m.fake.machine.dos, swapped ? "C:\\DEST\\DATA.CT1" : "C:\\DATA.CT1",
+                              swapped ? "C:\\DEST\\DATA.ET1" : "C:\\DATA.ET1",
+                              trajconv::TrajectoryForm::kCga, kWhen, true, &failure);
   Seen seen;
   // The program ends with a report naming the failure; here the code stands for it.
   seen.failureShown = code != 0;
@@ -285,6 +286,7 @@ std::vector<FileCase> MakeCases() {
                    CopiedPair,
                    {},
                    70000});
+  cases.back().fifoSkipped = true;
   cases.push_back({"EXTRACT",
                    kAll,
                    [](Machine& m, Layout layout) {
@@ -299,46 +301,46 @@ std::vector<FileCase> MakeCases() {
                    CopiedPair,
                    {},
                    70000});
-  cases.push_back({"EDITFILE",
-                   kNoSource,
-                   ConfigSys,
-                   [](Machine& m, Layout layout) {
-                     return RunScript(m, [layout](engine::test_support::TestScript& s) {
-                       s.Add(Opcode::EDITFILE);
-                       s.Add(Opcode::EDITTARGET, {}, {EditTarget(layout)});
-                       s.Add(Opcode::EDITTOP, {}, {"FILES=30"});
-                       s.Add(Opcode::EDITEND);
-                     });
-                   },
-                   [](Layout layout) {
-                     return Snapshot{{"C/" + EditDir(layout) + "CONFIG.SYS", "FILES=30\r\n" + kConfig}};
-                   },
-                   {},
-                   68000});
   cases.push_back(
-      {"EDITFILE with backup",
-       kAll,
+      {"EDITFILE",
+       kNoSource,
+       ConfigSys,
        [](Machine& m, Layout layout) {
-         ConfigSys(m, layout == Layout::kSameFile ? Layout::kPlain : layout);
-       },
-       [](Machine& m, Layout layout) {
-         // In the same-file layout the backup is named as the target itself.
-         const bool same = layout == Layout::kSameFile;
-         return RunScript(m, [same, layout](engine::test_support::TestScript& s) {
+         return RunScript(m, [layout](engine::test_support::TestScript& s) {
            s.Add(Opcode::EDITFILE);
            s.Add(Opcode::EDITTARGET, {}, {EditTarget(layout)});
-           s.Add(Opcode::EDITBACKUP, {}, {same ? "CONFIG.SYS" : "CONFIG.BAK"});
            s.Add(Opcode::EDITTOP, {}, {"FILES=30"});
            s.Add(Opcode::EDITEND);
          });
        },
        [](Layout layout) {
-         const std::string dir = "C/" + EditDir(layout);
-         return Snapshot{{dir + "CONFIG.SYS", "FILES=30\r\n" + kConfig},
-                         {dir + "CONFIG.BAK", kConfig}};
+         return Snapshot{{"C/" + EditDir(layout) + "CONFIG.SYS", "FILES=30\r\n" + kConfig}};
        },
-       {"C/CONFIG.BAK", "C/DEST/CONFIG.BAK"},
+       {},
        68000});
+  cases.push_back({"EDITFILE with backup",
+                   kAll,
+                   [](Machine& m, Layout layout) {
+                     ConfigSys(m, layout == Layout::kSameFile ? Layout::kPlain : layout);
+                   },
+                   [](Machine& m, Layout layout) {
+                     // In the same-file layout the backup is named as the target itself.
+                     const bool same = layout == Layout::kSameFile;
+                     return RunScript(m, [same, layout](engine::test_support::TestScript& s) {
+                       s.Add(Opcode::EDITFILE);
+                       s.Add(Opcode::EDITTARGET, {}, {EditTarget(layout)});
+                       s.Add(Opcode::EDITBACKUP, {}, {same ? "CONFIG.SYS" : "CONFIG.BAK"});
+                       s.Add(Opcode::EDITTOP, {}, {"FILES=30"});
+                       s.Add(Opcode::EDITEND);
+                     });
+                   },
+                   [](Layout layout) {
+                     const std::string dir = "C/" + EditDir(layout);
+                     return Snapshot{{dir + "CONFIG.SYS", "FILES=30\r\n" + kConfig},
+                                     {dir + "CONFIG.BAK", kConfig}};
+                   },
+                   {"C/CONFIG.BAK", "C/DEST/CONFIG.BAK"},
+                   68000});
   cases.push_back({"OPENLOG with COPYFILES",
                    {Layout::kPlain, Layout::kLinkOut, Layout::kWorkName, Layout::kSwapped},
                    [](Machine& m, Layout layout) {
@@ -443,8 +445,9 @@ std::vector<FileCase> MakeCases() {
                      },
                      {},
                      70000});
-    if (!single)
-      cases.back().fifoLeaves = {{joined ? "C/DEST/ALL.DAT" : "C/DEST/SMALL.DAT", kSmall}};
+    cases.back().fifoSkipped = !single;
+    // A FIFO left out of a join is the pattern's case again (and leaves a join of one file).
+    if (joined) std::erase(cases.back().layouts, Layout::kFifo);
   }
   return cases;
 }

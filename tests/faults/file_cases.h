@@ -69,9 +69,9 @@ struct FileCase {
   // Renames only: the files keep their contents under one name or another, and a full disk
   // does not stop the case.
   bool renamesOnly = false;
-  // What a run that meets a FIFO still does with the other files: the interpreter's COPY of
-  // many files reports the one it cannot read and copies the rest.
-  Snapshot fifoLeaves = {};
+  // The FIFO is among the files a pattern names: not one the search finds, so the run does the
+  // rest and finishes (as finished(kFifo) says).
+  bool fifoSkipped = false;
 };
 
 const std::vector<FileCase>& FileCases();
