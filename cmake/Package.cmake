@@ -43,6 +43,8 @@ if(TIRAX_MAN AND SCDOC_PROGRAM)
                   tirax-screens trajconv)
     list(APPEND man_sources ${man_dir}/${program}.1.scd)
   endforeach()
+  # The installation script language, a file format: section 5.
+  list(APPEND man_sources ${man_dir}/tirax-script.5.scd)
   set(pages)
   foreach(source ${man_sources})
     get_filename_component(page ${source} NAME_WLE)  # tirax-install.1
@@ -54,9 +56,13 @@ if(TIRAX_MAN AND SCDOC_PROGRAM)
       DEPENDS ${source} ${man_dir}/host-settings.scd ${CMAKE_SOURCE_DIR}/cmake/scdoc_page.cmake
       COMMENT "Manual page ${page}"
       VERBATIM)
+    get_filename_component(section ${page} LAST_EXT)  # .1
+    string(SUBSTRING ${section} 1 -1 section)
     list(APPEND pages ${out}.gz)
+    list(APPEND pages_${section} ${out}.gz)
     list(APPEND TIRAX_MAN_PAGES ${page})
   endforeach()
   add_custom_target(man-pages ALL DEPENDS ${pages})
-  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${pages_1} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${pages_5} DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 endif()

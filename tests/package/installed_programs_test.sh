@@ -88,7 +88,7 @@ copied=$(ls "$work/c/TIRAX" 2>/dev/null | wc -l)
   fail "TRAJCONV.EXE is not the installed trajconv"
 
 for page in $man_pages; do
-  file="$prefix/share/man/man1/$page.gz"
+  file="$prefix/share/man/man${page##*.}/$page.gz"
   [ -f "$file" ] || { fail "manual page $page.gz not installed"; continue; }
   gzip -dc "$file" | head -c 400 | grep -q '^\.TH ' || fail "$page.gz is no manual page"
 done

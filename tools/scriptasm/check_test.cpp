@@ -2,11 +2,14 @@
 // and the shipped script and the example disk's script, which have none.
 #include "tools/scriptasm/check.h"
 
+#include "install/script/opcodes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -307,6 +310,35 @@ TEST(Check, EveryMistakeFixtureIsFoundWhereItStands) {
     ++files;
   }
   EXPECT_GT(files, 0);
+}
+
+// Every example of the language reference is a whole script that assembles and passes the check
+// with nothing to say; together they show every instruction.
+TEST(Check, EveryExampleOfTheReferenceIsCleanAndTheyShowEveryInstruction) {
+  const std::string page = ReadSourceFile("docs/man/tirax-script.5.scd");
+  std::vector<std::string> examples;
+  for (size_t at = page.find("\n```\n"); at != std::string::npos;) {
+    const size_t begin = at + 5;
+    const size_t end = page.find("\n```\n", begin);
+    ASSERT_NE(end, std::string::npos) << "an example without its end";
+    examples.push_back(page.substr(begin, end + 1 - begin));
+    at = page.find("\n```\n", end + 5);
+  }
+  ASSERT_FALSE(examples.empty());
+  std::set<std::string> shown;
+  for (const std::string& example : examples) {
+    std::string error;
+    std::optional<Assembly> assembly = Assemble(example, &error);
+    ASSERT_TRUE(assembly) << error << "\n" << example;
+    EXPECT_EQ(Describe(CheckScript(*assembly, &StandardMessages())), "") << example;
+    std::istringstream words(example);
+    for (std::string word; words >> word;) shown.insert(word);
+  }
+  for (int value = 0; value < 256; ++value) {
+    const engine::OpcodeInfo* info = engine::FindOpcode(static_cast<uint8_t>(value));
+    if (!info) continue;
+    EXPECT_TRUE(shown.count(std::string(info->name))) << info->name << " has no example";
+  }
 }
 
 }  // namespace
