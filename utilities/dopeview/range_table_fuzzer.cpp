@@ -49,11 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dir.Write("FUZZ.R01", text);
   dopeview::LineIndex index;
   if (dopeview::BuildLineIndex(dos, "FUZZ.R01", index) != 0) std::abort();
-  if (index.positions.size() != dataLines.size()) std::abort();
+  if (index.lines != static_cast<int64_t>(dataLines.size())) std::abort();
   dopeview::TableFile table(dos, index, [](int) { std::abort(); });
   if (table.Open("FUZZ.R01") != 0) std::abort();
   for (size_t k = 0; k < dataLines.size(); ++k) {
-    if (index.positions[k] != dataLines[k].start || index.ends[k] != dataLines[k].end) std::abort();
+    if (k % static_cast<size_t>(index.stride) == 0 &&
+        index.starts[k / static_cast<size_t>(index.stride)] != dataLines[k].start)
+      std::abort();
     if (table.Line(static_cast<int>(k + 1)) != dataLines[k].text) std::abort();
   }
   table.Header(16);

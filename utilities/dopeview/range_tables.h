@@ -2,6 +2,7 @@
 // which of their lines are worth paging through.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,13 +67,14 @@ class LineSplitter {
 
 template <class OnLine>
 void LineSplitter::Feed(std::string_view piece, OnLine&& onLine) {
-  for (size_t i = 0; i < piece.size() && !ended_; ++i) {
+  for (size_t i = 0; i < piece.size() && !ended_;) {
     const char c = piece[i];
     const int64_t at = position_ + static_cast<int64_t>(i);
     if (afterCr_) {
       afterCr_ = false;
       if (c == '\n') {
         lineStart_ = at + 1;
+        ++i;
         continue;
       }
     }
@@ -82,12 +84,16 @@ void LineSplitter::Feed(std::string_view piece, OnLine&& onLine) {
       started_ = false;
       lineStart_ = at + 1;
       afterCr_ = c == '\r';
+      ++i;
     } else if (c == '\x1a') {
       ended_ = true;
       end_ = at;
     } else {
-      if (line_.size() < kMaxLine) line_ += c;
+      // The line's characters up to the next line end or Ctrl-Z, in one step.
+      const size_t stop = std::min(piece.find_first_of("\r\n\x1a", i), piece.size());
+      if (line_.size() < kMaxLine) line_.append(piece.substr(i, std::min(stop - i, kMaxLine - line_.size())));
       started_ = true;
+      i = stop;
     }
   }
   position_ += static_cast<int64_t>(piece.size());

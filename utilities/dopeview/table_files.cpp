@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <set>
 
 #include "utilities/dopeview/range_tables.h"
@@ -9,8 +10,9 @@
 namespace dopeview {
 namespace {
 
-// Large reads for the one pass over the whole table; small ones for single lines.
+// Large reads for the one pass over the whole table; small ones for a page and the header.
 constexpr size_t kScanChunk = 64 * 1024;
+constexpr size_t kPageChunk = 2048;
 constexpr size_t kLineChunk = 128;
 
 }  // namespace
@@ -33,11 +35,23 @@ int RenumberRangeTables(platform::DosFs& dos, std::vector<std::string>& names,
 }
 
 void LineIndex::Reset() {
-  for (auto* v : {&positions, &ends}) {
-    v->clear();
-    v->shrink_to_fit();
-    v->reserve(kInitialIndexLines);
+  starts.clear();
+  starts.shrink_to_fit();
+  stride = kFirstStride;
+  lines = 0;
+}
+
+void LineIndex::Add(int64_t position) {
+  if (lines % stride == 0) {
+    if (starts.size() == kMaxStarts) {
+      // Full: keep the positions of every second entry, which are those of the doubled stride.
+      for (size_t i = 0; 2 * i < starts.size(); ++i) starts[i] = starts[2 * i];
+      starts.resize((starts.size() + 1) / 2);
+      stride *= 2;
+    }
+    if (lines % stride == 0) starts.push_back(position);
   }
+  ++lines;
 }
 
 int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index) {
@@ -47,10 +61,8 @@ int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index
     return code;
   std::string buffer(kScanChunk, '\0');
   LineSplitter splitter;
-  auto onLine = [&](int64_t start, int64_t end, std::string_view line) {
-    if (IsLayoutLine(line)) return;
-    index.positions.push_back(static_cast<int32_t>(start));
-    index.ends.push_back(static_cast<int32_t>(end));
+  auto onLine = [&](int64_t start, int64_t, std::string_view line) {
+    if (!IsLayoutLine(line)) index.Add(start);
   };
   int result = platform::kDosOk;
   while (!splitter.Ended()) {
@@ -61,8 +73,7 @@ int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index
   }
   splitter.Finish(onLine);
   dos.Close(handle);
-  index.positions.shrink_to_fit();
-  index.ends.shrink_to_fit();
+  index.starts.shrink_to_fit();
   return result;
 }
 
@@ -76,6 +87,8 @@ TableFile::~TableFile() {
 int TableFile::Open(std::string_view name) {
   Close();
   bytesRead_ = 0;
+  pageFirst_ = 0;
+  page_.clear();
   return dos_.Open(name, platform::DosAccess::kRead, &handle_);
 }
 
@@ -85,30 +98,33 @@ void TableFile::Close() {
   handle_ = -1;
 }
 
-std::string TableFile::ReadLineAt(int64_t position, int64_t limit) {
-  if (int code = dos_.Seek(handle_, position, platform::DosSeekFrom::kStart, nullptr);
+void TableFile::ReadPage(int number) {
+  page_.clear();
+  pageFirst_ = number;
+  const int64_t entry = (number - 1) / index_.stride;
+  if (int code = dos_.Seek(handle_, index_.starts[static_cast<size_t>(entry)],
+                           platform::DosSeekFrom::kStart, nullptr);
       code != platform::kDosOk)
     onError_(code);
-  std::string line;
-  std::array<char, kLineChunk> chunk;
-  for (int64_t left = limit;;) {
-    size_t want = chunk.size();
-    if (left >= 0) want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), left));
-    if (want == 0) break;
+  // Data lines are counted from the entry's one; those before the page are passed over.
+  int64_t at = entry * index_.stride + 1;
+  const int64_t last = std::min<int64_t>(int64_t{number} + kPageLines - 1, LineCount());
+  LineSplitter splitter;
+  auto onLine = [&](int64_t, int64_t, std::string_view line) {
+    if (IsLayoutLine(line) || at > last) return;
+    if (at >= number) page_.emplace_back(line);
+    ++at;
+  };
+  std::array<char, kPageChunk> chunk;
+  while (at <= last && !splitter.Ended()) {
     size_t done = 0;
-    if (int code = dos_.Read(handle_, chunk.data(), want, &done); code != platform::kDosOk)
+    if (int code = dos_.Read(handle_, chunk.data(), chunk.size(), &done); code != platform::kDosOk)
       onError_(code);
     bytesRead_ += static_cast<int64_t>(done);
     if (done == 0) break;
-    std::string_view piece(chunk.data(), done);
-    const size_t end = piece.find_first_of("\r\n\x1a");
-    const size_t take = std::min(end, piece.size());
-    if (line.size() < LineSplitter::kMaxLine)
-      line.append(piece.substr(0, std::min(take, LineSplitter::kMaxLine - line.size())));
-    if (end != std::string_view::npos) break;
-    if (left >= 0) left -= static_cast<int64_t>(done);
+    splitter.Feed(std::string_view(chunk.data(), done), onLine);
   }
-  return line;
+  if (at <= last) splitter.Finish(onLine);
 }
 
 std::vector<std::string> TableFile::Header(int count) {
@@ -134,12 +150,18 @@ std::vector<std::string> TableFile::Header(int count) {
   return lines;
 }
 
+int TableFile::LineCount() const {
+  return static_cast<int>(std::min<int64_t>(index_.lines, std::numeric_limits<int>::max()));
+}
+
 std::string TableFile::Line(int number) {
   if (number < 1 || number > LineCount()) return {};
-  const size_t k = static_cast<size_t>(number - 1);
-  const int64_t start = index_.positions[k];
-  const int64_t length = std::min<int64_t>(index_.ends[k] - start, LineSplitter::kMaxLine);
-  return ReadLineAt(start, length);
+  if (pageFirst_ == 0 || number < pageFirst_ ||
+      number - pageFirst_ >= static_cast<int>(page_.size()))
+    ReadPage(number);
+  const size_t k = static_cast<size_t>(number - pageFirst_);
+  // A table that changed since it was indexed may hold fewer lines now.
+  return k < page_.size() ? page_[k] : std::string();
 }
 
 }  // namespace dopeview

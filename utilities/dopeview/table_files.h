@@ -21,22 +21,29 @@ namespace dopeview {
 int RenumberRangeTables(platform::DosFs& dos, std::vector<std::string>& names,
                         utilities::RenameFailure* failure);
 
-// Byte positions of a table's data lines; entry k - 1 holds where data line k starts, and where
-// it ends (before its line end), so that showing a line reads that line and nothing more. Made
-// with room for kInitialIndexLines and grown as far as the table needs.
+// Where a table's pages start: the byte position of data line 1 and of every stride-th one after
+// it (lines 1, 1 + stride, 1 + 2 * stride ...), and how many data lines there are. Whenever the
+// positions would pass kMaxStarts, every other one is dropped and the stride doubles, so the index
+// stays this small whatever the table's size; a page is read from the position before it.
 struct LineIndex {
-  static constexpr size_t kInitialIndexLines = 5000;
-  std::vector<int32_t> positions;
-  std::vector<int32_t> ends;
+  static constexpr size_t kMaxStarts = size_t{1} << 16;
+  static constexpr int64_t kFirstStride = kPageLines;
+  std::vector<int64_t> starts;
+  int64_t stride = kFirstStride;
+  int64_t lines = 0;
+
   void Reset();
+  // The next data line starts at position.
+  void Add(int64_t position);
 };
 
 // Reads the whole table once and indexes its data lines. Returns the file layer's code.
 int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index);
 
-// The chosen table, open for reading while the viewer shows it. Each line is read from its own
-// position to its end. A read that fails calls onError with the code; onError
-// does not return (it ends the program with a report).
+// The chosen table, open for reading while the viewer shows it. A line asked for is read with
+// the page from it: from the index's position before it to the page's last line, nothing kept
+// but that page. A read that fails calls onError with the code; onError does not return (it ends
+// the program with a report).
 class TableFile : public PageSource {
  public:
   TableFile(platform::DosFs& dos, const LineIndex& index, std::function<void(int)> onError);
@@ -50,21 +57,24 @@ class TableFile : public PageSource {
   // The first count lines of the file, layout lines and empty ones included.
   std::vector<std::string> Header(int count);
 
-  int LineCount() const override { return static_cast<int>(index_.positions.size()); }
+  // A table of more data lines than an int counts pages as far as an int reaches.
+  int LineCount() const override;
   std::string Line(int number) override;
 
   // Bytes read from the file since it was opened.
   int64_t BytesRead() const { return bytesRead_; }
 
  private:
-  // The line from position up to its line end, which lies no further than limit bytes on.
-  std::string ReadLineAt(int64_t position, int64_t limit);
+  // Reads the page of data lines from number on into page_.
+  void ReadPage(int number);
 
   platform::DosFs& dos_;
   const LineIndex& index_;
   std::function<void(int)> onError_;
   int handle_ = -1;
   int64_t bytesRead_ = 0;
+  int pageFirst_ = 0;               // the data line page_ starts with; 0: none read
+  std::vector<std::string> page_;  // the lines read last
 };
 
 }  // namespace dopeview

@@ -1,9 +1,11 @@
 #include "utilities/dopeview/table_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/fake/fake_machine.h"
 #include "platform/fake/temp_drive.h"
@@ -131,7 +133,8 @@ TEST_F(TableFilesTest, IndexHoldsTheDataLinesAndReadsThemBack) {
             "last without end");  // at 68
   LineIndex index;
   ASSERT_EQ(BuildLineIndex(dos(), "A.R01", index), 0);
-  EXPECT_EQ(index.positions, (std::vector<int32_t>{15, 29, 57, 68}));
+  EXPECT_EQ(index.lines, 4);
+  EXPECT_EQ(index.starts, (std::vector<int64_t>{15})) << "where the first page starts";
   TableFile table(dos(), index, [](int code) { FAIL() << "read failed: " << code; });
   ASSERT_EQ(table.Open("A.R01"), 0);
   EXPECT_EQ(table.LineCount(), 4);
@@ -149,27 +152,94 @@ TEST_F(TableFilesTest, IndexGrowsBeyondItsFirstSizeAndMayBeEmpty) {
   dir.Write("NONE.R02", "Range\r\n-----\r\n\r\nEnd\r\n");
   LineIndex index;
   ASSERT_EQ(BuildLineIndex(dos(), "BIG.R01", index), 0);
-  EXPECT_EQ(index.positions.size(), 6500u);
+  EXPECT_EQ(index.lines, 6500);
+  EXPECT_EQ(index.starts.size(), 650u);
   TableFile table(dos(), index, [](int code) { FAIL() << "read failed: " << code; });
   ASSERT_EQ(table.Open("BIG.R01"), 0);
   EXPECT_EQ(table.Line(6500), "line 6500");
   EXPECT_EQ(table.Line(5001), "line 5001");
   table.Close();
   ASSERT_EQ(BuildLineIndex(dos(), "NONE.R02", index), 0);
-  EXPECT_TRUE(index.positions.empty());
+  EXPECT_EQ(index.lines, 0);
+  EXPECT_TRUE(index.starts.empty());
   EXPECT_EQ(BuildLineIndex(dos(), "GONE.R03", index), platform::kDosFileNotFound);
 }
 
-TEST_F(TableFilesTest, ALineReadReadsThatLineOnly) {
+// A page is read from the index's position before it, up to its last line; the lines of the page
+// come from that one read, and nothing is read again for them.
+TEST_F(TableFilesTest, APageIsReadFromItsIndexEntryAndOnce) {
   std::string text = "Range\r\n";
-  for (int i = 1; i <= 50; ++i) text += "data line number " + std::to_string(100 + i) + "\r\n";
+  for (int i = 1; i <= 5000; ++i) text += "data line number " + std::to_string(100000 + i) + "\r\n";
   dir.Write("A.R01", text);
+  const int64_t lineBytes = 25;  // "data line number 1xxxxx\r\n"
   LineIndex index;
   ASSERT_EQ(BuildLineIndex(dos(), "A.R01", index), 0);
   TableFile table(dos(), index, [](int code) { FAIL() << "read failed: " << code; });
   ASSERT_EQ(table.Open("A.R01"), 0);
-  EXPECT_EQ(table.Line(20), "data line number 120");
-  EXPECT_EQ(table.BytesRead(), 20) << "the line and nothing more";
+  EXPECT_EQ(table.Line(2019), "data line number 102019");
+  const int64_t page = table.BytesRead();
+  // From line 2011 to 2028, in reads of a few kilobytes.
+  EXPECT_GE(page, 18 * lineBytes);
+  EXPECT_LE(page, 18 * lineBytes + 4096);
+  for (int k = 2020; k <= 2028; ++k)
+    EXPECT_EQ(table.Line(k), "data line number " + std::to_string(100000 + k));
+  EXPECT_EQ(table.BytesRead(), page) << "the page's other lines came with it";
+  EXPECT_EQ(table.Line(2018), "data line number 102018") << "the line before: a new read";
+  EXPECT_GT(table.BytesRead(), page);
+  EXPECT_EQ(table.Line(5000), "data line number 105000");
+  EXPECT_EQ(table.Line(5001), "");
+}
+
+// A table of more data lines than the index holds entries at its first stride: the stride
+// doubles, the index stays within its bound, and every line still reads back.
+TEST_F(TableFilesTest, TheIndexStaysSmallWhateverTheTablesLength) {
+  const int lines = static_cast<int>(LineIndex::kMaxStarts) * 10 * 2 + 7;  // past two doublings
+  std::string text = "Range  Velocity\r\n-----\r\n";
+  text.reserve(static_cast<size_t>(lines) * 9);
+  for (int i = 1; i <= lines; ++i) {
+    text += std::to_string(i);
+    text += i % 1000 == 0 ? "\r\n\r\n" : "\r\n";  // empty layout lines among them
+  }
+  dir.Write("LONG.R01", text);
+  LineIndex index;
+  ASSERT_EQ(BuildLineIndex(dos(), "LONG.R01", index), 0);
+  EXPECT_EQ(index.lines, lines);
+  EXPECT_LE(index.starts.size(), LineIndex::kMaxStarts);
+  EXPECT_EQ(index.stride, 40);
+  EXPECT_LE(index.starts.capacity() * sizeof(int64_t), 512u * 1024);
+  TableFile table(dos(), index, [](int code) { FAIL() << "read failed: " << code; });
+  ASSERT_EQ(table.Open("LONG.R01"), 0);
+  EXPECT_EQ(table.LineCount(), lines);
+  for (int k : {1, 39, 40, 41, 1000, 1001, 655360, 655361, lines - 9, lines})
+    EXPECT_EQ(table.Line(k), std::to_string(k)) << k;
+  int64_t before = table.BytesRead();
+  table.Line(lines / 2);
+  EXPECT_LE(table.BytesRead() - before, 40 * 9 + 4096) << "no more than a stride and a page";
+}
+
+// A table past 2 GiB pages as a small one does: positions beyond what 32 bits hold. The middle
+// of it is a hole (read as NULs, one long data line), so the file takes no room on the disk; the
+// index reads it once, and the pages shown lie beyond it.
+TEST_F(TableFilesTest, ATablePastTwoGibibytesPagesAsASmallOneDoes) {
+  dir.Write("HUGE.R01", "Range\r\nfirst\r\n");
+  const int64_t hole = (int64_t{1} << 31) + (1 << 20);
+  ASSERT_EQ(truncate(dir.At("HUGE.R01").c_str(), hole), 0);
+  {
+    std::ofstream out(dir.At("HUGE.R01"), std::ios::binary | std::ios::app);
+    out << "\r\n";
+    for (int i = 1; i <= 25; ++i) out << "beyond " << i << "\r\n";
+  }
+  LineIndex index;
+  ASSERT_EQ(BuildLineIndex(dos(), "HUGE.R01", index), 0);
+  EXPECT_EQ(index.lines, 27);
+  ASSERT_EQ(index.starts.size(), 3u);
+  EXPECT_GT(index.starts[2], int64_t{1} << 31);
+  TableFile table(dos(), index, [](int code) { FAIL() << "read failed: " << code; });
+  ASSERT_EQ(table.Open("HUGE.R01"), 0);
+  EXPECT_EQ(table.LineCount(), 27);
+  EXPECT_EQ(table.Line(21), "beyond 19");
+  EXPECT_EQ(table.Line(27), "beyond 25");
+  EXPECT_LT(table.BytesRead(), 4096) << "from the page's entry on, not from the start";
 }
 
 }  // namespace

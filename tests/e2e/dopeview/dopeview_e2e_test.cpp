@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,49 @@ TEST_F(DopeviewOnDemoData, AReadOnlyDirectoryIsListedAsItIsAndRead) {
   EXPECT_NE(dump.find(" [#02] "), std::string::npos);
   EXPECT_NE(dump.find(".223 Remington"), std::string::npos) << "the table's header";
   EXPECT_EQ(Files(), before);
+}
+
+// A table larger than the memory the program may have: DOPEVIEW indexes it, shows its last page
+// and ends as it does on a small one (an index of every line once ended it with bad_alloc).
+TEST(DopeviewUnderAMemoryLimit, PagesATableLargerThanTheLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit";
+#endif
+  constexpr int64_t kLimit = 64 << 20;
+  constexpr int kLines = 16'000'000;  // "NNNN\r\n": 96 MB
+  platform::fake::TempDir dir("dopeview-limit"), work("dopeview-limit-run");
+  {
+    std::ofstream out(dir.At("BIG.R01"), std::ios::binary);
+    out << "Range  Velocity\r\n-----\r\n";
+    std::string block;
+    for (int i = 0; i < kLines; ++i) {
+      char line[8];
+      std::snprintf(line, sizeof line, "%04d\r\n", (i + 1) % 10000);
+      block += line;
+      if (block.size() >= (1 << 20)) {
+        out << block;
+        block.clear();
+      }
+    }
+    out << block << "last line\r\n";
+  }
+  ASSERT_GT(static_cast<int64_t>(std::filesystem::file_size(dir.At("BIG.R01"))), kLimit);
+  work.Write("keys.txt", "1<Enter><End><Esc>n");
+  const auto run = platform::fake::RunHostProgram(
+      "/usr/bin/prlimit",
+      {"--as=" + std::to_string(kLimit), "--", e2e::BuiltFile("utilities/dopeview/dopeview")},
+      {dir.path(),
+       {{"DOS_KEYS", work.At("keys.txt")},
+        {"DOS_SCREEN", work.At("dump.txt")},
+        {"DOS_DRIVE_C", dir.path()}},
+       {}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("internal error"), std::string::npos) << run.err;
+  const std::vector<std::string> screens = platform::fake::DumpScreens(work.Read("dump.txt"));
+  ASSERT_GE(screens.size(), 3u);
+  // The screen the Esc was typed on: the last page, its last line the table's.
+  EXPECT_NE(screens[screens.size() - 2].find("last line"), std::string::npos)
+      << screens[screens.size() - 2];
 }
 
 }  // namespace
