@@ -176,13 +176,15 @@ std::string EscapeControls(std::string_view host) {
   while (i < host.size()) {
     char32_t cp = 0;
     size_t len = DecodeUtf8(host, i, &cp);
-    const bool control = len > 0 && (cp < 0x20 || (cp >= 0x7F && cp < 0xA0));
+    const bool control =
+        len > 0 && (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xFFFE || cp == 0xFFFF);
     if (len > 0 && !control) {
       out.append(host.substr(i, len));
       i += len;
       continue;
     }
-    // A control character, C1 ones included, byte by byte; a byte that is not UTF-8 alone.
+    // A control character, C1 ones included, or one of the two noncharacters no text may hold,
+    // byte by byte; a byte that is not UTF-8 alone.
     for (size_t k = 0; k < std::max<size_t>(len, 1); ++k) {
       const unsigned char b = host[i + k];
       out += "\\x";

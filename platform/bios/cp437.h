@@ -22,8 +22,9 @@ std::string Utf8ToCp437(std::string_view utf8);
 std::string Cp437TextToUtf8(std::string_view cp437);
 
 // Host text to repeat in a message or a listing: every control character (00h-1Fh, 7Fh and the
-// C1 ones, U+0080-U+009F) and every byte that is not part of valid UTF-8 becomes \xHH, so that a
-// name cannot move the cursor, retitle the terminal or make it answer. The rest stays as it is.
+// C1 ones, U+0080-U+009F), the noncharacters U+FFFE and U+FFFF, and every byte that is not part of
+// valid UTF-8 becomes \xHH, so that a name cannot move the cursor, retitle the terminal or make
+// it answer, nor break a document it is put in. The rest stays as it is.
 std::string EscapeControls(std::string_view host);
 
 // The code point of the UTF-8 sequence at text[at] (at < text.size()) and its length; 0 when

@@ -82,6 +82,7 @@ TEST(Cp437, EscapeControlsInHostText) {
       {"\xC0\xAF", "\\xC0\\xAF"},            // overlong
       {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
       {"\xFF\xFE", "\\xFF\\xFE"},
+      {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "\\xEF\\xBF\\xBE\\xEF\\xBF\\xBF\xEF\xBF\xBD"},
   };
   for (const auto& k : cases) EXPECT_EQ(EscapeControls(k.host), k.shown) << k.host;
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/bios/cp437.h"
 #include "platform/host/command_line.h"
 #include "platform/host/headless.h"
 #include "tools/common/host_files.h"
@@ -33,7 +34,7 @@ bool ReadFile(const std::string& path, std::string* text) {
 }
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "tirax-screens: %s\n", message.c_str());
+  std::fprintf(stderr, "tirax-screens: %s\n", platform::EscapeControls(message).c_str());
   return 1;
 }
 
@@ -89,6 +90,6 @@ int main(int argc, char** argv) {
   if (!hostfiles::WriteWholeFile(page, screens::RenderHtml(*screens, keys, title), error))
     return Fail("cannot write " + error);
   std::printf("%zu screen%s drawn into %s\n", screens->size(), screens->size() == 1 ? "" : "s",
-              outDir.c_str());
+              platform::EscapeControls(outDir).c_str());
   return 0;
 }

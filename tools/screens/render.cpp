@@ -129,8 +129,11 @@ bool BlockGlyph(std::string& out, double x, double y, uint8_t code, const char* 
   }
 }
 
+// Text in an element or attribute: XML's five specials as entities, and control characters and
+// bytes that are not UTF-8 (a title from the command line, a file name) as \xHH, since XML can
+// hold neither and a single one makes the whole image unreadable.
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
+  for (char c : platform::EscapeControls(text)) {
     switch (c) {
       case '&':
         out += "&amp;";
