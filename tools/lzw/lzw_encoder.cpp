@@ -83,48 +83,72 @@ class Dictionary {
 
 }  // namespace
 
-void AppendCodeStream(std::span<const uint8_t> data, int maxCodeBits, std::vector<uint8_t>& out) {
-  assert(maxCodeBits >= 12 && maxCodeBits <= 14);
-  CodeWriter writer(out);
-  if (data.empty()) {
-    writer.Finish();
-    return;
-  }
-  // The highest code the decoder may define; the dictionary starts afresh after it.
-  const unsigned highest = (1u << maxCodeBits) - 2;
+struct StreamEncoder::State {
+  State(int maxCodeBits, std::vector<uint8_t>& out)
+      : writer(out), highest((1u << maxCodeBits) - 2) {}
+  CodeWriter writer;
   Dictionary dictionary;
+  // The highest code the decoder may define; the dictionary starts afresh after it.
+  const unsigned highest;
   unsigned nextCode = FirstFreeCode;
-  unsigned current = data[0];
-  int length = 1;
-  for (std::size_t i = 1; i < data.size(); ++i) {
+  unsigned current = 0;  // the code of the string matched so far
+  int length = 0;        // its length; 0 before the first byte
+};
+
+StreamEncoder::StreamEncoder(int maxCodeBits, std::vector<uint8_t>& out)
+    : state_(std::make_unique<State>(maxCodeBits, out)) {
+  assert(maxCodeBits >= 12 && maxCodeBits <= 14);
+}
+
+StreamEncoder::~StreamEncoder() = default;
+
+void StreamEncoder::Feed(std::span<const uint8_t> data) {
+  State& s = *state_;
+  std::size_t i = 0;
+  if (s.length == 0 && !data.empty()) {
+    s.current = data[0];
+    s.length = 1;
+    i = 1;
+  }
+  for (; i < data.size(); ++i) {
     const uint8_t byte = data[i];
     // A string at the longest the decoder takes is sent as it stands; the entry the decoder then
     // defines is one the encoder never uses.
-    const bool mayGrow = length < kMaxStringLength;
+    const bool mayGrow = s.length < kMaxStringLength;
     unsigned slot = 0;
     if (mayGrow) {
-      slot = dictionary.Find(current, byte);
-      if (dictionary.Holds(slot)) {
-        current = dictionary.Code(slot);
-        ++length;
+      slot = s.dictionary.Find(s.current, byte);
+      if (s.dictionary.Holds(slot)) {
+        s.current = s.dictionary.Code(slot);
+        ++s.length;
         continue;
       }
     }
-    writer.Put(current);
-    if (nextCode <= highest) {
-      if (mayGrow) dictionary.Insert(slot, current, byte, nextCode);
-      ++nextCode;
+    s.writer.Put(s.current);
+    if (s.nextCode <= s.highest) {
+      if (mayGrow) s.dictionary.Insert(slot, s.current, byte, s.nextCode);
+      ++s.nextCode;
     } else {
       // The decoder has just defined the highest code on reading `current`.
-      writer.Reset();
-      dictionary.Clear();
-      nextCode = FirstFreeCode;
+      s.writer.Reset();
+      s.dictionary.Clear();
+      s.nextCode = FirstFreeCode;
     }
-    current = byte;
-    length = 1;
+    s.current = byte;
+    s.length = 1;
   }
-  writer.Put(current);
-  writer.Finish();
+}
+
+void StreamEncoder::Finish() {
+  State& s = *state_;
+  if (s.length > 0) s.writer.Put(s.current);
+  s.writer.Finish();
+}
+
+void AppendCodeStream(std::span<const uint8_t> data, int maxCodeBits, std::vector<uint8_t>& out) {
+  StreamEncoder encoder(maxCodeBits, out);
+  encoder.Feed(data);
+  encoder.Finish();
 }
 
 void AppendMember(std::string_view name, std::span<const uint8_t> data, int maxCodeBits,

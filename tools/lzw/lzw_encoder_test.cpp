@@ -218,6 +218,34 @@ TEST(Encoder, CompressesTextAndKeepsRunsWithinTheStack) {
   }
 }
 
+// Fed in pieces, wherever they end (also inside a run longer than the decoder's stack and across
+// a dictionary reset), the encoder makes the stream it makes of the whole.
+TEST(Encoder, PiecesGiveTheStreamOfTheWhole) {
+  Bytes data = Text(200000);
+  data.insert(data.end(), 9000, 'z');  // a run past the longest string
+  const Bytes random = Random(30000);
+  data.insert(data.end(), random.begin(), random.end());
+  for (int bits : {12, 14}) {
+    Bytes whole;
+    AppendCodeStream(data, bits, whole);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536},
+                              data.size()}) {
+      Bytes pieces;
+      StreamEncoder encoder(bits, pieces);
+      for (std::size_t at = 0; at < data.size(); at += piece)
+        encoder.Feed(std::span<const uint8_t>(data).subspan(at, std::min(piece, data.size() - at)));
+      encoder.Finish();
+      EXPECT_TRUE(pieces == whole) << bits << " bits, pieces of " << piece;
+    }
+  }
+  Bytes empty, none;
+  AppendCodeStream({}, 14, empty);
+  StreamEncoder encoder(14, none);
+  encoder.Feed({});
+  encoder.Finish();
+  EXPECT_EQ(none, empty) << "nothing fed is an empty stream";
+}
+
 TEST(Encoder, SeveralMembersWithAndWithoutPadding) {
   const std::vector<std::pair<std::string, Bytes>> members = {{"README.TXT", Text(5000)},
                                                               {"EMPTY.DAT", {}},

@@ -1,10 +1,14 @@
 // lzwpack [-b 12|13|14] ARCHIVE FILE...
 // Packs the files into an archive the installer extracts, each member named by its file's bare
-// name in the DOS character set. The archive replaces ARCHIVE only once it is complete.
+// name in the DOS character set. The archive replaces ARCHIVE only once it is complete; it is
+// written as it is made, the files read a block at a time.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,20 +69,44 @@ int main(int argc, char** argv) {
   if (argc - optind < 2) return platform::UsageError(kUsage, "an ARCHIVE and at least one FILE");
   const std::string archivePath = argv[optind];
 
-  std::vector<uint8_t> archiveBytes;
-  std::vector<uint8_t> data;
+  // The archive is written as it is made, through a work file that replaces ARCHIVE only once
+  // it is complete: a member's file is read a block at a time, so memory stays small whatever
+  // the files' sizes.
   std::string error;
+  hostfiles::PendingFile file;
+  if (!file.Create(hostfiles::DirectoryOf(archivePath), error)) return Fail(error);
+  std::vector<uint8_t> made;  // archive bytes not yet written
+  std::vector<uint8_t> block(std::size_t{1} << 16);
+  auto writeMade = [&] {
+    const bool written = hostfiles::WriteAll(file.Fd(), made.data(), made.size());
+    made.clear();
+    return written;
+  };
   for (int i = optind + 1; i < argc; ++i) {
     const std::string name = MemberName(argv[i], error);
     if (name.empty()) return Fail(error);
-    if (!hostfiles::ReadWholeFile(argv[i], data, error)) return Fail(error);
-    lzwtools::AppendMember(name, data, bits, false, archiveBytes);
-  }
-
-  hostfiles::PendingFile file;
-  if (!file.Create(hostfiles::DirectoryOf(archivePath), error)) return Fail(error);
-  if (!hostfiles::WriteAll(file.Fd(), archiveBytes.data(), archiveBytes.size())) {
-    return Fail(archivePath + ": " + std::strerror(errno));
+    const int input = open(argv[i], O_RDONLY | O_CLOEXEC);
+    if (input < 0) return Fail(std::string(argv[i]) + ": " + std::strerror(errno));
+    made.insert(made.end(), name.begin(), name.end());
+    made.push_back(0);
+    lzwtools::StreamEncoder encoder(bits, made);
+    for (;;) {
+      const int got = hostfiles::ReadBlock(input, block.data(), static_cast<int>(block.size()));
+      if (got < 0) {
+        const int saved = errno;
+        close(input);
+        return Fail(std::string(argv[i]) + ": " + std::strerror(saved));
+      }
+      if (got == 0) break;
+      encoder.Feed(std::span<const uint8_t>(block.data(), static_cast<std::size_t>(got)));
+      if (made.size() >= block.size() && !writeMade()) {
+        close(input);
+        return Fail(archivePath + ": " + std::strerror(errno));
+      }
+    }
+    close(input);
+    encoder.Finish();
+    if (!writeMade()) return Fail(archivePath + ": " + std::strerror(errno));
   }
   if (!file.Commit(archivePath, error)) return Fail(error);
   return 0;
