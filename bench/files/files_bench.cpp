@@ -199,7 +199,43 @@ int main(int argc, char** argv) {
   ok = ok && ratio <= 3;
   std::printf("\n%d files: interpreter COPY %.3f s, cp -r %.3f s (medians of 5), ratio %.2f\n",
               kSideBySide, Median(copy), Median(cp), ratio);
-  std::printf("targets: 8,000 within 10 times 1,000; COPY within 3 times cp -r: %s\n",
+
+  // The installer's copy of one large file against cp of it, side by side: DOS sees its
+  // 2,048-byte transfers, the host file is read in large pieces.
+  fs::remove_all(root / "src");
+  fs::create_directories(root / "src" / "big");
+  {
+    std::vector<uint8_t> bytes(16u << 20);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>((k * 2654435761u) >> 13);
+    std::ofstream(root / "src" / "big" / "BIG.DAT", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  const std::string cpBig = "cp '" + (root / "src" / "big" / "BIG.DAT").string() + "' '" +
+                            (root / "cp.dat").string() + "'";
+  std::vector<double> ratios, installs, cps;
+  for (int k = 0; k < 7; ++k) {
+    Empty(out);
+    const double a = Seconds(
+        [&] { InstallerBlock(root / "src" / "big", out, Opcode::COPYFILES, "A:\\BIG.DAT"); });
+    fs::remove(root / "cp.dat");
+    const double b = Seconds([&] {
+      if (std::system(cpBig.c_str()) != 0) std::exit(1);
+    });
+    if (fs::file_size(out / "DEST" / "BIG.DAT") != (16u << 20)) {
+      std::fprintf(stderr, "the large copy is not whole\n");
+      return 1;
+    }
+    installs.push_back(a);
+    cps.push_back(b);
+    ratios.push_back(a / b);
+  }
+  const double bigRatio = Median(ratios);
+  ok = ok && bigRatio <= 1.5;
+  std::printf("one 16 MB file: installer COPYFILES %.3f s, cp %.3f s (medians of 7), median of the "
+              "paired ratios %.2f\n",
+              Median(installs), Median(cps), bigRatio);
+  std::printf("targets: 8,000 within 10 times 1,000; COPY within 3 times cp -r; the 16 MB copy "
+              "within 1.5 times cp: %s\n",
               ok ? "met" : "NOT met");
   fs::remove_all(root);
   return ok ? 0 : 1;
