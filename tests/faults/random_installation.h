@@ -105,13 +105,14 @@ struct Installation {
 
     // The script: copy blocks into destinations of one to three levels.
     const std::vector<std::string> destinations = {
-        "C:\\TIRAX", "C:\\TIRAX\\SUB", "C:\\GAMES", "C:\\GAMES\\OLD", "C:\\NEW", "C:\\NEW\\LEVEL"};
+        "C:\\TIRAX", "C:\\TIRAX\\SUB", "C:\\GAMES",           "C:\\GAMES\\OLD",
+        "C:\\NEW",   "C:\\NEW\\LEVEL", "C:\\NEW\\LEVEL\\DEEP"};
     const int blocks = std::uniform_int_distribution<int>(1, 3)(random);
     for (int b = 0; b < blocks; ++b) {
       const std::string destination =
           destinations[std::uniform_int_distribution<size_t>(0, destinations.size() - 1)(random)];
-      if (destination.find('\\', 3) != std::string::npos) {
-        // The level above first, so that the one below can be made.
+      if (destination.find('\\', 3) != std::string::npos && chance(30)) {
+        // The level above in a block of its own first; else DESTDIR makes every level.
         script.Add(Opcode::COPYBLOCK);
         script.Add(Opcode::DESTDIR, {}, {destination.substr(0, destination.rfind('\\'))});
         script.Add(Opcode::COPYEND);
