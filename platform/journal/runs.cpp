@@ -43,6 +43,38 @@ FileState StateFrom(const std::vector<std::string>& f, size_t size, size_t mtime
   return s;
 }
 
+// The journals in the directory, oldest first.
+std::vector<std::string> JournalPaths(const std::string& directory) {
+  std::vector<std::string> paths;
+  if (DIR* d = opendir(directory.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > kJournalSuffix.size() && name.ends_with(kJournalSuffix))
+        paths.push_back(directory + "/" + name);
+    }
+    closedir(d);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// Whether the end of a journal already says the run is over for a notice: complete, undone, or
+// noticed. Those lines stand at the end, so that a start need not read every journal whole.
+bool SettledByItsEnd(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char tail[4096];
+  const off_t size = lseek(fd, 0, SEEK_END);
+  const off_t from = size > static_cast<off_t>(sizeof tail) ? size - sizeof tail : 0;
+  const ssize_t n = pread(fd, tail, sizeof tail, from);
+  close(fd);
+  if (n <= 0) return false;
+  const std::string_view text(tail, static_cast<size_t>(n));
+  for (const char* mark : {"\nE\tcomplete\t", "\nX\t", "\nS\t"})
+    if (text.find(mark) != std::string_view::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 bool ReadRun(const std::string& journalPath, Run* run) {
@@ -148,20 +180,10 @@ bool ReadRun(const std::string& journalPath, Run* run) {
 }
 
 std::vector<Run> ReadRuns(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(directory.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.size() > kJournalSuffix.size() && name.ends_with(kJournalSuffix))
-        names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
   std::vector<Run> runs;
-  for (const std::string& name : names) {
+  for (const std::string& path : JournalPaths(directory)) {
     Run run;
-    if (ReadRun(directory + "/" + name, &run)) runs.push_back(std::move(run));
+    if (ReadRun(path, &run)) runs.push_back(std::move(run));
   }
   return runs;
 }
@@ -217,7 +239,9 @@ std::vector<std::string> StoppedRunNotices(const std::string& directory,
                                            const std::string& program) {
   std::vector<std::string> notices;
   if (directory.empty()) return notices;
-  for (const Run& run : ReadRuns(directory)) {
+  for (const std::string& path : JournalPaths(directory)) {
+    Run run;
+    if (SettledByItsEnd(path) || !ReadRun(path, &run)) continue;
     if (run.state != Run::State::kStopped || run.undone || run.noticed) continue;
     const std::string where =
         run.destination.empty() ? "" : " to " + platform::Cp437TextToUtf8(run.destination);
