@@ -97,7 +97,8 @@ int Session::ReadKey() {
 int Session::Ask(std::string_view question, std::string_view answers) {
   err(question);
   for (;;) {
-    int key = ReadKey();
+    int key = readAnswer ? readAnswer() : ReadKey();
+    if (key < 0) key = kKeyEnd;
     if (key == kKeyEnd || key == kKeyCtrlC) {
       err(key == kKeyCtrlC ? "^C\r\n" : "\r\n");
       if (key == kKeyCtrlC) NoteInterrupt();

@@ -74,6 +74,7 @@ class Session {
   Backend* backend = nullptr;
   Sink out, err;
   std::function<int()> readKey;           // unset: no key can be read
+  std::function<int()> readAnswer;        // a question's answer; unset: readKey
   std::function<void()> clearScreen;      // unset: CLS does nothing
   std::function<bool()> interrupted;      // Ctrl-C at the keyboard since last asked
   // Told of each failure a command reports (ExecContext::failed); unset: only the message tells.

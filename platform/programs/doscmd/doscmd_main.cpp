@@ -1,5 +1,5 @@
 // doscmd: the command interpreter. With no command line it is at its prompt in this terminal
-// (line editing and history; Ctrl-C drops the line, EXIT or Ctrl-D leaves); `doscmd /K LINE`
+// (line editing and history; Esc and Ctrl-C drop the line, EXIT or Ctrl-D leaves); `doscmd /K LINE`
 // runs LINE first and stays; `doscmd LINE` or `doscmd /C LINE` runs one command line as
 // COMMAND.COM /C runs it, e.g. `doscmd DIR /B *.R*`. The drives and devices come from the same
 // host settings as the programs' (DOS_DRIVE_C ...); output is the standard output (CP437 turned
@@ -30,8 +30,8 @@ constexpr platform::ProgramUsage kUsage{
     "doscmd --help | --version",
     "The DOS command interpreter, against the drives the host settings map (DOS_DRIVE_C ...).\n"
     "Alone it waits at its prompt (C:\\>) for command lines: HELP lists the commands, any other\n"
-    "word runs the program it names, Up and Down recall earlier lines, Ctrl-C drops the line,\n"
-    "EXIT or Ctrl-D leaves. /K runs COMMAND first and stays at the prompt; with /C or none it\n"
+    "word runs the program it names, Up and Down recall earlier lines, F1 and F3 copy the last\n"
+    "one, Esc or Ctrl-C drops the line, EXIT or Ctrl-D leaves. /K runs COMMAND first and stays at the prompt; with /C or none it\n"
     "runs the one command line and ends. Quote wildcards and redirections for the shell:\n"
     "  doscmd DIR /B '*.R*'\n"};
 
@@ -60,6 +60,7 @@ int RunSession(platform::DosFs& dos, platform::Environment& env, const std::stri
   doscmd::LineReader reader;
   session.clearScreen = [&reader] { reader.ClearScreen(); };
   session.readKey = [&reader] { return reader.ReadKey(); };
+  session.readAnswer = [&reader] { return reader.ReadAnswer(); };
   session.interrupted = [&reader] { return reader.Interrupted(); };
   if (!first.empty() && !prompt.RunLine(first)) return 0;
   if (!stay) return prompt.status();

@@ -1,89 +1,129 @@
 #include "platform/programs/doscmd/line_reader.h"
 
-#include <histedit.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
+
+#include "platform/bios/cp437.h"
 
 namespace doscmd {
 namespace {
 
+constexpr size_t kHistory = 500;
+// How long the rest of a key's sequence may take after its Esc: a terminal sends it at once, a
+// user does not type that fast.
+constexpr int kSequenceMs = 40;
+
 volatile std::sig_atomic_t interrupted = 0;
-std::string currentPrompt;
 
 void OnInterrupt(int) {
   interrupted = 1;
 }
 
-const char* Prompt(EditLine*) {
-  return currentPrompt.c_str();
+void Write(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+// The terminal taking keys one at a time, unechoed, Ctrl-C and Ctrl-Z among them (not as
+// signals), while the object lives; then the modes it had when doscmd started, whatever a
+// program run in between left behind (as a shell puts them back after a job).
+class RawKeys {
+ public:
+  explicit RawKeys(const termios* sane) : sane_(sane) {
+    if (!sane_) return;
+    termios raw = *sane_;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  ~RawKeys() {
+    if (sane_) tcsetattr(STDIN_FILENO, TCSANOW, sane_);
+  }
+  RawKeys(const RawKeys&) = delete;
+  RawKeys& operator=(const RawKeys&) = delete;
+
+ private:
+  const termios* sane_;
+};
+
+// The last line of a prompt, which the editor redraws.
+std::string LastLine(const std::string& prompt) {
+  const size_t cut = prompt.find_last_of('\n');
+  return cut == std::string::npos ? prompt : prompt.substr(cut + 1);
 }
 
 }  // namespace
 
-LineReader::LineReader() : terminal_(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+LineReader::LineReader()
+    : terminal_(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)),
+      decoder_([this](bool wait) { return Byte(wait); }) {
   if (!terminal_) return;
-  // Ctrl-C interrupts the read (no restart), so that the line is dropped and the prompt comes
-  // back; programs started from the prompt get the signal as a fresh program has it.
+  if (tcgetattr(STDIN_FILENO, &sane_) == 0) haveSane_ = true;
+  // Ctrl-C while a command runs is noted, so that a batch file asks whether to end; programs
+  // started from the prompt get the signal as a fresh program has it.
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
   sigaction(SIGINT, &action, nullptr);
-  editor_ = el_init("doscmd", stdin, stdout, stderr);
-  history_ = history_init();
-  HistEvent event;
-  history(history_, &event, H_SETSIZE, 500);
-  history(history_, &event, H_SETUNIQUE, 1);
-  el_set(editor_, EL_EDITOR, "emacs");
-  el_set(editor_, EL_PROMPT, Prompt);
-  el_set(editor_, EL_HIST, history, history_);
 }
 
-LineReader::~LineReader() {
-  if (editor_) el_end(editor_);
-  if (history_) history_end(history_);
+// One byte from standard input, read alone so that a program started later finds the rest.
+int LineReader::Byte(bool wait) {
+  for (;;) {
+    if (wait && terminal_) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      const int ready = poll(&p, 1, kSequenceMs);
+      if (ready == 0) return -1;
+      if (ready < 0 && errno == EINTR) continue;
+    }
+    unsigned char c = 0;
+    const ssize_t got = read(STDIN_FILENO, &c, 1);
+    if (got == 1) return c;
+    if (got < 0 && errno == EINTR) continue;
+    return -1;
+  }
 }
 
 std::optional<std::string> LineReader::ReadLine(const std::string& prompt) {
-  if (!terminal_) {
-    std::fputs(prompt.c_str(), stdout);
-    std::string line;
-    if (!std::getline(std::cin, line)) {
-      std::fputs("\n", stdout);
-      std::fflush(stdout);
-      return std::nullopt;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-    return line;
-  }
-  currentPrompt = prompt;
   for (;;) {
-    interrupted = 0;
-    int count = 0;
-    const char* text = el_gets(editor_, &count);
-    if (interrupted) {
-      // The typed line is dropped; a fresh prompt on the next line.
-      el_reset(editor_);
-      std::fputs("^C\n", stdout);
-      std::fflush(stdout);
+    Write(prompt);
+    LineEditor editor(LastLine(prompt), &history_);
+    LineEditor::Outcome outcome = LineEditor::Outcome::kEditing;
+    {
+      RawKeys raw(haveSane_ ? &sane_ : nullptr);
+      while (outcome == LineEditor::Outcome::kEditing) {
+        const Key key = decoder_.Next();
+        // Standard input that is no terminal is not drawn as it is edited: what is shown is the
+        // line as the user would have seen it, a dropped part ended by "\".
+        const std::string before = editor.Line();
+        outcome = editor.Take(key);
+        const std::string drawn = editor.TakeOutput();
+        if (terminal_)
+          Write(drawn);
+        else if (key.code == 27)
+          Write(before + "\\\n");
+      }
+    }
+    if (outcome == LineEditor::Outcome::kDropped) {
+      if (!terminal_) Write("^C\n");
       continue;
     }
-    if (!text || count <= 0) {
-      std::fputs("\n", stdout);
+    if (outcome == LineEditor::Outcome::kEnded) {
+      if (!terminal_) Write("\n");
       return std::nullopt;
     }
-    std::string line(text, static_cast<size_t>(count));
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (!line.empty()) {
-      HistEvent event;
-      history(history_, &event, H_ENTER, line.c_str());
+    std::string line = editor.Line();
+    if (!terminal_) Write(line + "\n");
+    if (!line.empty() && (history_.empty() || history_.back() != line)) {
+      history_.push_back(line);
+      if (history_.size() > kHistory) history_.erase(history_.begin());
     }
     return line;
   }
@@ -91,21 +131,21 @@ std::optional<std::string> LineReader::ReadLine(const std::string& prompt) {
 
 int LineReader::ReadKey() {
   std::fflush(stdout);
-  if (!terminal_) {
-    const int c = std::cin.get();
-    return c == EOF ? -1 : c;
+  std::fflush(stderr);
+  RawKeys raw(haveSane_ ? &sane_ : nullptr);
+  const Key key = decoder_.Next();
+  if (key.code == kNoKey) return -1;
+  if (key.code >= kExtended || key.text.size() <= 1) return key.code;
+  const std::string cp437 = platform::Utf8ToCp437(key.text);
+  return cp437.empty() ? '?' : static_cast<unsigned char>(cp437[0]);
+}
+
+int LineReader::ReadAnswer() {
+  const int key = ReadKey();
+  if (terminal_ || key < 0 || key == '\n') return key;
+  for (int rest = ReadKey(); rest >= 0 && rest != '\n'; rest = ReadKey()) {
   }
-  termios saved{}, raw{};
-  tcgetattr(STDIN_FILENO, &saved);
-  raw = saved;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  unsigned char c = 0;
-  const ssize_t got = read(STDIN_FILENO, &c, 1);
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  return got == 1 ? c : -1;
+  return key;
 }
 
 bool LineReader::Interrupted() {

@@ -1,0 +1,250 @@
+#include "platform/programs/doscmd/line_editor.h"
+
+#include <cstdlib>
+
+namespace doscmd {
+namespace {
+
+// The glyphs of a UTF-8 text, one character each.
+std::vector<std::string> Glyphs(const std::string& text) {
+  std::vector<std::string> glyphs;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 1;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0xF0) n = 4;
+    else if (c >= 0xE0) n = 3;
+    else if (c >= 0xC0) n = 2;
+    glyphs.push_back(text.substr(i, n));
+    i += n;
+  }
+  return glyphs;
+}
+
+// The key a terminal's escape sequence stands for: ESC [ params final, or ESC O final.
+int SequenceKey(char introducer, const std::string& params, char final) {
+  if (introducer == 'O' || params.empty() || params.find(';') != std::string::npos) {
+    switch (final) {
+      case 'A': return key::kUp;
+      case 'B': return key::kDown;
+      case 'C': return key::kRight;
+      case 'D': return key::kLeft;
+      case 'H': return key::kHome;
+      case 'F': return key::kEnd;
+      case 'P': return key::kF1;
+      case 'Q': return kExtended + 60;
+      case 'R': return key::kF3;
+      case 'S': return kExtended + 62;
+      default: break;
+    }
+  }
+  if (final != '~') return kNoKey;
+  switch (std::atoi(params.c_str())) {
+    case 1: case 7: return key::kHome;
+    case 2: return key::kIns;
+    case 3: return key::kDel;
+    case 4: case 8: return key::kEnd;
+    case 5: return key::kPgUp;
+    case 6: return key::kPgDn;
+    case 11: return key::kF1;
+    case 12: return kExtended + 60;
+    case 13: return key::kF3;
+    case 14: return kExtended + 62;
+    case 15: return kExtended + 63;
+    case 17: return key::kF6;
+    case 18: return kExtended + 65;
+    case 19: return kExtended + 66;
+    case 20: return kExtended + 67;
+    case 21: return kExtended + 68;
+    default: return kNoKey;
+  }
+}
+
+}  // namespace
+
+int KeyDecoder::Byte(bool wait) {
+  if (pending_ >= 0) {
+    const int b = pending_;
+    pending_ = -1;
+    return b;
+  }
+  return next_(wait);
+}
+
+Key KeyDecoder::Next() {
+  auto next = [this](bool wait) { return Byte(wait); };
+  for (;;) {
+    const int b = next(false);
+    if (b < 0) return {};
+    if (b != 0x1b) {
+      Key k{b, std::string(1, static_cast<char>(b))};
+      // The rest of a UTF-8 character.
+      int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+      while (more-- > 0) {
+        const int c = next(true);
+        if (c < 0) break;
+        k.text += static_cast<char>(c);
+      }
+      if (b < 0x20 || b == 0x7f) k.text.clear();
+      return k;
+    }
+    const int introducer = next(true);
+    if (introducer != '[' && introducer != 'O') {
+      // A lone Esc. What came right after it is the next key, which a user types after Esc
+      // (keys in a pipe, or typed fast, follow at once); it is kept for the next call.
+      if (introducer < 0) return {27, ""};
+      pending_ = introducer;
+      return {27, ""};
+    }
+    std::string params;
+    int c = next(true);
+    if (introducer == '[' && c == '[') {  // the Linux console's F1 to F5: ESC [ [ A .. E
+      const int f = next(true);
+      if (f >= 'A' && f <= 'E') return {kExtended + 59 + (f - 'A'), ""};
+      continue;
+    }
+    while (c >= 0 && ((c >= '0' && c <= '9') || c == ';')) {
+      params += static_cast<char>(c);
+      c = next(true);
+    }
+    if (c < 0) return {27, ""};
+    const int code = SequenceKey(static_cast<char>(introducer), params, static_cast<char>(c));
+    if (code != kNoKey) return {code, ""};
+    // A sequence no DOS key has: passed over.
+  }
+}
+
+LineEditor::LineEditor(std::string prompt, const std::vector<std::string>* history)
+    : prompt_(std::move(prompt)), history_(history), recalled_(history ? history->size() : 0) {}
+
+std::string LineEditor::Line() const {
+  std::string line;
+  for (const std::string& g : glyphs_) line += g;
+  return line;
+}
+
+std::string LineEditor::TakeOutput() {
+  std::string out;
+  out.swap(output_);
+  return out;
+}
+
+void LineEditor::Redraw() {
+  output_ += "\r" + prompt_ + Line() + "\x1b[K";
+  const size_t back = glyphs_.size() - cursor_;
+  if (back > 0) output_ += "\x1b[" + std::to_string(back) + "D";
+}
+
+void LineEditor::Put(const std::string& glyph) {
+  if (overwrite_ && cursor_ < glyphs_.size())
+    glyphs_[cursor_] = glyph;
+  else
+    glyphs_.insert(glyphs_.begin() + static_cast<long>(cursor_), glyph);
+  ++cursor_;
+}
+
+void LineEditor::Recall(const std::string& line) {
+  glyphs_ = Glyphs(line);
+  cursor_ = glyphs_.size();
+}
+
+LineEditor::Outcome LineEditor::Take(const Key& k) {
+  const std::vector<std::string> empty;
+  const std::vector<std::string>& history = history_ ? *history_ : empty;
+  const std::vector<std::string> last = history.empty() ? empty : Glyphs(history.back());
+  switch (k.code) {
+    case kNoKey:
+      output_ += "\r\n";
+      return glyphs_.empty() ? Outcome::kEnded : Outcome::kEntered;
+    case '\r':
+    case '\n':
+      output_ += "\r\n";
+      return Outcome::kEntered;
+    case 3:  // Ctrl-C
+      output_ += "^C\r\n";
+      return Outcome::kDropped;
+    case 4:  // Ctrl-D: the host's end of input, on an empty line
+      if (glyphs_.empty()) {
+        output_ += "\r\n";
+        return Outcome::kEnded;
+      }
+      return Outcome::kEditing;
+    case 27:  // Esc: the line is dropped, and typing goes on on the next line, as on DOS
+      output_ += "\\\r\n";
+      prompt_.clear();
+      glyphs_.clear();
+      cursor_ = 0;
+      recalled_ = history.size();
+      return Outcome::kEditing;
+    case 8:
+    case 0x7f:
+      if (cursor_ == 0) return Outcome::kEditing;
+      glyphs_.erase(glyphs_.begin() + static_cast<long>(--cursor_));
+      break;
+    case key::kDel:
+      if (cursor_ == glyphs_.size()) return Outcome::kEditing;
+      glyphs_.erase(glyphs_.begin() + static_cast<long>(cursor_));
+      break;
+    case key::kLeft:
+      if (cursor_ > 0) --cursor_;
+      break;
+    case key::kRight:
+      // At the end of the line, Right copies from the last line as F1 does, as on DOS.
+      if (cursor_ < glyphs_.size())
+        ++cursor_;
+      else if (cursor_ < last.size())
+        Put(last[cursor_]);
+      break;
+    case 1:  // Ctrl-A
+    case key::kHome:
+      cursor_ = 0;
+      break;
+    case 5:  // Ctrl-E
+    case key::kEnd:
+      cursor_ = glyphs_.size();
+      break;
+    case 21:  // Ctrl-U
+      glyphs_.clear();
+      cursor_ = 0;
+      break;
+    case 11:  // Ctrl-K
+      glyphs_.resize(cursor_);
+      break;
+    case key::kIns:
+      overwrite_ = !overwrite_;
+      return Outcome::kEditing;
+    case key::kF1:
+      if (cursor_ >= last.size()) return Outcome::kEditing;
+      if (cursor_ < glyphs_.size())
+        glyphs_[cursor_] = last[cursor_];
+      else
+        glyphs_.push_back(last[cursor_]);
+      ++cursor_;
+      break;
+    case key::kF3:
+      for (size_t i = cursor_; i < last.size(); ++i) {
+        if (i < glyphs_.size())
+          glyphs_[i] = last[i];
+        else
+          glyphs_.push_back(last[i]);
+      }
+      cursor_ = glyphs_.size();
+      break;
+    case key::kUp:
+      if (recalled_ == 0) return Outcome::kEditing;
+      Recall(history[--recalled_]);
+      break;
+    case key::kDown:
+      if (recalled_ >= history.size()) return Outcome::kEditing;
+      ++recalled_;
+      Recall(recalled_ < history.size() ? history[recalled_] : std::string());
+      break;
+    default:
+      if (k.text.empty()) return Outcome::kEditing;  // a key the line does not take
+      Put(k.text);
+      break;
+  }
+  Redraw();
+  return Outcome::kEditing;
+}
+
+}  // namespace doscmd
