@@ -17,12 +17,14 @@ struct HostRunOptions {
   std::vector<std::string> unset;          // variables taken out of the environment
   std::optional<std::string> input = {};   // standard input; unset: /dev/null
   bool unsetDosSettings = false;           // every DOS_ setting taken out, as on a fresh account
+  int timeLimitSeconds = 0;                // ended (SIGKILL) past this; 0: waited for however long
 };
 
 struct HostRun {
-  int status = -1;  // its exit status; -1 when it could not start or did not end by itself
-  std::string out;  // what it wrote to standard output
-  std::string err;  // and to standard error
+  int status = -1;        // its exit status; -1 when it could not start or did not end by itself
+  bool timedOut = false;  // ended because it ran past the time limit
+  std::string out;        // what it wrote to standard output
+  std::string err;        // and to standard error
 };
 
 HostRun RunHostProgram(const std::string& program, const std::vector<std::string>& args,

@@ -63,6 +63,13 @@ const Command* FindCommand(std::string_view word) {
   return found == kCommands.end() ? nullptr : &*found;
 }
 
+std::string CannotOpen(int code, std::string_view name) {
+  const char* what = code == kDosPathNotFound   ? "Path not found - "
+                     : code == kDosAccessDenied ? "Access denied - "
+                                                : "File not found - ";
+  return what + Upper(name);
+}
+
 bool KnownSwitches(const Command& command, const std::vector<std::string>& switches,
                    std::string* bad) {
   for (const std::string& typed : switches) {

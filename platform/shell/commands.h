@@ -39,6 +39,11 @@ struct Command {
 bool KnownSwitches(const Command& command, const std::vector<std::string>& switches,
                    std::string* bad);
 
+// What a command says of a file it could not open for reading: "File not found - NAME", "Path
+// not found - NAME", or for a name that is no file it can read (a directory, a FIFO, a file
+// without permission) "Access denied - NAME".
+std::string CannotOpen(int code, std::string_view name);
+
 // Every built-in command, in alphabetical order.
 std::span<const Command> Commands();
 // The command the upper-case word names, or null.

@@ -303,9 +303,7 @@ class CopyRun {
     const std::string dest = DestinationOf(plan_, from.name);
     int in;
     if (int e = dos_.Open(source, DosAccess::kRead, &in)) {
-      shell_.Fail(e, Upper(source),
-                  (e == kDosPathNotFound ? "Path not found - " : "File not found - ") +
-                      Upper(source));
+      shell_.Fail(e, Upper(source), CannotOpen(e, source));
       return Step::kSkipped;
     }
     const bool firstIntoItself = plan_.intoFirst && first;

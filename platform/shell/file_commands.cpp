@@ -13,8 +13,7 @@ int Type(Interpreter& shell, const CommandArgs& args) {
   DosFs& dos = shell.dos;
   int h;
   if (int e = dos.Open(words[0], DosAccess::kRead, &h)) {
-    shell.Complain(e == kDosPathNotFound ? "Path not found - " + Upper(words[0])
-                                         : "File not found - " + Upper(words[0]));
+    shell.Complain(CannotOpen(e, words[0]));
     return 1;
   }
   char buf[4096];
