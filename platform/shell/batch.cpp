@@ -12,6 +12,39 @@ namespace {
 
 constexpr int kMaxBatchDepth = 16;
 
+// IF EXIST: a file matches, or a device name stands in a directory that exists (NUL is in every
+// one, so DIR\NUL is DOS's test for a directory).
+bool Exists(DosFs& dos, const std::string& name) {
+  DosDirEntry entry;
+  if (dos.FindFirst(name, 0, &entry) == kDosOk) return true;
+  std::string_view dir, last;
+  SplitDosPath(name, &dir, &last);
+  if (last.empty() || HasWildcards(last) || !DeviceFromName(last)) return false;
+  if (dir.empty() || dir == "\\" || (dir.size() == 2 && dir[1] == ':')) return true;
+  std::string d(dir);
+  if (d.size() > 1 && d.back() == '\\' && d[d.size() - 2] != ':') d.pop_back();
+  uint8_t attributes = 0;
+  return dos.GetAttributes(d, &attributes) == kDosOk && (attributes & kAttrDirectory);
+}
+
+// Makes the files a line's ">" and ">>" name, as the redirection would before the command runs:
+// ">" empties its file, ">>" makes a missing one.
+void MakeRedirectionTargets(DosFs& dos, std::string_view line) {
+  std::string rest(line), target;
+  bool append = false;
+  while (TakeRedirection(&rest, &target, &append)) {
+    if (target.empty() || DeviceFromName(target.substr(target.find_last_of("\\:") + 1))) continue;
+    int h;
+    if (append && dos.Open(target, DosAccess::kWrite, &h) == kDosOk) {
+      dos.Close(h);
+    } else if (!append || dos.Open(target, DosAccess::kRead, &h) == kDosFileNotFound) {
+      if (dos.Create(target, &h) == kDosOk) dos.Close(h);
+    } else {
+      dos.Close(h);
+    }
+  }
+}
+
 // Ctrl-C at the prompt asks, as DOS asks, whether to end the batch job; only Y or N answers
 // (no key left to read counts as Y). True when it is to end.
 bool EndOnInterrupt(Session& session) {
@@ -33,32 +66,35 @@ std::string Argument(const BatchFile& b, size_t k) {
 }
 
 // %0 to %9 replaced by the batch file and its arguments (empty past the last), %NAME% by the
-// environment variable (empty when unset), %% by %.
+// environment variable (empty when unset; blanks in NAME count), %% by %; a % that opens nothing
+// is dropped, as DOS drops it.
 std::string ExpandLine(const Session& session, const BatchFile& b, const std::string& line) {
   std::string expanded;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != '%' || i + 1 == line.size()) {
+    if (line[i] != '%') {
       expanded += line[i];
+    } else if (i + 1 == line.size()) {
+      // a % at the end opens nothing
     } else if (line[i + 1] >= '0' && line[i + 1] <= '9') {
       expanded += Argument(b, static_cast<size_t>(line[++i] - '0'));
     } else if (line[i + 1] == '%') {
       expanded += '%';
       ++i;
-    } else if (size_t end = line.find('%', i + 1);
-               end != std::string::npos && line.find_first_of(" \t", i + 1) > end) {
+    } else if (size_t end = line.find('%', i + 1); end != std::string::npos) {
       expanded += session.env.Get(Upper(line.substr(i + 1, end - i - 1))).value_or("");
       i = end;
-    } else {
-      expanded += line[i];
     }
   }
   return expanded;
 }
 
 // Where GOTO goes: the line after the label (labels compare in upper case, on their first eight
-// characters, as DOS compares them).
+// characters, as DOS compares them). GOTO takes the first word after it: "GOTO END NOW" and
+// "GOTO END,X" go to END.
 bool FindLabel(const BatchFile& b, std::string_view label, size_t* line) {
-  const std::string wanted = Upper(Trim(label)).substr(0, 8);
+  label = Trim(label);
+  label = label.substr(0, label.find_first_of(" \t,;="));
+  const std::string wanted = Upper(label).substr(0, 8);
   for (size_t k = 0; k < b.lines.size(); ++k) {
     std::string_view l = Trim(b.lines[k]);
     if (l.empty() || l[0] != ':') continue;
@@ -81,17 +117,6 @@ void RunBatchLine(Session& session, BatchFile& b, std::string_view line) {
   std::string_view rest;
   SplitCommandWord(cmd, &word, &rest);
   if (word == "REM") return;
-  if (word == "ECHO") {
-    const std::string state = Upper(Trim(rest));
-    if (state == "OFF" || state == "ON") {
-      session.echo = state == "ON";
-      return;
-    }
-    if (state.empty()) {
-      session.out(session.echo ? "ECHO is on\r\n" : "ECHO is off\r\n");
-      return;
-    }
-  }
   if (word == "GOTO") {
     std::string_view label = Trim(rest);
     if (!label.empty() && label[0] == ':') label = label.substr(1);
@@ -102,6 +127,7 @@ void RunBatchLine(Session& session, BatchFile& b, std::string_view line) {
       return;
     }
     b.next = target;
+    b.jumped = true;
     return;
   }
   if (word == "SHIFT") {
@@ -109,6 +135,9 @@ void RunBatchLine(Session& session, BatchFile& b, std::string_view line) {
     return;
   }
   if (word == "IF") {
+    // The line's redirections are made before the condition is looked at, as DOS makes them: a
+    // false IF still leaves its ">" file, empty.
+    MakeRedirectionTargets(session.dos, cmd);
     std::string command;
     bool ok = true;
     if (EvaluateIf(session.dos, session.errorLevel, rest, &command, &ok)) {
@@ -120,11 +149,13 @@ void RunBatchLine(Session& session, BatchFile& b, std::string_view line) {
   }
   if (word == "FOR") {
     std::vector<std::string> commands;
-    if (!ExpandFor(session.dos, rest, &commands)) {
-      session.err("Syntax error\r\n");
+    bool nested = false;
+    if (!ExpandFor(session.dos, rest, &commands, &nested)) {
+      session.err(nested ? "FOR cannot be nested\r\n" : "Syntax error\r\n");
       return;
     }
-    // Each round's command is shown as it runs, after the FOR line itself.
+    // Each round's command is shown as it runs, after the FOR line itself; a GOTO leaves the loop.
+    b.jumped = false;
     for (const std::string& c : commands) {
       if (EndOnInterrupt(session)) {
         b.stop = true;
@@ -133,12 +164,15 @@ void RunBatchLine(Session& session, BatchFile& b, std::string_view line) {
       const std::string_view shown = Trim(c);
       if (!shown.empty() && shown[0] != '@') Show(session, shown);
       RunBatchLine(session, b, c);
-      if (b.stop) return;
+      if (b.stop || b.jumped) return;
     }
     return;
   }
-  // CALL: the other batch file runs and this one goes on after it; any other program just runs.
+  // CALL: the other batch file runs and this one goes on after it. Without CALL another batch
+  // file takes over for good: this one ends when it does.
+  const int started = session.batchesStarted;
   session.Run(word == "CALL" ? Trim(rest) : cmd);
+  if (word != "CALL" && session.batchesStarted != started) b.stop = true;
 }
 
 // The file's lines, read through the DOS file layer as every file is; 0 or the DOS error.
@@ -153,6 +187,8 @@ int ReadLines(DosFs& dos, const std::string& dosPath, std::vector<std::string>* 
     text.append(buffer, got);
   dos.Close(h);
   if (e != kDosOk) return e;
+  // A Ctrl-Z ends the file, as editors and COPY CON leave one.
+  if (const size_t eof = text.find('\x1a'); eof != std::string::npos) text.resize(eof);
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -197,8 +233,7 @@ bool EvaluateIf(DosFs& dos, int errorLevel, std::string_view rest, std::string* 
       *wellFormed = false;
       return false;
     }
-    DosDirEntry entry;
-    holds = dos.FindFirst(name, 0, &entry) == kDosOk;
+    holds = Exists(dos, name);
   } else {
     // s1==s2: the two strings compare exactly; the == may stand inside the first word.
     std::string all = first + std::string(text);
@@ -222,8 +257,10 @@ bool EvaluateIf(DosFs& dos, int errorLevel, std::string_view rest, std::string* 
   return *wellFormed && holds != negate;
 }
 
-bool ExpandFor(DosFs& dos, std::string_view rest, std::vector<std::string>* commands) {
+bool ExpandFor(DosFs& dos, std::string_view rest, std::vector<std::string>* commands,
+               bool* nested) {
   // FOR %V IN (set) DO command
+  *nested = false;
   std::string_view text = Trim(rest);
   if (text.size() < 2 || text[0] != '%') return false;
   const std::string variable(text.substr(0, 2));
@@ -238,6 +275,15 @@ bool ExpandFor(DosFs& dos, std::string_view rest, std::vector<std::string>* comm
   if (Upper(text.substr(0, 2)) != "DO") return false;
   const std::string command(Trim(text.substr(2)));
   if (command.empty()) return false;
+  {
+    std::string word;
+    std::string_view after;
+    SplitCommandWord(TrimLeft(std::string_view(command).substr(command[0] == '@')), &word, &after);
+    if (word == "FOR") {
+      *nested = true;
+      return false;
+    }
+  }
   std::vector<std::string> items;
   std::vector<std::string> switches;
   for (const std::string& item : Words(set, &switches)) {
@@ -256,8 +302,7 @@ bool ExpandFor(DosFs& dos, std::string_view rest, std::vector<std::string>* comm
   for (const std::string& item : items) {
     std::string c;
     for (size_t at = 0; at < command.size();) {
-      if (command.compare(at, variable.size(), variable) == 0 ||
-          Upper(command.substr(at, variable.size())) == Upper(variable)) {
+      if (command.compare(at, variable.size(), variable) == 0) {
         c += item;
         at += variable.size();
       } else {
@@ -269,14 +314,29 @@ bool ExpandFor(DosFs& dos, std::string_view rest, std::vector<std::string>* comm
   return true;
 }
 
-int RunBatch(Session& session, const std::string& dosPath, std::string_view tail,
-             int* exitCode) {
+std::vector<std::string> SplitBatchParameters(std::string_view tail) {
+  std::vector<std::string> parameters;
+  const auto separator = [](char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=';
+  };
+  for (size_t i = 0; i < tail.size();) {
+    while (i < tail.size() && separator(tail[i])) ++i;
+    const size_t start = i;
+    while (i < tail.size() && !separator(tail[i])) ++i;
+    if (i > start) parameters.emplace_back(tail.substr(start, i - start));
+  }
+  return parameters;
+}
+
+int RunBatch(Session& session, const std::string& dosPath, std::string_view typed,
+             std::string_view tail, int* exitCode) {
   // A batch file that starts itself would go on until the stack ran out.
   if (session.batchDepth >= kMaxBatchDepth) return kDosNotEnoughMemory;
   BatchFile b;
   if (int e = ReadLines(session.dos, dosPath, &b.lines)) return e;
-  b.args = SplitCommandTail(tail);
-  b.args.insert(b.args.begin(), dosPath);
+  b.args = SplitBatchParameters(tail);
+  b.args.insert(b.args.begin(), std::string(Trim(typed)));
+  ++session.batchesStarted;
   struct Leave {
     Session& session;
     BatchFile* caller = session.batch;

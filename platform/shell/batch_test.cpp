@@ -49,6 +49,45 @@ const BatchCase kCases[] = {
     {"CallReturnsToTheCaller", "CALL SUB.BAT x\nECHO back\n", "", "sub x\r\nback\r\n"},
     {"ABadIfIsASyntaxError", "IF EXIST\nECHO next\n", "", "Syntax error\r\nnext\r\n"},
     {"PauseSaysSo", "PAUSE\n", "", "Press any key to continue . . .\r\n"},
+    // Another batch file started without CALL takes over: the caller does not go on.
+    {"AChainWithoutCallEndsTheCaller", "ECHO first\nSUB.BAT x\nECHO never\n", "",
+     "first\r\nsub x\r\n"},
+    {"AChainInsideAnIfEndsTheCallerToo", "IF a==a SUB.BAT y\nECHO never\n", "", "sub y\r\n"},
+    // Only programs set ERRORLEVEL: ECHO, SET, CD and IF leave it.
+    {"OnlyProgramsSetErrorlevel",
+     "FAIL.BAT\nECHO x\nSET V=1\nCD \\\nIF ERRORLEVEL 3 ECHO one\nIF ERRORLEVEL 3 ECHO two\n"
+     "TYPE NONE.TXT\nIF ERRORLEVEL 3 ECHO three\n",
+     "", "x\r\none\r\ntwo\r\nFile not found - NONE.TXT\r\nthree\r\n"},
+    // A device name stands in every directory there is: DIR\NUL is DOS's test for a directory.
+    {"IfExistFindsDevices",
+     "IF EXIST NUL ECHO nul\nIF EXIST C:\\SUB\\NUL ECHO sub\nIF EXIST SUB\\PRN ECHO prn\n"
+     "IF EXIST NODIR\\NUL ECHO wrong\nIF EXIST A.TXT\\NUL ECHO wrong too\n"
+     "IF NOT EXIST NODIR\\NUL ECHO no dir\n",
+     "", "nul\r\nsub\r\nprn\r\nno dir\r\n"},
+    {"GotoTakesTheLabelsFirstWord",
+     "GOTO end now\nECHO skipped\n:end\nGOTO two,x\nECHO skipped\n:two\nECHO two\n", "",
+     "two\r\n"},
+    // Parameters split at blanks, commas, semicolons and equals signs; quotes are ordinary.
+    {"ParametersSplitAtDosSeparators", "ECHO [%1][%2][%3][%4][%5][%6][%7]\n",
+     "a,b;c=d \"e f\"", "[a][b][c][d][\"e][f\"][]\r\n"},
+    {"ZeroIsTheNameAsTyped", "CALL zero\nCALL ZERO.BAT\nCALL C:\\Zero x\n", "",
+     "[zero]\r\n[ZERO.BAT]\r\n[C:\\Zero]\r\n"},
+    // A % that opens nothing is dropped; a name with blanks is looked up as it stands.
+    {"AnUnmatchedPercentIsDropped", "ECHO 50%\nECHO [%GREETING]\n", "", "50\r\n[GREETING]\r\n"},
+    {"SetKeepsTheBlanksAroundItsEquals", "SET X = 1\nECHO [%X %][%X%]\n", "", "[ 1][]\r\n"},
+    // FOR: a GOTO leaves the loop; %A and %a are two variables; FOR inside FOR is refused.
+    {"AGotoLeavesTheFor",
+     "FOR %%F IN (GO TWO) DO GOTO %%F\n:GO\nECHO go\nGOTO end\n:TWO\nECHO two\n:end\n", "",
+     "go\r\n"},
+    {"ForVariablesKeepTheirCase", "FOR %%A IN (x) DO ECHO %%A%%a\n", "", "x%a\r\n"},
+    {"ForCannotBeNested", "FOR %%A IN (x) DO FOR %%B IN (y) DO ECHO %%B\nECHO next\n", "",
+     "FOR cannot be nested\r\nnext\r\n"},
+    // A Ctrl-Z ends the file, as COPY CON and old editors leave one; TYPE stops at one too.
+    {"ACtrlZEndsTheFile", "ECHO before\n\x1a\nECHO after\n", "", "before\r\n"},
+    {"TypeStopsAtACtrlZ", "TYPE EOF.DOC\nECHO.\n", "", "ab\r\n"},
+    // A false IF still makes its redirection's file, as DOS sets the redirection up first.
+    {"AFalseIfStillMakesItsFile", "IF a==b ECHO x> MADE.TXT\nIF EXIST MADE.TXT TYPE MADE.TXT\n"
+     "IF EXIST MADE.TXT ECHO made\n", "", "made\r\n"},
 };
 
 // Run as they stand: ECHO is ON when a batch file starts. C:\SUB is there to change to.
@@ -71,6 +110,8 @@ const BatchCase kEchoCases[] = {
      "\r\nC:\\>IF EXIST A.TXT ECHO yes\r\nyes\r\n\r\nC:\\>IF EXIST Z.TXT ECHO no\r\n"},
     {"GotoIsShownButNotTheLabel", "GOTO end\nECHO skipped\n:end\nECHO done\n", "",
      "\r\nC:\\>GOTO end\r\n\r\nC:\\>ECHO done\r\ndone\r\n"},
+    {"EchoOffWithARedirectionStillTurnsEchoOff", "@ECHO OFF > NUL\nECHO quiet\nECHO\n", "",
+     "quiet\r\nECHO is off\r\n"},
 };
 
 void PrintTo(const BatchCase& c, std::ostream* out) {
@@ -87,6 +128,8 @@ std::string RunScript(const std::string& script, const char* arguments) {
   };
   c.Write("T.BAT", crlf(script));
   c.Write("SUB.BAT", crlf("@ECHO sub %1\n"));
+  c.Write("ZERO.BAT", crlf("@ECHO [%0]\n"));
+  c.Write("EOF.DOC", "ab\x1a" "cd");
   c.Write("FAIL.BAT", "#!/bin/sh\nexit 3\n");
   chmod(c.At("FAIL.BAT").c_str(), 0755);
   c.Write("A.TXT", "first\r\n");

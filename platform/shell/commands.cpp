@@ -96,13 +96,16 @@ bool KnownSwitches(const Command& command, const std::vector<std::string>& switc
 
 int Echo(Interpreter& shell, const CommandArgs& args) {
   const std::string_view rest = args.rest;
-  if (rest.empty()) {
-    shell.Say("ECHO is on");
+  const std::string word = Upper(Trim(rest));
+  if (word.empty() && (rest.empty() || rest[0] == ' ' || rest[0] == '\t')) {
+    shell.Say(shell.session.echo ? "ECHO is on" : "ECHO is off");
     return 0;
   }
-  // ECHO ON and ECHO OFF only switch echoing, which one command line does not show.
-  std::string word = Upper(Trim(rest));
-  if ((rest[0] == ' ' || rest[0] == '\t') && (word == "ON" || word == "OFF")) return 0;
+  // ECHO ON and ECHO OFF switch echoing: a batch file's lines, and the prompt itself.
+  if ((rest[0] == ' ' || rest[0] == '\t') && (word == "ON" || word == "OFF")) {
+    shell.session.echo = word == "ON";
+    return 0;
+  }
   shell.Say(rest.substr(1));  // the delimiter after ECHO ("ECHO." gives an empty line) is dropped
   return 0;
 }

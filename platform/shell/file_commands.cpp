@@ -18,7 +18,13 @@ int Type(Interpreter& shell, const CommandArgs& args) {
   }
   char buf[4096];
   size_t n;
-  while (dos.Read(h, buf, sizeof buf, &n) == kDosOk && n > 0) shell.out(std::string_view(buf, n));
+  // A text file ends at its first Ctrl-Z.
+  while (dos.Read(h, buf, sizeof buf, &n) == kDosOk && n > 0) {
+    const std::string_view chunk(buf, n);
+    const size_t eof = chunk.find('\x1a');
+    shell.out(chunk.substr(0, eof));
+    if (eof != std::string_view::npos) break;
+  }
   dos.Close(h);
   return 0;
 }

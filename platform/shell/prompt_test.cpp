@@ -133,6 +133,18 @@ TEST_F(Prompt, ThePathCommandLeavesTheHostPathAlone) {
   EXPECT_EQ(env.GetHost("PATH"), host.path() + ":/usr/bin:/bin");
 }
 
+// ECHO OFF typed at the prompt hides the prompt until ECHO ON, and ECHO alone says which; an @
+// before a typed line does nothing.
+TEST_F(Prompt, EchoOffHidesThePrompt) {
+  EXPECT_EQ(Line("ECHO"), "ECHO is on\r\n");
+  EXPECT_EQ(Line("ECHO OFF"), "");
+  EXPECT_EQ(session->PromptText(), "");
+  EXPECT_EQ(Line("ECHO"), "ECHO is off\r\n");
+  EXPECT_EQ(Line("@ECHO hi"), "hi\r\n");
+  EXPECT_EQ(Line("@ECHO ON"), "");
+  EXPECT_EQ(session->PromptText(), "C:\\>");
+}
+
 TEST_F(Prompt, VerVolAndExit) {
   dos.SetVersion(5, 0);
   EXPECT_EQ(Line("VER"), "\r\nDOS Version 5.00\r\n\r\n");

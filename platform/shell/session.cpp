@@ -72,13 +72,15 @@ int Session::Start(std::string_view program, std::string_view tail, int* exitCod
   std::string hostPath, dosPath;
   if (int e = FindProgram(dos, env, program, &hostPath, &dosPath)) return e;
   if (Upper(dosPath).ends_with(".BAT") && !FileHead(dos, dosPath, 2).starts_with("#!"))
-    return RunBatch(*this, dosPath, tail, exitCode);
+    return RunBatch(*this, dosPath, program, tail, exitCode);
   ExecContext context = Context(out);
   if (stdinPath) context.inputPath = *stdinPath;
   return StartHostProgram(context, hostPath, tail, exitCode, stdoutPath);
 }
 
 std::string Session::PromptText() const {
+  // ECHO OFF typed at the prompt hides the prompt until ECHO ON.
+  if (!echo) return std::string();
   return ExpandPrompt(env.Get("PROMPT").value_or(""), dos);
 }
 

@@ -85,6 +85,7 @@ class Session {
   bool echo = true;                       // ECHO ON: batch lines are shown before they run
   bool terminating = false;               // the user has answered Y to end the batch job
   int batchDepth = 0;
+  int batchesStarted = 0;                 // batch files this session has started, all told
   BatchFile* batch = nullptr;             // the batch file whose line runs now, if any
 
  private:

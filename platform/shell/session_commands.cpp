@@ -53,7 +53,9 @@ int Set(Interpreter& shell, const CommandArgs& args) {
     shell.Complain("Syntax error");
     return 1;
   }
-  env.SetDos(Upper(Trim(rest.substr(0, equals))), rest.substr(equals + 1));
+  // The name is what stands before the "=", blanks and all: SET X = 1 sets "X " to " 1", as on
+  // DOS.
+  env.SetDos(Upper(rest.substr(0, equals)), rest.substr(equals + 1));
   return 0;
 }
 
@@ -109,8 +111,9 @@ int If(Interpreter& shell, const CommandArgs& args) {
 
 int For(Interpreter& shell, const CommandArgs& args) {
   std::vector<std::string> commands;
-  if (!ExpandFor(shell.dos, args.rest, &commands)) {
-    shell.Complain("Syntax error");
+  bool nested = false;
+  if (!ExpandFor(shell.dos, args.rest, &commands, &nested)) {
+    shell.Complain(nested ? "FOR cannot be nested" : "Syntax error");
     return 1;
   }
   int result = 0;

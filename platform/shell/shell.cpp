@@ -142,6 +142,8 @@ int Interpreter::Run(std::string_view rawLine) {
 
 int Interpreter::RunCommand(std::string_view rawLine, const std::string* pipeOutput) {
   std::string line(Trim(rawLine));
+  // "@" keeps a batch line from being shown; typed at the prompt it does nothing.
+  if (!line.empty() && line[0] == '@') line = std::string(Trim(std::string_view(line).substr(1)));
   std::string target, redirectTo, inputFrom;
   bool append = false, redirected = false;
   while (TakeRedirection(&line, &target, &append)) {

@@ -22,6 +22,7 @@ DEPARTURES = {
     "ascii-copy": "DOSBox copies bytes as they are: no ASCII mode for /A or a join",
     "join-with-blanks": "DOSBox takes no blanks around a join's +",
     "ctrl-z-in-batch": "DOSBox reads a batch file past a Ctrl-Z",
+    "goto-label-comma": "DOSBox's GOTO takes its label up to a blank only (GOTO TWO,X)",
     "dir-order-and-form": "DOSBox's DIR lists in the host's order, knows no /O, /L or /A-, "
                           "and /S /B gives bare names (a listing is compared as a set of lines)",
     "echo-state-stop": "DOSBox ends \"ECHO is on\" with a full stop (taken off before comparing)",
@@ -56,16 +57,19 @@ class BatchWriter:
         self.subs = list(subs)
         self.labels = []
 
-    def word(self, words=WORDS):
+    def word(self, words=WORDS, loose=True):
+        """A word, in a batch file often a replaceable one; loose adds a % that opens nothing
+        (dropped) and %NAME% with a blank in NAME."""
         r = self.rng
         if self.batch and r.random() < 0.3:
-            return r.choice(["%1", "%2"])
+            choices = ["%1", "%2", "%0", "%" + r.choice(VARIABLES) + "%"]
+            if loose:
+                choices += ["50%", "[%" + r.choice(VARIABLES) + "]", "%V1 %"]
+            return r.choice(choices)
         return r.choice(words)
 
-    def text(self, words=WORDS):
-        # A literal word first: ECHO with nothing after it tells the echo state instead.
-        return " ".join([self.rng.choice(PLAIN)] +
-                        [self.word(words) for _ in range(self.rng.randrange(0, 3))])
+    def text(self, words=WORDS, loose=True):
+        return " ".join(self.word(words, loose) for _ in range(self.rng.randrange(1, 4)))
 
     def any_file(self):
         r = self.rng
@@ -90,7 +94,7 @@ class BatchWriter:
             return "IF %sEXIST %s" % (neg, name)
         if kind == 2:
             return 'IF %s"%s"=="%s"' % (neg, r.choice(PLAIN), r.choice(PLAIN))
-        return 'IF %s"%s"=="%s"' % (neg, self.word(PLAIN), r.choice(PLAIN))
+        return 'IF %s"%s"=="%s"' % (neg, self.word(PLAIN, loose=False), r.choice(PLAIN))
 
     def simple(self, redirected=True):
         """One command that changes files, the environment or the exit status."""
@@ -99,7 +103,7 @@ class BatchWriter:
         if kind <= 2:
             return "ECHO %s%s" % (self.text(), self.redirect())
         if kind == 3:
-            return "SET %s=%s" % (r.choice(VARIABLES), r.choice(["", self.text(PLAIN)]))
+            return "SET %s=%s" % (r.choice(VARIABLES), r.choice(["", self.text(PLAIN, loose=False)]))
         if kind == 4:
             return "EXITS%d" % r.choice(LEVELS)
         if kind == 5:
@@ -124,24 +128,34 @@ class BatchWriter:
                                      r.choice(LISTINGS))
         if kind == 13:
             return "CD %s" % r.choice(DIRS + ["..", "\\"])
-        return "ECHO %s%s" % (self.text(), self.redirect())
+        if not redirected:
+            return "ECHO %s" % r.choice(["ON", "OFF"])
+        # The echo state, into a file.
+        return "ECHO%s" % self.redirect()
 
     def errorlevel_test(self):
         r = self.rng
         neg = "NOT " if r.random() < 0.3 else ""
-        return "IF %sERRORLEVEL %d %s" % (neg, r.choice(LEVELS), self.simple(redirected=False))
+        return "IF %sERRORLEVEL %d %s" % (neg, r.choice(LEVELS), self.simple())
 
     def lines(self):
         r = self.rng
         pick = r.random()
         if pick < 0.2:
-            return ["%s %s" % (self.condition(), self.simple(redirected=False))]
-        if pick < 0.3:
+            return ["%s %s" % (self.condition(), self.simple())]
+        if pick < 0.26:
             return ["EXITS%d" % r.choice(LEVELS), self.errorlevel_test()]
+        if pick < 0.3:
+            return [self.errorlevel_test()]
+        if pick < 0.32:
+            return ["@ECHO %s > NUL" % r.choice(["ON", "OFF"])]
         if self.batch and pick < 0.36:
             return ["SHIFT"]
         if self.batch and self.subs and pick < 0.44:
-            return ["CALL %s %s" % (r.choice(self.subs), self.text())]
+            return ["CALL %s %s" % (r.choice(self.subs), self.text(PLAIN, loose=False))]
+        if self.batch and self.subs and pick < 0.46:
+            # Another batch file without CALL takes over: nothing after this line runs.
+            return ["%s %s" % (r.choice(self.subs), self.text(PLAIN, loose=False))]
         return [self.simple()]
 
     def body(self, count):
@@ -159,7 +173,8 @@ class BatchWriter:
         for group in groups:
             if isinstance(group, tuple):
                 pending.append(group[1])
-                text.append("GOTO " + group[1])
+                # GOTO takes the first word after it.
+                text.append("GOTO " + group[1] + self.rng.choice(["", "", " now"]))
                 continue
             text += group
             if pending and self.rng.random() < 0.5:
