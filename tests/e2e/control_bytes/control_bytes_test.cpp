@@ -81,8 +81,11 @@ class ControlBytes : public ::testing::Test {
 
 TEST_F(ControlBytes, NoneReachesAStream) {
   const std::string evil = Evil();
-  c.Write("EVIL.TXT", evil + "\r\ntab\there, back\bspace, bell\a!\r\n");
-  c.Write("EVIL.BAT", "@ECHO " + evil + "\r\n");
+  // A Ctrl-Z ends a text file as TYPE and batch files read it: theirs hold every byte but that.
+  std::string text = evil;
+  text.erase(text.find("[\x1a]"), 3);
+  c.Write("EVIL.TXT", text + "\r\ntab\there, back\bspace, bell\a!\r\n");
+  c.Write("EVIL.BAT", "@ECHO " + text + "\r\n");
   c.Write("\x1B[2J\x07.TXT", "named to clear the screen");
   c.Write("\xFF\xC2\x9B.TXT", "named in no UTF-8");
   std::vector<uint8_t> archive;
@@ -121,6 +124,7 @@ TEST_F(ControlBytes, NoneReachesAStream) {
       const bool fromHost = k.what == std::string("a message repeating a name") ||
                             k.what == std::string("a settings error");
       if (fromHost && (b == 0 || (b >= 0x80 && k.shows == kGlyphs))) continue;
+      if (b == 0x1A && !fromHost) continue;  // not in the text files
       const std::string expected = "[" + (k.shows == kGlyphs ? Glyph(b) : Escaped(b)) + "]";
       EXPECT_NE(shown.find(expected), std::string::npos) << "byte " << int(b) << " in " << shown;
     }
