@@ -978,8 +978,8 @@ class Checker {
     if (!anyWritten) {
       if (!shown.empty())
         Warn(0,
-             "the script has no message lines, so every error dialog it can bring up is blank; "
-             "copy the .messages section of the shipped script");
+             "every message line is empty, so every error dialog the script can bring up is "
+             "blank; leave out the lines that are to stay as the standard table has them");
       return;
     }
     for (int m = 0; m < ScriptImage::kMessages; ++m) {

@@ -254,8 +254,8 @@ void Disassembler::NameTargets(int last) {
   std::set<std::string> taken;
   for (auto& [position, rankName] : wanted) {
     std::string name = rankName.second;
-    if (name.empty() || kReserved.count(name) || taken.count(name))
-      name = (name.empty() ? "at" : name) + "_" + std::to_string(position);
+    if (name.empty()) name = "at";
+    while (kReserved.count(name) || taken.count(name)) name += "_" + std::to_string(position);
     taken.insert(name);
     labels_[position] = name;
   }

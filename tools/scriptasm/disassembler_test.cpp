@@ -202,5 +202,28 @@ TEST(DisassemblerTest, ImageAsCppHoldsEveryByte) {
   EXPECT_EQ(count, static_cast<size_t>(kImageSize));
 }
 
+// Labels come from menu items' texts and from positions; whichever way two would meet, each
+// stays one of its own and the listing assembles back.
+TEST(DisassemblerTest, LabelsNamedAfterItemsNeverMeetOthers) {
+  const Image image = MustAssemble(R"(
+      MENU 10 10 7 1 15 1 1 7 2 1 30
+      MENUITEM "AT 8" "" 24
+      MENUITEM "sub" "" 16
+      MENUITEM " None " "" 16
+      MENUITEM "AT 28" "" 4
+      MENUEND
+      IFKEY ESC 8
+      IFKEY ESC 28
+      CALL 24
+      END
+)");
+  const std::string listing = DisassembleScript(image);
+  ExpectRoundTrip(image);
+  EXPECT_NE(listing.find("\nat_8:\n  8:"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("target=at_8_24"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("target=sub_16"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("target=at_28_28"), std::string::npos) << listing;
+}
+
 }  // namespace
 }  // namespace scriptasm
