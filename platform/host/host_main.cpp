@@ -86,7 +86,9 @@ int RunHeadless(const std::string& name, Environment env, const HostSettings& se
   else
     keys = ParseKeyScript(text.str(), &error);
   if (!keys) {
-    std::fprintf(stderr, "%s: DOS_KEYS=%s: %s\n", name.c_str(), keysPath.c_str(), error.c_str());
+    // The script's text comes back in the message: no control byte of it reaches the terminal.
+    std::fprintf(stderr, "%s: %s\n", name.c_str(),
+                 EscapeControls("DOS_KEYS=" + keysPath + ": " + error).c_str());
     return 2;
   }
   ScriptedBackend backend(std::move(*keys), settings.startTime.value_or(HostNow()));
@@ -107,7 +109,7 @@ int RunHeadless(const std::string& name, Environment env, const HostSettings& se
   // A run whose screens were not all kept did not do what it was asked to.
   if (!backend.DumpError().empty()) {
     std::fprintf(stderr, "%s: cannot write the screen dump %s (DOS_SCREEN): %s\n", name.c_str(),
-                 settings.screenPath->c_str(), backend.DumpError().c_str());
+                 EscapeControls(*settings.screenPath).c_str(), backend.DumpError().c_str());
     if (status == 0) status = 1;
   }
   return status;

@@ -113,6 +113,11 @@ TEST(RunOnHostHeadless, AKeyScriptWithAnUnknownKeyEndsTheStart) {
   EXPECT_FALSE(dir.Exists("screen.txt"));
   EXPECT_EQ(o.messages, "prog: DOS_KEYS=" + dir.At("keys.txt") +
                             ": unknown key name <Escape> (write << for a <)\n");
+  // The name is repeated from the script: its control bytes are escaped.
+  dir.Write("keys.txt", "<\x1B]0;owned\x07>");
+  EXPECT_EQ(RunHeadlessWith(dir.At("keys.txt"), dir.At("screen.txt"), dir.path()).messages,
+            "prog: DOS_KEYS=" + dir.At("keys.txt") +
+                ": unknown key name <\\x1B]0;owned\\x07> (write << for a <)\n");
 }
 
 }  // namespace
