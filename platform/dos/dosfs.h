@@ -103,8 +103,10 @@ class DosChangeObserver {
  public:
   enum class Change {
     kWriteFile,  // a file is to be made, emptied, opened for writing or dated where it stands
-    kDropName,   // a name is to go or to take another file (delete, the old name of a rename,
-                 // the name a replace puts its file under); what the name held is not written
+    kDropName,   // a name is to go or to take another file (delete, the name a replace puts its
+                 // file under); what the name held is not written
+    kMoveName,   // a file is to move to another name (the old name of a rename), under which it
+                 // may be written later
     kMakeDirectory,
     kRemoveDirectory,
   };

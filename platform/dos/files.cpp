@@ -561,7 +561,7 @@ int DosFs::Rename(std::string_view from, std::string_view to) {
     const int e =
         rf.isDir ? impl_->observer->BeforeDirectoryMove(
                        impl_->HostPath(pf.drive, rf), impl_->HostPath(pt.drive, rt), DosPathOf(pf))
-                 : impl_->Announce(DosChangeObserver::Change::kDropName, pf, rf);
+                 : impl_->Announce(DosChangeObserver::Change::kMoveName, pf, rf);
     if (e != kDosOk) return e;
     if (!rf.isDir) {
       if (int e2 = impl_->Announce(DosChangeObserver::Change::kWriteFile, pt, rt)) return e2;
@@ -610,7 +610,7 @@ int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
   if (rt.exists && !(rt.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   if (int e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
-  if (int e = impl_->Announce(DosChangeObserver::Change::kDropName, pf, rf)) return e;
+  if (int e = impl_->Announce(DosChangeObserver::Change::kMoveName, pf, rf)) return e;
   if (int e = impl_->Announce(DosChangeObserver::Change::kDropName, pt, rt)) return e;
   // Old content is at stake: the new one is on the disk before the name moves to it, and the
   // directory after, so a power loss leaves one or the other whole; the permissions go on it

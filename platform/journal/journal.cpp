@@ -193,7 +193,8 @@ int Journal::BeforeChange(Change change, const std::string& hostPath, std::strin
                                         Number(StateOf(st).mtimeNs)});
       break;
     case Change::kWriteFile:
-    case Change::kDropName: {
+    case Change::kDropName:
+    case Change::kMoveName: {
       if (exists && S_ISDIR(st.st_mode)) return kDosOk;  // not a file: the layer refuses it
       if (int e = NoteDirectory(hostPath)) return e;
       ++step_;
@@ -202,7 +203,9 @@ int Journal::BeforeChange(Change change, const std::string& hostPath, std::strin
         break;
       }
       std::string kept;
-      if (int e = Keep(hostPath, st, change == Change::kWriteFile, &kept)) return e;
+      // A file written where it stands, or one that moves on to be written under another name,
+      // is copied; one whose name merely goes keeps its file whole, and a link does.
+      if (int e = Keep(hostPath, st, change != Change::kDropName, &kept)) return e;
       const FileState was = StateOf(st);
       line = FormatRecord(kKeptFile, {Number(step_), dos, hostPath, kept, Number(was.size),
                                       Number(was.mtimeNs), Number(was.mode)});

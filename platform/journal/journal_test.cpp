@@ -120,6 +120,15 @@ const std::vector<ChangeCase>& ChangeCases() {
       {"a file deleted", [](DosFs& d) { ASSERT_EQ(d.Delete("C:\\OLD.TXT"), 0); }},
       {"a file renamed",
        [](DosFs& d) { ASSERT_EQ(d.Rename("C:\\OLD.TXT", "C:\\NEWNAME.TXT"), 0); }},
+      {"a file renamed, then written to under its new name",
+       [](DosFs& d) {
+         ASSERT_EQ(d.Rename("C:\\DOCS\\README.TXT", "C:\\DOCS\\READ.ME"), 0);
+         int h = -1;
+         ASSERT_EQ(d.Open("C:\\DOCS\\READ.ME", DosAccess::kWrite, &h), 0);
+         size_t done = 0;
+         ASSERT_EQ(d.Write(h, "XXXX", 4, &done), 0);
+         ASSERT_EQ(d.Close(h), 0);
+       }},
       {"a file dated through a handle open for reading",
        [](DosFs& d) {
          int h = -1;
@@ -370,6 +379,7 @@ TEST(Journal, ASignalThatEndsTheRunMarksItStopped) {
 void EveryKind(DosFs& d) {
   for (const ChangeCase& k : ChangeCases()) {
     if (std::string(k.name) == "a file renamed" || std::string(k.name) == "a file deleted" ||
+        std::string(k.name) == "a file renamed, then written to under its new name" ||
         std::string(k.name) == "a directory emptied and removed")
       continue;  // their names are taken by the other cases
     k.change(d);
