@@ -1,10 +1,15 @@
 #include "platform/dos/dos_emulator.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+
+#include "platform/dos/dos_errors.h"
 
 namespace platform {
 namespace {
@@ -183,7 +188,8 @@ std::string EmulatorBatch(const EmulatorRun& run, const std::string& controlDir)
     c += "echo " + std::to_string(level) + "> " + control + ":\\" + kEmulatorExitFile + "\r\n";
     c += "goto done\r\n";
   }
-  c += ":done\r\n";
+  // The start-up lines do not come back from a batch file they start, so it ends the emulator.
+  c += ":done\r\nexit\r\n";
   return c;
 }
 
@@ -197,6 +203,154 @@ std::optional<int> ParseEmulatorExitCode(std::string_view text) {
   }
   if (digits == 0) return std::nullopt;
   return value;
+}
+
+namespace {
+
+bool WriteWhole(const std::string& path, std::string_view text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return close(fd) == 0 && done == text.size();
+}
+
+// The file as it stands, or nothing when it is not there (a link is not followed).
+std::optional<std::string> ReadWhole(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::string text;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  return text;
+}
+
+// Takes the control directory away: what stands in it (the drives' links themselves, never what
+// they lead to; files the program left on the control drive), then the directory.
+void RemoveControlDir(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(d)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") unlinkat(dirfd(d), name.c_str(), 0);
+    }
+    closedir(d);
+  }
+  rmdir(dir.c_str());
+}
+
+// The last line the emulator wrote to its log, for a message when it failed.
+std::string LastLine(std::string_view log) {
+  while (!log.empty() && (log.back() == '\n' || log.back() == '\r')) log.remove_suffix(1);
+  const size_t start = log.find_last_of('\n');
+  return std::string(start == std::string_view::npos ? log : log.substr(start + 1));
+}
+
+}  // namespace
+
+EmulatorHost EmulatorHostOf(const Environment& env) {
+  EmulatorHost host;
+  host.setting = env.GetHost(kEmulatorSetting);
+  host.path = env.GetHost("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+  host.display = env.GetHost("DISPLAY");
+  host.waylandDisplay = env.GetHost("WAYLAND_DISPLAY");
+  host.sdlVideoDriver = env.GetHost("SDL_VIDEODRIVER");
+  return host;
+}
+
+int StartDosProgram(const ExecContext& context, const std::string& dosPath, std::string_view tail,
+                    int* exitCode, const std::string* stdoutPath) {
+  const EmulatorChoice choice = ChooseEmulator(EmulatorHostOf(context.env));
+  if (choice.state != EmulatorChoice::State::kReady) return kDosBadFormat;
+  DosFs& dos = context.dos;
+  EmulatorRun run;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!dos.IsMapped(letter)) continue;
+    const std::string root = dos.HostRoot(letter);
+    struct stat st {};
+    // A drive made on first use that nobody has used yet is not there to mount.
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    std::string current;
+    if (dos.GetCurrentDirectory(letter - 'A' + 1, &current) != kDosOk) current.clear();
+    run.drives.push_back({letter, root, dos.Label(letter), current});
+  }
+  run.currentDrive = static_cast<char>('A' + dos.CurrentDrive() - 1);
+  run.program = dosPath;
+  while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) tail.remove_prefix(1);
+  run.tail = std::string(tail);
+  run.environment = context.env.DosVariables();
+  run.captureOutput = stdoutPath != nullptr;
+
+  std::string tmp = context.env.GetHost("TMPDIR").value_or("/tmp");
+  if (tmp.empty() || tmp.find('"') != std::string::npos) tmp = "/tmp";
+  std::string control = tmp + "/tirax-dos-XXXXXX";
+  if (!mkdtemp(control.data())) return DosCodeFromErrno(errno);
+  for (const EmulatorRun::Drive& d : run.drives) {
+    if (symlink(d.hostRoot.c_str(), EmulatorDriveLink(control, d.letter).c_str()) != 0) {
+      const int e = DosCodeFromErrno(errno);
+      RemoveControlDir(control);
+      return e;
+    }
+  }
+  const std::string config = control + "/" + kEmulatorConfigFile;
+  const std::string log = control + "/emulator.log";
+  if (!WriteWhole(config, EmulatorConfig(run, control)) ||
+      !WriteWhole(control + "/" + kEmulatorBatchFile, EmulatorBatch(run, control)) ||
+      !WriteWhole(log, "")) {
+    const int e = DosCodeFromErrno(errno ? errno : EIO);
+    RemoveControlDir(control);
+    return e;
+  }
+  int status = 0;
+  const int e = StartHostCommand(context, {choice.command, "-conf", config}, &status, &log, &log);
+  const std::optional<std::string> level = ReadWhole(control + "/" + kEmulatorExitFile);
+  const std::string output = ReadWhole(control + "/" + kEmulatorOutputFile).value_or("");
+  const std::string logText = ReadWhole(log).value_or("");
+  RemoveControlDir(control);
+  if (e != kDosOk) return e;
+
+  if (stdoutPath && !stdoutPath->empty()) {
+    const int fd = open(stdoutPath->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+      size_t done = 0;
+      while (done < output.size()) {
+        const ssize_t n = write(fd, output.data() + done, output.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      close(fd);
+    }
+  } else if (stdoutPath && context.output) {
+    context.output(output);
+  }
+  const std::optional<int> code = level ? ParseEmulatorExitCode(*level) : std::nullopt;
+  if (!code) {
+    // Closed before the program ended, or the emulator could not start.
+    std::string_view dir, name;
+    SplitDosPath(dosPath, &dir, &name);
+    std::string why = std::string(name) + " did not finish in " +
+                      choice.command.substr(choice.command.rfind('/') + 1);
+    const std::string last = LastLine(logText);
+    if (status != 0 && !last.empty()) why += ": " + last;
+    const auto& say = context.errors ? context.errors : context.output;
+    if (say) say(why + "\r\n");
+  }
+  if (exitCode) *exitCode = code.value_or(255);
+  return kDosOk;
 }
 
 }  // namespace platform

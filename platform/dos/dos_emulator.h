@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/dos/dosfs.h"
+#include "platform/dos/environment.h"
+#include "platform/dos/exec.h"
 
 namespace platform {
 
@@ -44,6 +46,9 @@ struct EmulatorHost {
 // path or a name found on PATH. A window needs DISPLAY or WAYLAND_DISPLAY, unless SDL is told to
 // use a driver that draws without one (dummy, offscreen, a console driver).
 EmulatorChoice ChooseEmulator(const EmulatorHost& host);
+
+// The host's view as the environment's host variables hold it.
+EmulatorHost EmulatorHostOf(const Environment& env);
 
 // The one-line message for a DOS program that cannot be run, naming it (its DOS name).
 std::string CannotRunMessage(std::string_view programName, const EmulatorChoice& choice);
@@ -89,5 +94,15 @@ inline constexpr const char* kEmulatorBatchFile = "RUN.BAT";
 // The ERRORLEVEL the run wrote ("37\r\n"), or nothing when it wrote none (the emulator was
 // closed before the program ended).
 std::optional<int> ParseEmulatorExitCode(std::string_view text);
+
+// Runs the DOS program at dosPath (as FindProgram found it) in the emulator with the session's
+// drives, current directories and DOS environment, and waits for it: 0 when it ran, with its
+// ERRORLEVEL in *exitCode; 11 (bad format) when no emulator can run it here, which
+// CannotRunMessage explains; another DOS error when the run could not be set up. stdoutPath as
+// for StartHostProgram: when given, the program's output is caught and appended to that host
+// file (empty: passed to context.output); else it shows in the emulator's window. The drives and
+// directories are the session's as before, whatever the program did with the emulator's own.
+int StartDosProgram(const ExecContext& context, const std::string& dosPath, std::string_view tail,
+                    int* exitCode, const std::string* stdoutPath);
 
 }  // namespace platform

@@ -90,13 +90,19 @@ int FindProgram(DosFs& dos, const Environment& env, std::string_view program, st
 
 int StartHostProgram(const ExecContext& context, const std::string& hostPath, std::string_view tail,
                      int* exitCode, const std::string* stdoutPath) {
+  std::vector<std::string> args;
+  args.push_back(hostPath);
+  for (const std::string& a : SplitCommandTail(tail)) args.push_back(Cp437TextToUtf8(a));
+  return StartHostCommand(context, args, exitCode, stdoutPath);
+}
+
+int StartHostCommand(const ExecContext& context, std::vector<std::string> args, int* exitCode,
+                     const std::string* stdoutPath, const std::string* stderrPath) {
+  const std::string hostPath = args.at(0);
   context.dos.NoteHostProgram(hostPath);
   int outputPipe[2] = {-1, -1};
   if (stdoutPath && stdoutPath->empty() && pipe2(outputPipe, O_CLOEXEC) != 0)
     return DosCodeFromErrno(errno);
-  std::vector<std::string> args;
-  args.push_back(hostPath);
-  for (const std::string& a : SplitCommandTail(tail)) args.push_back(Cp437TextToUtf8(a));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -116,6 +122,8 @@ int StartHostProgram(const ExecContext& context, const std::string& hostPath, st
   } else if (stdoutPath) {
     posix_spawn_file_actions_addopen(&actions, 1, stdoutPath->c_str(), O_WRONLY | O_APPEND, 0);
   }
+  if (stderrPath)
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath->c_str(), O_WRONLY | O_APPEND, 0);
   // The child starts with the signals as a fresh program has them; the parent, as system() does,
   // lets the keyboard's interrupt and quit go to the child alone while it waits.
   posix_spawnattr_t attr;

@@ -64,6 +64,11 @@ int FindProgram(DosFs& dos, const Environment& env, std::string_view program, st
 int StartHostProgram(const ExecContext& context, const std::string& hostPath, std::string_view tail,
                      int* exitCode, const std::string* stdoutPath);
 
+// The same for a host command whose arguments are host text already (args[0] is the program's
+// host path); stderrPath (may be null): a host file its standard error is appended to.
+int StartHostCommand(const ExecContext& context, std::vector<std::string> args, int* exitCode,
+                     const std::string* stdoutPath, const std::string* stderrPath = nullptr);
+
 // A DOS command tail split into arguments as DOS programs split it: at blanks and tabs, with
 // double quotes grouping and removed.
 std::vector<std::string> SplitCommandTail(std::string_view tail);

@@ -21,6 +21,8 @@ constexpr std::string_view kHostSettings =
     "  DOS_PATH                    the DOS programs' PATH: DOS directories, ; between them (the\n"
     "                              host's PATH stays the host's)\n"
     "  COMSPEC                     the command interpreter, as on DOS\n"
+    "  DOS_EMULATOR                runs real DOS programs: dosbox unless it names another\n"
+    "                              command, or off\n"
     "Headless runs (no terminal, virtual time):\n"
     "  DOS_KEYS                    key-script file: text typed as it stands, <Enter> <Esc> <Up>\n"
     "                              <F4> ... name keys, << is <; exit status 3 when used up\n"

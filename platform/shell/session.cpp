@@ -1,5 +1,6 @@
 #include "platform/shell/session.h"
 
+#include "platform/dos/dos_emulator.h"
 #include "platform/shell/batch.h"
 #include "platform/shell/interpreter.h"
 #include "platform/shell/parsing.h"
@@ -75,6 +76,9 @@ int Session::Start(std::string_view program, std::string_view tail, int* exitCod
     return RunBatch(*this, dosPath, program, tail, exitCode);
   ExecContext context = Context(out);
   if (stdinPath) context.inputPath = *stdinPath;
+  // A program for DOS itself goes to the emulator, when one can run it here.
+  if (IsDosExecutable(dosPath, FileHead(dos, dosPath, 4)))
+    return StartDosProgram(context, dosPath, tail, exitCode, stdoutPath);
   return StartHostProgram(context, hostPath, tail, exitCode, stdoutPath);
 }
 

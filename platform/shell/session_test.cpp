@@ -179,8 +179,10 @@ TEST_F(SessionTest, AnUnknownSwitchIsRefusedBeforeAnythingChanges) {
 }
 
 // Only .COM, .EXE and .BAT files run, and only programs among them; a real DOS executable gets a
-// message of its own.
+// message of its own (here with the emulator turned off, so that what is installed does not
+// matter).
 TEST_F(SessionTest, ANameThatIsNoProgramIsABadCommand) {
+  env.Set("DOS_EMULATOR", "off");
   c.Write("README.TXT", "words");
   c.Write("DATA.EXE", "not a program");
   c.Write("EMPTY.COM", "");
@@ -204,8 +206,8 @@ TEST_F(SessionTest, ANameThatIsNoProgramIsABadCommand) {
       {"TOOL", "Bad command or file name\r\n"},
       {"RUN.SH", "Bad command or file name\r\n"},
       {"NOSUCH", "Bad command or file name\r\n"},
-      {"OLD", "OLD.EXE is a DOS program; it cannot run here\r\n"},
-      {"oldcom.com", "OLDCOM.COM is a DOS program; it cannot run here\r\n"},
+      {"OLD", "OLD.EXE is a DOS program; it cannot run here (DOS_EMULATOR is off)\r\n"},
+      {"oldcom.com", "OLDCOM.COM is a DOS program; it cannot run here (DOS_EMULATOR is off)\r\n"},
       {"LOCKED", "Access denied\r\n"},
   };
   for (const auto& k : cases) {

@@ -1,5 +1,6 @@
 #include "platform/shell/shell.h"
 
+#include "platform/dos/dos_emulator.h"
 #include "platform/machine.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/interpreter.h"
@@ -16,9 +17,8 @@ enum class ProgramKind { kHost, kDos, kNone };
 ProgramKind KindOfProgram(DosFs& dos, const std::string& dosPath) {
   const std::string head = FileHead(dos, dosPath, 4);
   if (head.starts_with("\x7f" "ELF") || head.starts_with("#!")) return ProgramKind::kHost;
-  if (head.starts_with("MZ") || head.starts_with("ZM")) return ProgramKind::kDos;
   // A .COM file has no header: anything in one is taken for DOS code.
-  if (Upper(dosPath).ends_with(".COM") && !head.empty()) return ProgramKind::kDos;
+  if (!head.empty() && IsDosExecutable(dosPath, head)) return ProgramKind::kDos;
   return ProgramKind::kNone;
 }
 
@@ -69,7 +69,7 @@ int RunNamedProgram(Interpreter& shell, std::string_view cmd) {
   } else if (kind == ProgramKind::kDos) {
     std::string_view dir, name;
     SplitDosPath(dosPath, &dir, &name);
-    shell.Complain(Upper(name) + " is a DOS program; it cannot run here");
+    shell.Complain(CannotRunMessage(Upper(name), ChooseEmulator(EmulatorHostOf(session.env))));
   } else if (kind == ProgramKind::kHost && e == kDosAccessDenied) {
     shell.Complain("Access denied");  // a host program without leave to run
   } else {

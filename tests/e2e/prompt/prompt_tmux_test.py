@@ -36,7 +36,8 @@ def main(doscmd, demo_data, installer, trajconv, dopeview):
                               (dopeview, "DOPEVIEW.EXE")):
             shutil.copy(program, os.path.join(disk, name))
         with tmux_pane.Pane("prompt", cwd=disk) as pane:
-            pane.run("clear; env DOS_DRIVE_C=%s TERM=tmux-256color %s /K INSTALL" %
+            pane.run("clear; env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+                     "DOS_DRIVE_C=%s TERM=tmux-256color %s /K INSTALL" %
                      (tmux_pane.shell_quote([c]), tmux_pane.shell_quote([doscmd])))
             pane.wait_for(lambda t: "to continue, [ESC] to quit" in t, "the opening screen")
             pane.keys("Enter")
@@ -67,7 +68,10 @@ def main(doscmd, demo_data, installer, trajconv, dopeview):
 
             pane.run("TIRAX")
             text = pane.wait_for(lambda t: "DOS program" in t, "the DOS program's message")
-            assert "TIRAX.EXE is a DOS program; it cannot run here" in text, text
+            # The pane has no display: dosbox (where installed) cannot show its window.
+            assert ("TIRAX.EXE is a DOS program: install dosbox to run it" in text or
+                    "TIRAX.EXE is a DOS program: running it in dosbox needs a graphical display"
+                    in text), text
             assert "Access denied" not in text and "Exec format" not in text, text
 
             pane.run("TRAJCONV")
