@@ -175,7 +175,22 @@ struct CopyPlan {
   std::string target;
   std::string targetDir, targetName;
   CopyTarget kind = CopyTarget::kFile;
+  bool askBeforeReplacing = false;  // "Overwrite NAME (Yes/No/All)?" before a file is replaced
 };
+
+// Whether COPY asks before it replaces a file: typed at the prompt it does, in a batch file it
+// does not, as DOS 6.2 has it; COPYCMD and then the command's own /Y or /-Y say otherwise.
+bool AsksBeforeReplacing(Interpreter& shell, const std::vector<std::string>& switches) {
+  bool ask = shell.session.interactive && shell.session.batch == nullptr;
+  const std::string setting = Upper(Trim(shell.session.env.Get("COPYCMD").value_or("")));
+  if (setting == "/Y") ask = false;
+  if (setting == "/-Y") ask = true;
+  for (const std::string& sw : switches) {
+    if (sw == "/Y") ask = false;
+    if (sw == "/-Y") ask = true;
+  }
+  return ask;
+}
 
 // The source words and the target; false (after saying so) when there is no source.
 bool ReadOperands(Interpreter& shell, const CommandArgs& args, CopyPlan* plan) {
@@ -287,6 +302,10 @@ class CopyRun {
   int Run() {
     for (size_t i = 0; i < plan_.sources.size(); ++i) {
       const Step step = CopyOne(plan_.sources[i], i == 0);
+      if (step == Step::kDeclined) {
+        if (plan_.kind == CopyTarget::kFile) break;  // the join's target stays as it was
+        continue;
+      }
       if (step != Step::kCopied) result_ = 1;
       if (step == Step::kStop) break;
     }
@@ -296,11 +315,107 @@ class CopyRun {
   int copied() const { return copied_; }
 
  private:
-  enum class Step { kCopied, kSkipped, kStop };
+  enum class Step { kCopied, kSkipped, kDeclined, kStop };
+
+  // Asks before an existing file is replaced, when the copy asks: kCopied to go on, kDeclined
+  // for No, kStop for Ctrl-C or the end of the input (nothing more is copied).
+  Step MayReplace(const std::string& dest, bool first) {
+    if (!plan_.askBeforeReplacing || all_ || plan_.kind == CopyTarget::kDevice) return Step::kCopied;
+    if (plan_.kind == CopyTarget::kFile && (!first || plan_.intoFirst)) return Step::kCopied;
+    uint8_t attributes = 0;
+    if (dos_.GetAttributes(dest, &attributes) != kDosOk || (attributes & kAttrDirectory))
+      return Step::kCopied;
+    std::string_view dir, name;
+    SplitDosPath(dest, &dir, &name);
+    const int answer = shell_.session.Ask("Overwrite " + Upper(name) + " (Yes/No/All)?", "YNA");
+    if (answer == 'A') all_ = true;
+    if (answer == 'A' || answer == 'Y') return Step::kCopied;
+    return answer == 'N' ? Step::kDeclined : Step::kStop;
+  }
+
+  // The keyboard typed into a file, up to Ctrl-Z or F6 (or the end of the input); false when
+  // Ctrl-C abandons it. What is typed is shown as it is typed.
+  bool ReadConsole(std::string* text) {
+    Session& session = shell_.session;
+    size_t lineStart = 0;
+    bool afterCr = false;
+    for (;;) {
+      const int key = session.ReadKey();
+      if (key == kKeyEnd) return true;
+      if (key == kKeyCtrlC) {
+        session.err("^C\r\n");
+        return false;
+      }
+      if (key == kKeyCtrlZ || key == kKeyF6) {
+        session.err("^Z\r\n");
+        return true;
+      }
+      const bool cr = key == '\r';
+      if (key == '\n' && afterCr) {
+        afterCr = false;
+        continue;
+      }
+      afterCr = cr;
+      if (cr || key == '\n') {
+        *text += "\r\n";
+        lineStart = text->size();
+        session.err("\r\n");
+      } else if (key == 8 || key == 0x7f) {
+        if (text->size() > lineStart) {
+          text->pop_back();
+          session.err("\b \b");
+        }
+      } else if (key > 0 && key < 0x100 && key != 27) {
+        *text += static_cast<char>(key);
+        session.err(std::string(1, static_cast<char>(key)));
+      }
+    }
+  }
+
+  // COPY CON: what is typed goes to dest as a file's content would.
+  Step FromConsole(const std::string& dest) {
+    std::string text;
+    if (!ReadConsole(&text)) return Step::kStop;  // nothing is written
+    int h;
+    if (plan_.kind == CopyTarget::kDevice) {
+      const std::string device = Upper(plan_.targetName);
+      size_t done = 0;
+      if (dos_.Create(dest, &h) != kDosOk || dos_.Write(h, text.data(), text.size(), &done) ||
+          dos_.Close(h) != kDosOk) {
+        shell_.Fail(kDosWriteFault, device, "Write fault error writing device " + device);
+        return Step::kStop;
+      }
+      return Step::kCopied;
+    }
+    WorkFile single(dos_);
+    WorkFile& out = plan_.kind == CopyTarget::kFile ? joined_ : single;
+    if (const int e = out.IsOpen() ? kDosOk : out.Create(dest, kShellWorkName); e != kDosOk) {
+      shell_.Fail(e, Upper(dest), "File creation error");
+      return Step::kStop;
+    }
+    if (const int e = text.empty() ? kDosOk : out.Write(text.data(), text.size())) {
+      shell_.Fail(e, Upper(dest), WriteFailure(dos_, out.Handle(), e, Upper(dest)));
+      out.Discard();
+      return Step::kStop;
+    }
+    if (&out == &single) {
+      if (int e = out.Commit()) {
+        shell_.Fail(e, Upper(dest), CommitFailure(e, Upper(dest)));
+        return Step::kStop;
+      }
+    }
+    return Step::kCopied;
+  }
 
   Step CopyOne(const CopySource& from, bool first) {
     const std::string source = JoinPath(from.dir, from.name);
     const std::string dest = DestinationOf(plan_, from.name);
+    if (DeviceFromName(from.name) == DosDevice::kCon) {
+      if (const Step may = MayReplace(dest, first); may != Step::kCopied) return may;
+      const Step step = FromConsole(dest);
+      if (step == Step::kCopied) ++copied_;
+      return step;
+    }
     int in;
     if (int e = dos_.Open(source, DosAccess::kRead, &in)) {
       shell_.Fail(e, Upper(source), CannotOpen(e, source));
@@ -315,6 +430,10 @@ class CopyRun {
       if (plan_.kind != CopyTarget::kFile) return Step::kSkipped;
       joined_.Discard();
       return Step::kStop;
+    }
+    if (const Step may = MayReplace(dest, first); may != Step::kCopied) {
+      dos_.Close(in);
+      return may;
     }
     if (plan_.manySources) shell_.Say(Upper(source));
     const Step step = plan_.kind == CopyTarget::kDevice ? ToDevice(source, in, dest, from.ascii)
@@ -402,6 +521,7 @@ class CopyRun {
   WorkFile joined_;
   int copied_ = 0;
   int result_ = 0;
+  bool all_ = false;  // answered All: no more questions
 };
 
 int ReportCopied(Interpreter& shell, int copied, int result) {
@@ -416,6 +536,7 @@ int Copy(Interpreter& shell, const CommandArgs& args) {
   if (!ReadOperands(shell, args, &plan)) return 1;
   if (!FindSources(shell, &plan)) return ReportCopied(shell, 0, 1);
   ResolveTarget(shell, &plan);
+  plan.askBeforeReplacing = AsksBeforeReplacing(shell, args.switches);
   CopyRun run(shell, plan);
   const int result = run.Run();
   return ReportCopied(shell, run.copied(), result);

@@ -1,4 +1,6 @@
 // TYPE, DEL and REN.
+#include <algorithm>
+
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
 
@@ -29,21 +31,59 @@ int Type(Interpreter& shell, const CommandArgs& args) {
   return 0;
 }
 
+namespace {
+
+// Whether a name pattern matches every name ("*.*", "????????.???", "*.???"), as DOS asks
+// before it deletes them all.
+bool MatchesEveryName(std::string_view pattern) {
+  const size_t dot = pattern.find('.');
+  auto all = [](std::string_view part, size_t width) {
+    if (part == "*") return true;
+    if (part.size() != width) return false;
+    return part.find_first_not_of('?') == std::string_view::npos;
+  };
+  return dot != std::string_view::npos && all(pattern.substr(0, dot), 8) &&
+         all(pattern.substr(dot + 1), 3);
+}
+
+}  // namespace
+
 int Del(Interpreter& shell, const CommandArgs& args) {
   const auto& words = args.words;
   if (words.empty()) {
     shell.Complain("Required parameter missing");
     return 1;
   }
+  const bool each = std::find(args.switches.begin(), args.switches.end(), "/P") != args.switches.end();
   std::string dir;
   std::vector<std::string> names;
-  if (!shell.Expand(words[0], &dir, &names)) {
+  const std::string& word = words[0];
+  std::string_view wordDir, wordName;
+  SplitDosPath(word, &wordDir, &wordName);
+  // A directory (".", "\", "SUB") stands for all its files, as "*.*" does.
+  const bool everything = (!HasWildcards(word) && shell.IsDirectory(word)) ||
+                          MatchesEveryName(Upper(wordName));
+  if (!shell.Expand(word, &dir, &names)) {
     shell.Complain("File not found");
     return 1;
   }
+  Session& session = shell.session;
+  if (everything && !each) {
+    // Only Y deletes them: N, Ctrl-C and the end of the input keep every one.
+    if (session.Ask("All files in directory will be deleted!\r\nAre you sure (Y/N)?", "YN") != 'Y')
+      return 0;
+  }
   int result = 0;
   for (const std::string& n : names) {
-    int e = shell.dos.Delete(JoinPath(dir, n));
+    const std::string path = JoinPath(dir, n);
+    if (each) {
+      std::string full;
+      if (shell.dos.FullPath(path, &full) != kDosOk) full = Upper(path);
+      const int answer = session.Ask(full + ",    Delete (Y/N)?", "YN");
+      if (answer == kKeyCtrlC || answer == kKeyEnd) return result;  // none after it either
+      if (answer != 'Y') continue;
+    }
+    int e = shell.dos.Delete(path);
     if (e == kDosFileNotFound || e == kDosPathNotFound) {
       shell.Complain("File not found");
       result = 1;

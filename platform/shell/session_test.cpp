@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/dos/host_settings.h"
 #include "platform/fake/temp_drive.h"
@@ -216,6 +218,167 @@ TEST_F(SessionTest, ANameThatIsNoProgramIsABadCommand) {
     EXPECT_EQ(out, k.printed) << k.line;
   }
   EXPECT_FALSE(c.Exists("TOOL.OUT") || c.Exists("SH.OUT"));
+}
+
+
+// A session at the prompt whose keys come from a text (a key an int of it; none left: the end of
+// the input), over a drive of small files.
+class Questions : public SessionTest {
+ protected:
+  Questions() {
+    for (const char* name : {"A.TXT", "B.TXT", "C.DAT", "SUB/A.TXT", "SUB/B.TXT"})
+      c.Write(name, std::string("old ") + name);
+  }
+  // What the line printed, answered with keys; keysLeft says how many it did not take.
+  std::string Answered(const std::string& line, const std::vector<int>& keys,
+                       size_t* keysLeft = nullptr) {
+    PromptSession prompt = Prompt();
+    size_t next = 0;
+    prompt.session().readKey = [&] { return next < keys.size() ? keys[next++] : -1; };
+    out.clear();
+    prompt.RunLine(line);
+    if (keysLeft) *keysLeft = keys.size() - next;
+    return out;
+  }
+  std::string Files() {
+    std::string all;
+    for (const char* name : {"A.TXT", "B.TXT", "C.DAT", "SUB/A.TXT", "SUB/B.TXT", "NEW.TXT"})
+      if (c.Exists(name)) all += std::string(name) + "=" + c.Read(name) + ";";
+    return all;
+  }
+  static std::vector<int> Keys(std::string_view text) { return {text.begin(), text.end()}; }
+};
+
+constexpr const char* kAll = "A.TXT=old A.TXT;B.TXT=old B.TXT;C.DAT=old C.DAT;"
+                             "SUB/A.TXT=old SUB/A.TXT;SUB/B.TXT=old SUB/B.TXT;";
+
+// DEL of every file of a directory asks first; only Y deletes. /P asks for each file.
+TEST_F(Questions, DelAsksBeforeItDeletesEveryFile) {
+  const std::string sure = "All files in directory will be deleted!\r\nAre you sure (Y/N)?";
+  const struct {
+    const char* line;
+    std::string keys;
+    std::string printed;
+    std::string left;
+  } cases[] = {
+      {"DEL *.*", "n", sure + "N\r\n", kAll},
+      {"del *.*", "xqN", sure + "N\r\n", kAll},  // other keys are no answer
+      {"DEL *.*", "", sure + "\r\n", kAll},      // the end of the input keeps them
+      {"DEL *.*", "\x03", sure + "^C\r\n", kAll},
+      {"DEL ????????.???", "n", sure + "N\r\n", kAll},
+      {"DEL .", "N", sure + "N\r\n", kAll},
+      {"DEL \\", "n", sure + "N\r\n", kAll},
+      {"DEL SUB", "n", sure + "N\r\n", kAll},
+      {"DEL *.*", "y", sure + "Y\r\n", "SUB/A.TXT=old SUB/A.TXT;SUB/B.TXT=old SUB/B.TXT;"},
+      {"DEL SUB", "Y", sure + "Y\r\n", "A.TXT=old A.TXT;B.TXT=old B.TXT;C.DAT=old C.DAT;"},
+      {"DEL *.TXT", "", "", "C.DAT=old C.DAT;SUB/A.TXT=old SUB/A.TXT;SUB/B.TXT=old SUB/B.TXT;"},
+      {"DEL /P *.TXT", "yn",
+       "C:\\A.TXT,    Delete (Y/N)?Y\r\nC:\\B.TXT,    Delete (Y/N)?N\r\n",
+       "B.TXT=old B.TXT;C.DAT=old C.DAT;SUB/A.TXT=old SUB/A.TXT;SUB/B.TXT=old SUB/B.TXT;"},
+      {"DEL /P SUB", "\x03y", "C:\\SUB\\A.TXT,    Delete (Y/N)?^C\r\n", kAll},
+      {"DEL /P *.*", "n", "C:\\A.TXT,    Delete (Y/N)?N\r\nC:\\B.TXT,    Delete (Y/N)?\r\n", kAll},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.line) + " answered " + k.keys);
+    EXPECT_EQ(Answered(k.line, Keys(k.keys)), k.printed);
+    EXPECT_EQ(Files(), k.left);
+    for (const char* name : {"A.TXT", "B.TXT", "C.DAT", "SUB/A.TXT", "SUB/B.TXT"})
+      c.Write(name, std::string("old ") + name);
+  }
+  // A batch file's DEL asks as well.
+  c.Write("CLEAN.BAT", "@DEL *.*\r\n");
+  EXPECT_EQ(Answered("CLEAN", Keys("n")), sure + "N\r\n");
+  EXPECT_TRUE(c.Exists("A.TXT"));
+}
+
+// COPY typed at the prompt asks before it replaces a file (Yes, No, All); in a batch file it
+// does not; /Y, /-Y and COPYCMD choose otherwise.
+TEST_F(Questions, CopyAsksBeforeItReplacesAFileAtThePrompt) {
+  const std::string copied = "        1 file(s) copied\r\n";
+  const struct {
+    const char* copycmd;
+    const char* line;
+    std::string keys;
+    std::string printed;
+    std::string left;
+  } cases[] = {
+      {"", "COPY A.TXT B.TXT", "n", "Overwrite B.TXT (Yes/No/All)?N\r\n        0 file(s) copied\r\n",
+       kAll},
+      {"", "COPY A.TXT B.TXT", "y", "Overwrite B.TXT (Yes/No/All)?Y\r\n" + copied,
+       "A.TXT=old A.TXT;B.TXT=old A.TXT;C.DAT=old C.DAT;SUB/A.TXT=old SUB/A.TXT;"
+       "SUB/B.TXT=old SUB/B.TXT;"},
+      {"", "COPY A.TXT B.TXT", "", "Overwrite B.TXT (Yes/No/All)?\r\n        0 file(s) copied\r\n",
+       kAll},
+      {"", "COPY A.TXT B.TXT", "\x03",
+       "Overwrite B.TXT (Yes/No/All)?^C\r\n        0 file(s) copied\r\n", kAll},
+      {"", "COPY A.TXT+C.DAT B.TXT", "n",
+       "Overwrite B.TXT (Yes/No/All)?N\r\n        0 file(s) copied\r\n", kAll},
+      {"", "COPY *.TXT SUB", "ny",
+       "Overwrite A.TXT (Yes/No/All)?N\r\nOverwrite B.TXT (Yes/No/All)?Y\r\nB.TXT\r\n" + copied,
+       "A.TXT=old A.TXT;B.TXT=old B.TXT;C.DAT=old C.DAT;SUB/A.TXT=old SUB/A.TXT;"
+       "SUB/B.TXT=old B.TXT;"},
+      {"", "COPY *.TXT SUB", "a",
+       "Overwrite A.TXT (Yes/No/All)?A\r\nA.TXT\r\nB.TXT\r\n        2 file(s) copied\r\n",
+       "A.TXT=old A.TXT;B.TXT=old B.TXT;C.DAT=old C.DAT;SUB/A.TXT=old A.TXT;"
+       "SUB/B.TXT=old B.TXT;"},
+      {"", "COPY /Y C.DAT SUB\\A.TXT", "", copied,
+       "A.TXT=old A.TXT;B.TXT=old B.TXT;C.DAT=old C.DAT;SUB/A.TXT=old C.DAT;"
+       "SUB/B.TXT=old SUB/B.TXT;"},
+      {"/Y", "COPY C.DAT SUB\\A.TXT", "", copied,
+       "A.TXT=old A.TXT;B.TXT=old B.TXT;C.DAT=old C.DAT;SUB/A.TXT=old C.DAT;"
+       "SUB/B.TXT=old SUB/B.TXT;"},
+      {"/Y", "COPY /-Y C.DAT SUB\\A.TXT", "n",
+       "Overwrite A.TXT (Yes/No/All)?N\r\n        0 file(s) copied\r\n", kAll},
+      {"", "COPY C.DAT NEW.TXT", "", copied, std::string(kAll) + "NEW.TXT=old C.DAT;"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.copycmd) + " " + k.line + " answered " + k.keys);
+    env.SetDos("COPYCMD", k.copycmd);
+    size_t left = 0;
+    EXPECT_EQ(Answered(k.line, Keys(k.keys), &left), k.printed);
+    EXPECT_EQ(Files(), k.left);
+    EXPECT_EQ(left, 0u);
+    for (const char* name : {"A.TXT", "B.TXT", "C.DAT", "SUB/A.TXT", "SUB/B.TXT"})
+      c.Write(name, std::string("old ") + name);
+    std::remove(c.At("NEW.TXT").c_str());
+  }
+  env.SetDos("COPYCMD", "");
+  // In a batch file it replaces without asking, and takes no key.
+  c.Write("SAVE.BAT", "@COPY A.TXT B.TXT\r\n");
+  size_t left = 0;
+  EXPECT_EQ(Answered("SAVE", Keys("n"), &left), copied);
+  EXPECT_EQ(c.Read("B.TXT"), "old A.TXT");
+  EXPECT_EQ(left, 1u);
+}
+
+// COPY CON writes what is typed up to Ctrl-Z or F6 (or the end of the input); Ctrl-C writes
+// nothing.
+TEST_F(Questions, CopyConReadsTheKeyboard) {
+  const struct {
+    const char* what;
+    std::vector<int> keys;
+    bool made;
+    std::string content;
+  } cases[] = {
+      {"Ctrl-Z", Keys("line one\rline two\r\x1a"), true, "line one\r\nline two\r\n"},
+      {"F6", {'h', 'i', kKeyF6}, true, "hi"},
+      {"piped lines", Keys("a\nb\r\nc\x1a"), true, "a\r\nb\r\nc"},
+      {"Backspace", Keys("ax\x08" "b\x1a"), true, "ab"},
+      {"the end of the input", Keys("ab"), true, "ab"},
+      {"Ctrl-C", Keys("ab\x03" "cd\x1a"), false, ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::remove(c.At("NEW.TXT").c_str());
+    const std::string printed = Answered("COPY CON NEW.TXT", k.keys);
+    EXPECT_EQ(c.Exists("NEW.TXT"), k.made) << printed;
+    EXPECT_EQ(c.Read("NEW.TXT"), k.content);
+    EXPECT_NE(printed.find(k.made ? "1 file(s) copied" : "^C"), std::string::npos) << printed;
+  }
+  // Onto a file that is there: asked first, and No leaves it.
+  EXPECT_EQ(Answered("COPY CON A.TXT", Keys("nnew\x1a")),
+            "Overwrite A.TXT (Yes/No/All)?N\r\n        0 file(s) copied\r\n");
+  EXPECT_EQ(c.Read("A.TXT"), "old A.TXT");
 }
 
 }  // namespace

@@ -220,8 +220,9 @@ TEST(SignalledRuns, RemoveTheirWorkFilesAndKeepTheOldFile) {
         if (prompt) {
           setenv("DOS_DRIVE_A", a.path().c_str(), 1);
           setenv("DOS_DRIVE_C", c.path().c_str(), 1);
-          execl(doscmd.c_str(), doscmd.c_str(), "COPY", "A:\\BIG.DAT", "C:\\DEST\\BIG.DAT",
-                static_cast<char*>(nullptr));
+          // /Y: replaced without the question the prompt asks.
+          execl(doscmd.c_str(), doscmd.c_str(), "COPY", "/Y", "A:\\BIG.DAT",
+                "C:\\DEST\\BIG.DAT", static_cast<char*>(nullptr));
           _exit(127);
         }
         // As every program's start does.

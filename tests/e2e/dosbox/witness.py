@@ -150,8 +150,10 @@ def run_ours(cases, work, doscmd, timeout=30):
         home = os.path.join(work, "ours-home-%04d" % k)
         os.makedirs(home)
         env = {k: v for k, v in os.environ.items() if not k.startswith("DOS_")}
+        # Lines typed at our prompt stand in a batch file in DOSBox, where COPY does not ask
+        # before it replaces a file: COPYCMD=/Y says the same to ours.
         env.update(HOME=home, DOS_DRIVE_C=root, DOS_DRIVE_D=tools, DOS_PATH="D:\\",
-                   TERM="dumb")
+                   TERM="dumb", COPYCMD="/Y", DOS_ENV="COPYCMD")
         if "lines" in case:
             typed = ("\r\n".join(case["lines"] + ["EXIT"]) + "\r\n").encode("cp437")
             command = [doscmd]
