@@ -218,6 +218,10 @@ class DirOutput {
 
   void Say(const std::string& text) {
     if (stopped_) return;
+    if (shell_.StopOnInterrupt()) {
+      stopped_ = true;
+      return;
+    }
     shell_.Say(text);
     if (paged_ && ++lines_ % 23 == 0) Pause();
   }

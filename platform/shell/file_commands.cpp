@@ -22,6 +22,10 @@ int Type(Interpreter& shell, const CommandArgs& args) {
   size_t n;
   // A text file ends at its first Ctrl-Z.
   while (dos.Read(h, buf, sizeof buf, &n) == kDosOk && n > 0) {
+    if (shell.StopOnInterrupt()) {
+      dos.Close(h);
+      return 1;
+    }
     const std::string_view chunk(buf, n);
     const size_t eof = chunk.find('\x1a');
     shell.out(chunk.substr(0, eof));

@@ -90,7 +90,10 @@ int Sort(Interpreter& shell, const CommandArgs& args) {
   std::stable_sort(lines.begin(), lines.end(), [&](const std::string& a, const std::string& b) {
     return reverse ? key(b) < key(a) : key(a) < key(b);
   });
-  for (const std::string& line : lines) shell.Say(line);
+  for (const std::string& line : lines) {
+    if (shell.StopOnInterrupt()) return 1;
+    shell.Say(line);
+  }
   return 0;
 }
 
@@ -139,7 +142,7 @@ int Find(Interpreter& shell, const CommandArgs& args) {
     }
   }
   if (ignoreCase) wanted = Folded(wanted);
-  bool anyFound = false;
+  bool anyFound = false, stopped = false;
   auto search = [&](const std::string& text, const std::string* name) {
     if (name) shell.out("\r\n---------- " + Upper(*name) + (count ? "" : "\r\n"));
     size_t matches = 0, number = 0;
@@ -149,6 +152,7 @@ int Find(Interpreter& shell, const CommandArgs& args) {
           (ignoreCase ? Folded(line) : line).find(wanted) != std::string::npos;
       if (has == invert) continue;
       ++matches;
+      if (stopped || (!count && (stopped = shell.StopOnInterrupt()))) break;
       if (!count) shell.Say(numbers ? "[" + std::to_string(number) + "]" + line : line);
     }
     if (count) shell.Say((name ? ": " : "") + std::to_string(matches));
@@ -164,8 +168,10 @@ int Find(Interpreter& shell, const CommandArgs& args) {
         continue;
       }
       search(text, &file);
+      if (stopped) break;
     }
   }
+  if (stopped) return 2;
   return anyFound ? 0 : 1;
 }
 
@@ -199,6 +205,7 @@ int More(Interpreter& shell, const CommandArgs& args) {
       shell.out("\r\n");
       rows = 0;
     }
+    if (shell.StopOnInterrupt()) return 1;
     shell.Say(line);
     rows += needs;
   }

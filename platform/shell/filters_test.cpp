@@ -33,6 +33,7 @@ class Filters : public ::testing::Test {
                         [this](std::string_view t) { out += t; },
                         [this](std::string_view t) { err += t; }};
     context.readKey = readKey;
+    context.interrupted = interrupted;
     return RunCommandLine(context, line);
   }
   // The names in the drive's root and in TMP, for what a pipe leaves behind.
@@ -49,6 +50,7 @@ class Filters : public ::testing::Test {
   DosFs dos;
   std::string out, err;
   std::function<int()> readKey;
+  std::function<bool()> interrupted;
 };
 
 struct FilterCase {
@@ -158,6 +160,25 @@ TEST_F(Filters, MorePagesAtTwentyFourRows) {
   readKey = [] { return 3; };
   EXPECT_EQ(Run("MORE LONG.TXT"), 1);
   EXPECT_TRUE(out.ends_with("line 24\r\n-- More --^C\r\n")) << out;
+}
+
+// Ctrl-C while a command prints much stops it there with ^C, whichever command it is.
+TEST_F(Filters, CtrlCStopsALongOutput) {
+  std::string text;
+  for (int k = 0; k < 3000; ++k) text += "line " + std::to_string(k) + "\r\n";
+  c.Write("LONG.TXT", text);
+  for (int k = 0; k < 3000; ++k) c.Write("MANY/F" + std::to_string(k) + ".TXT", "");
+  for (const char* line : {"TYPE LONG.TXT", "SORT < LONG.TXT", "FIND \"line\" LONG.TXT",
+                           "MORE < LONG.TXT", "DIR MANY", "DIR /B /S MANY"}) {
+    SCOPED_TRACE(line);
+    int asked = 0;
+    interrupted = [&asked] { return ++asked > 3; };  // pressed after a little output
+    EXPECT_NE(Run(line), 0);
+    EXPECT_TRUE(out.ends_with("^C\r\n")) << out.substr(out.size() > 200 ? out.size() - 200 : 0);
+    EXPECT_LT(out.size(), 4 * 8192u) << "it went on after the Ctrl-C";
+    EXPECT_EQ(out.find("^C"), out.size() - 4);
+  }
+  interrupted = {};
 }
 
 }  // namespace

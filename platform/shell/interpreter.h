@@ -31,6 +31,10 @@ struct Interpreter {
     Complain(text);
   }
 
+  // Whether Ctrl-C has been pressed since last asked, for a command that is printing much: it
+  // stops, ^C is shown, and a batch file running asks whether to end.
+  bool StopOnInterrupt() const;
+
   bool IsDirectory(std::string_view path);
   // The matching ordinary files of a file pattern (a directory stands for all its files): the
   // directory part and the names. False when nothing matches.

@@ -111,6 +111,13 @@ int Redirect(Interpreter& shell, const std::string& target, bool append, int* ha
 
 }  // namespace
 
+bool Interpreter::StopOnInterrupt() const {
+  if (!session.Interrupted()) return false;
+  out("^C\r\n");
+  session.NoteInterrupt();
+  return true;
+}
+
 bool Interpreter::IsDirectory(std::string_view path) {
   uint8_t attr = 0;
   return dos.GetAttributes(path, &attr) == kDosOk && (attr & kAttrDirectory);
