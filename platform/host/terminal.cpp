@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cwchar>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,12 +67,23 @@ void RestoreAtExit() {
   RestoreNow();
 }
 
+// A program continued after a stop (Ctrl-Z) finds the screen repainted by ncurses from its copy
+// of the screen: where the cursor stands and which colours are set is then not what we last left.
+volatile sig_atomic_t gContinued = 0;
+struct sigaction gPreviousContinue {};
+void OnContinue(int) { gContinued = 1; }
+
 void InstallSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnEndingSignal;
   sigemptyset(&sa.sa_mask);
   for (size_t i = 0; i < std::size(kRestoreSignals); ++i)
     sigaction(kRestoreSignals[i], &sa, &gPrevious[i]);
+  struct sigaction resumed {};
+  resumed.sa_handler = OnContinue;
+  sigemptyset(&resumed.sa_mask);
+  resumed.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &resumed, &gPreviousContinue);
 }
 
 // While a child program has the terminal, Ctrl-C and Ctrl-\ are its business: they reach the
@@ -88,6 +100,7 @@ void SetChildSignals(bool childHasTerminal) {
 }
 
 void RemoveSignalHandlers() {
+  sigaction(SIGCONT, &gPreviousContinue, nullptr);
   for (size_t i = 0; i < std::size(kRestoreSignals); ++i)
     sigaction(kRestoreSignals[i], &gPrevious[i], nullptr);
 }
@@ -423,6 +436,10 @@ bool TerminalBackend::Open(std::string* error, std::FILE* in, std::FILE* out,
   }
   out_ = out;
   BuildRestoreSequence();
+  // Writing the last cell of a terminal that wraps at once would scroll it; ncurses knows how to
+  // avoid that, so such terminals (and those without UTF-8) are left to it.
+  ownDrawing_ = utf8_ && (tigetflag("xenl") > 0 || tigetflag("am") <= 0);
+  drawnAttr_ = drawnRow_ = drawnCol_ = -1;
   gActive = 1;
   set_escdelay(kEscDelayMs);
   breakCheck_ = true;
@@ -458,7 +475,7 @@ void TerminalBackend::SetUpColours(bool noColour) {
   }
 }
 
-void TerminalBackend::DrawCell(int row, int col, uint8_t ch, uint8_t attr) {
+void TerminalBackend::DrawCell(WINDOW* window, int row, int col, uint8_t ch, uint8_t attr) {
   const CellLook look = LookOfAttribute(attr, depth_, pairsExplicit_);
   attr_t a = A_NORMAL;
   if (look.bold) a |= A_BOLD;
@@ -486,7 +503,7 @@ void TerminalBackend::DrawCell(int row, int col, uint8_t ch, uint8_t attr) {
     setcchar(&cell, text, a, look.pair, nullptr);
   }
   // Writes the cell without moving on, so that the bottom-right cell never scrolls.
-  mvwadd_wchnstr(stdscr, row, col, &cell, 1);
+  mvwadd_wchnstr(window, row, col, &cell, 1);
 }
 
 void TerminalBackend::ShowTooSmall() {
@@ -515,17 +532,141 @@ void TerminalBackend::CheckSize() {
   BuildRestoreSequence();
 }
 
+std::string TerminalBackend::RenditionFor(uint8_t attr) const {
+  const CellLook look = LookOfAttribute(attr, depth_, pairsExplicit_);
+  if (drawnAttr_ >= 0) {
+    const CellLook was = LookOfAttribute(static_cast<uint8_t>(drawnAttr_), depth_, pairsExplicit_);
+    if (was.bold == look.bold && was.blink == look.blink && was.reverse == look.reverse &&
+        was.underline == look.underline) {
+      if (was.pair == look.pair) return {};
+      if (look.pair == 0) {
+        const std::string op = Capability("op");
+        if (!op.empty()) return op;
+      } else {
+        short fg = 0, bg = 0;
+        pair_content(look.pair, &fg, &bg);
+        const std::string setaf = Capability("setaf"), setab = Capability("setab");
+        if (!setaf.empty() && !setab.empty())
+          return WithoutPadding(tiparm(setaf.c_str(), fg)) +
+                 WithoutPadding(tiparm(setab.c_str(), bg));
+      }
+    }
+  }
+  return AttributeSequence(attr);
+}
+
+void TerminalBackend::Emit(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  std::fflush(out_);
+}
+
+void TerminalBackend::DrawChanges(const uint8_t* memory, int cursorRow, int cursorCol,
+                                  bool cursorHidden) {
+  if (redrawAll_) {
+    // ncurses clears the screen (it was told to) and leaves the rendition as the default.
+    wnoutrefresh(stdscr);
+    doupdate();
+    drawnAttr_ = drawnRow_ = drawnCol_ = -1;
+  }
+  if (gContinued) {
+    gContinued = 0;
+    drawnAttr_ = drawnRow_ = drawnCol_ = -1;
+  }
+  const std::string cup = Capability("cup"), home = Capability("home"), cuf = Capability("cuf"),
+                    hpa = Capability("hpa"), ech = Capability("ech");
+  // Erasing takes the background colour only where the terminal erases so.
+  const bool erases = !ech.empty() && tigetflag("bce") > 0;
+  std::string out;
+  // The cursor to (row, col) by the shortest of the moves the terminal has.
+  auto moveTo = [&](int row, int col) {
+    if (row == drawnRow_ && col == drawnCol_) return;
+    std::string best = WithoutPadding(tiparm(cup.c_str(), row, col));
+    auto consider = [&best](std::string move) {
+      if (!move.empty() && move.size() < best.size()) best = std::move(move);
+    };
+    if (row == 0 && col == 0) consider(home);
+    if (row == drawnRow_ && drawnCol_ >= 0) {
+      if (col > drawnCol_ && !cuf.empty()) consider(WithoutPadding(tiparm(cuf.c_str(), col - drawnCol_)));
+      if (!hpa.empty()) consider(WithoutPadding(tiparm(hpa.c_str(), col)));
+      if (col == 0) consider("\r");
+    }
+    out += best;
+    drawnRow_ = row;
+    drawnCol_ = col;
+  };
+  auto changed = [&](int i) {
+    return redrawAll_ || memory[i] != shown_[i] || memory[i + 1] != shown_[i + 1];
+  };
+  for (int i = 0; i < Video::kBytes; i += 2) {
+    if (!changed(i)) continue;
+    const int row = i / 2 / kColumns, col = i / 2 % kColumns;
+    const uint8_t ch = memory[i], attr = memory[i + 1];
+    const CellLook look = LookOfAttribute(attr, depth_, pairsExplicit_);
+    auto blank = [&](int at) {
+      return memory[at + 1] == attr && (memory[at] == ' ' || memory[at] == 0 || look.hideGlyph);
+    };
+    // A run of blank cells in one rendition is erased rather than written, where erasing shows
+    // the same (no reverse or underline, which erased cells would not take).
+    int run = 0;
+    if (erases && !look.reverse && !look.underline)
+      while (col + run < kColumns && changed(i + 2 * run) && blank(i + 2 * run)) ++run;
+    moveTo(row, col);
+    if (attr != drawnAttr_) {
+      out += RenditionFor(attr);
+      drawnAttr_ = attr;
+    }
+    const std::string erase = run >= 4 ? WithoutPadding(tiparm(ech.c_str(), run)) : "";
+    if (!erase.empty() && static_cast<int>(erase.size()) < run) {
+      out += erase;  // the cursor stays where it is
+      for (int k = 0; k < run; ++k) {
+        shown_[i + 2 * k] = memory[i + 2 * k];
+        shown_[i + 2 * k + 1] = attr;
+        DrawCell(curscr, row, col + k, memory[i + 2 * k], attr);
+      }
+      i += 2 * (run - 1);
+      continue;
+    }
+    const bool hide = look.hideGlyph;
+    const char32_t glyph = hide || ch == 0 ? U' ' : Cp437Glyph(ch);
+    AppendUtf8(out, glyph);
+    // After the last column, or a glyph the terminal may draw wider, the cursor is not known.
+    const bool known = wcwidth(static_cast<wchar_t>(glyph)) == 1 && col + 1 < COLS;
+    drawnRow_ = known ? row : -1;
+    drawnCol_ = known ? col + 1 : -1;
+    shown_[i] = ch;
+    shown_[i + 1] = attr;
+    // ncurses' own picture of the screen follows, for when it repaints it (after a stop).
+    DrawCell(curscr, row, col, ch, attr);
+  }
+  redrawAll_ = false;
+  const int show = cursorHidden ? 0 : 1;
+  if (show != cursorShown_) {
+    out += Capability(show ? "cnorm" : "civis");
+    cursorShown_ = show;
+  }
+  moveTo(cursorRow, cursorCol);
+  cursorRow_ = cursorRow;
+  cursorCol_ = cursorCol;
+  cursorHidden_ = cursorHidden;
+  if (!out.empty()) Emit(out);
+}
+
 void TerminalBackend::Present(const Video& video) {
   if (!screen_) return;
   if (tooSmall_) {
     ShowTooSmall();
     return;
   }
+  if (ownDrawing_) {
+    DrawChanges(video.Memory().data(), video.CursorRow(), video.CursorCol(),
+                video.CursorHidden());
+    return;
+  }
   const auto& memory = video.Memory();
   bool changed = redrawAll_;
   for (int i = 0; i < Video::kBytes; i += 2) {
     if (!redrawAll_ && memory[i] == shown_[i] && memory[i + 1] == shown_[i + 1]) continue;
-    DrawCell(i / 2 / kColumns, i / 2 % kColumns, memory[i], memory[i + 1]);
+    DrawCell(stdscr, i / 2 / kColumns, i / 2 % kColumns, memory[i], memory[i + 1]);
     shown_[i] = memory[i];
     shown_[i + 1] = memory[i + 1];
     changed = true;
@@ -655,8 +796,18 @@ void TerminalBackend::SetBreakCheck(bool on) {
     raw();
 }
 
+// Before ncurses writes again (at its end or a suspension): the rendition back to the default,
+// and ncurses told that it does not know where the cursor is, so that it moves it absolutely.
+void TerminalBackend::HandBackToCurses() {
+  if (!ownDrawing_) return;
+  Emit(Capability("sgr0"));
+  drawnAttr_ = drawnRow_ = drawnCol_ = -1;
+  mvcur(-1, -1, LINES - 1, 0);
+}
+
 void TerminalBackend::Suspend() {
   if (!screen_) return;
+  HandBackToCurses();
   endwin();
   std::fflush(out_);
   gActive = 0;
@@ -670,6 +821,13 @@ void TerminalBackend::Resume() {
   // The child program drew over everything: draw it all again.
   clearok(curscr, TRUE);
   cursorShown_ = -1;
+  if (ownDrawing_ && !tooSmall_) {
+    redrawAll_ = true;
+    uint8_t cells[Video::kBytes];
+    std::memcpy(cells, shown_, sizeof cells);
+    DrawChanges(cells, cursorRow_, cursorCol_, cursorHidden_);
+    return;
+  }
   wrefresh(stdscr);
 }
 
@@ -722,6 +880,7 @@ void TerminalBackend::WriteScreenAsText(const Video& video) {
 void TerminalBackend::Close(const Video* lastScreen) {
   if (!screen_) return;
   if (lastScreen && !tooSmall_) Present(*lastScreen);
+  HandBackToCurses();
   endwin();
   if (lastScreen && !tooSmall_) WriteScreenAsText(*lastScreen);
   std::fflush(out_);

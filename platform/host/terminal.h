@@ -11,7 +11,8 @@
 
 #include "platform/bios/backend.h"
 
-struct screen;  // ncurses' own
+struct screen;   // ncurses' own
+struct _win_st;  // ncurses' WINDOW
 
 namespace platform {
 
@@ -76,7 +77,7 @@ class TerminalBackend : public Backend {
   using Clock = std::chrono::steady_clock;
 
   void SetUpColours(bool noColour);
-  void DrawCell(int row, int col, uint8_t ch, uint8_t attr);
+  void DrawCell(_win_st* window, int row, int col, uint8_t ch, uint8_t attr);
   void ShowTooSmall();
   void CheckSize();
   // One read from the terminal waiting at most waitMs (negative: without limit): a key goes to
@@ -87,6 +88,14 @@ class TerminalBackend : public Backend {
   int PollWait();
   std::string AttributeSequence(uint8_t attr) const;
   void WriteScreenAsText(const Video& video);
+  // Our own drawing of the cells that differ from shown_ (see ownDrawing_), the cursor left at
+  // (cursorRow, cursorCol).
+  void DrawChanges(const uint8_t* memory, int cursorRow, int cursorCol, bool cursorHidden);
+  // The rendition for attr, from the one the terminal has: only the colours when nothing else
+  // changes, else all of it.
+  std::string RenditionFor(uint8_t attr) const;
+  void Emit(const std::string& bytes);
+  void HandBackToCurses();
 
   ::screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;
@@ -99,6 +108,15 @@ class TerminalBackend : public Backend {
   int toneHz_ = 0;
   bool breakCheck_ = true;
   uint8_t shown_[Video::kBytes] = {};  // the cells as the terminal has them
+  // Where the terminal takes UTF-8 and writing its last cell does not scroll, the changed cells
+  // are written by us rather than by ncurses, which sets the colours back to the default at the
+  // end of every update (24 bytes of a one-cell change) and sets them again for the next. The
+  // rendition is kept between updates and reset only when the program stops or suspends.
+  bool ownDrawing_ = false;
+  int drawnAttr_ = -1;                 // the attribute the terminal's rendition is for; -1 unknown
+  int drawnRow_ = -1, drawnCol_ = -1;  // the terminal's cursor; -1 unknown
+  int cursorRow_ = 0, cursorCol_ = 0;  // where the program's cursor was last shown
+  bool cursorHidden_ = false;
   std::deque<KeyEvent> pending_;
   // Programs that poll the keyboard in a loop: after a run of empty polls close together, each
   // further poll waits a little for a key, so that the loop does not spin.

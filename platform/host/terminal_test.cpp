@@ -257,6 +257,57 @@ TEST_F(TerminalOnPty, DrawsGlyphsAndColours) {
   EXPECT_TRUE(OutputHas("\x1b[44m") || OutputHas("\x1b[48;5;4m"));
 }
 
+// The colours stay set between updates: a cell changed in the colours last drawn costs its
+// moves and its character, no reset and no colours. They are set back to the terminal's own when
+// the program suspends or stops, and a resumed program draws its whole screen again.
+TEST_F(TerminalOnPty, TheRenditionStaysBetweenUpdatesAndIsResetOnTheWayOut) {
+  ASSERT_TRUE(Open("xterm-256color"));
+  const std::string sgr0 = "\x1b(B\x1b[m";
+  auto since = [this](size_t from) {
+    std::this_thread::sleep_for(100ms);
+    std::lock_guard lock(mutex_);
+    return output_.substr(std::min(from, output_.size()));
+  };
+  auto size = [this] {
+    std::lock_guard lock(mutex_);
+    return output_.size();
+  };
+  for (int c = 0; c < 10; ++c) video_.PutCell(5, c, 'a', 0x1E);
+  backend_.Present(video_);
+  ASSERT_TRUE(OutputHas("aaaaaaaaaa"));
+  for (int c = 0; c < 10; ++c) video_.PutCell(6, c, 'a', 0x1E);  // drawn again after Resume
+  video_.PutCell(5, 2, 'P', 0x1E);  // drawn in 0x1E after the screen's last cell in 0x07
+  backend_.Present(video_);
+  ASSERT_TRUE(OutputHas("P"));
+  size_t mark = size();
+  video_.PutCell(5, 3, 'Q', 0x1E);
+  backend_.Present(video_);
+  ASSERT_TRUE(OutputHas("Q"));
+  std::string update = since(mark);
+  EXPECT_EQ(update.find(sgr0), std::string::npos) << "no reset after an update";
+  EXPECT_EQ(update.find("[93m"), std::string::npos) << "the colours are still set";
+  EXPECT_LE(update.size(), 17u) << update;
+  mark = size();
+  video_.PutCell(5, 4, 'R', 0x07);  // other colours: set, still not reset after
+  backend_.Present(video_);
+  ASSERT_TRUE(OutputHas("R"));
+  update = since(mark);
+  EXPECT_EQ(update.find(sgr0), update.rfind(sgr0)) << "at most the one reset before the colours";
+  EXPECT_NE(update.find('R'), std::string::npos);
+  EXPECT_LT(update.rfind(sgr0) == std::string::npos ? 0 : update.rfind(sgr0), update.find('R'));
+
+  mark = size();
+  backend_.Suspend();
+  EXPECT_NE(since(mark).find(sgr0), std::string::npos) << "the terminal's own colours for a child";
+  mark = size();
+  backend_.Resume();
+  const std::string redrawn = since(mark);
+  EXPECT_NE(redrawn.find("aaaaaaaaaa"), std::string::npos) << "the screen drawn again";
+  mark = size();
+  backend_.Close(nullptr);
+  EXPECT_NE(since(mark).find(sgr0), std::string::npos) << "the terminal's own colours at the end";
+}
+
 TEST_F(TerminalOnPty, TerminalsWithoutColoursAndNoColourGiveMonochromeMode) {
   ASSERT_TRUE(Open("vt100"));
   EXPECT_EQ(backend_.Depth(), ColourDepth::kNone);
