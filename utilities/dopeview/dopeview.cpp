@@ -1,15 +1,18 @@
 #include "utilities/dopeview/dopeview.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "platform/bios/cp437.h"
+#include "platform/dos/out_of_reach.h"
 #include "utilities/common/ask_yes_no.h"
 #include "utilities/common/basic_screen.h"
 #include "utilities/common/ending.h"
 #include "utilities/common/file_discovery.h"
 #include "utilities/common/frame.h"
+#include "utilities/common/listing_notice.h"
 #include "utilities/dopeview/pager.h"
 #include "utilities/dopeview/range_tables.h"
 #include "utilities/dopeview/table_files.h"
@@ -42,6 +45,10 @@ static_assert(kCreditLine.size() == 80);
 std::string Rule(size_t length) {
   return std::string(length, static_cast<char>(kRuleChar));
 }
+
+const utilities::KindName kTables{"range table", "range tables"};
+// The notice row below the prompt, from column 4.
+constexpr size_t kNoticeWidth = 76;
 
 class Dopeview {
  public:
@@ -89,20 +96,33 @@ class Dopeview {
     screen_.Cls();
   }
 
-  // The tables in the current directory, sorted and numbered without gaps.
+  // The tables in the current directory, sorted and numbered without gaps; the notice says what
+  // the list does not show.
   std::vector<std::string> FindTables() {
+    utilities::ListingNotice notice;
     std::vector<std::string> names;
-    for (std::string& n : utilities::MatchingNames(machine_.dos, kRangeTablePattern))
-      if (IsRangeTableName(n)) names.push_back(std::move(n));
+    for (std::string& n : utilities::MatchingNames(machine_.dos, kRangeTablePattern)) {
+      if (!IsRangeTableName(n)) continue;
+      // A file that only has a table's name is neither listed nor renamed.
+      if (LooksLikeRangeTable(machine_.dos, n))
+        names.push_back(std::move(n));
+      else
+        notice.notOfKind.push_back(std::move(n));
+    }
+    std::sort(notice.notOfKind.begin(), notice.notOfKind.end());
+    notice.outOfReach = platform::CountFilesOutOfReach(machine_.dos, kRangeTablePattern);
+    notice_ = utilities::NoticeText(notice, kTables, kNoticeWidth);
     if (names.empty()) return names;
     heading_ = std::to_string(names.size()) + " TIRAX-generated Range " +
                (names.size() == 1 ? "Table " : "Tables ") + "found:";
     WriteHeading();
     SortRangeTables(names);
+    const std::vector<std::string> before = names;
     // On a medium whose names cannot change the tables are still worth reading: they are listed
     // in the same order under the names they have.
     utilities::RenameFailure failure;
     renumbered_ = RenumberRangeTables(machine_.dos, names, &failure) == platform::kDosOk;
+    notice.renamed = utilities::RenamesBetween(before, names);
     const std::string notRenumbered =
         renumbered_ ? "" : utilities::NotRenumberedText(machine_.dos, failure);
     const std::string notShown =
@@ -112,13 +132,12 @@ class Dopeview {
                   " cannot be shown"
             : "";
     if (!notRenumbered.empty() && !notShown.empty())
-      notice_ = notRenumbered + "; " + notShown + ".";
+      notice.remarks.push_back(notRenumbered + "; " + notShown);
     else if (!notRenumbered.empty())
-      notice_ = notRenumbered + ": the tables keep their names.";
+      notice.remarks.push_back(notRenumbered + ": the tables keep their names");
     else if (!notShown.empty())
-      notice_ = notShown + ": numbers end at 99.";
-    else
-      notice_.clear();
+      notice.remarks.push_back(notShown + ": numbers end at 99");
+    notice_ = utilities::NoticeText(notice, kTables, kNoticeWidth);
     return names;
   }
 
@@ -129,6 +148,11 @@ class Dopeview {
     screen_.PrintLine("No Range Tables Found.");
     screen_.Locate(screen_.CursorRow(), 29);
     screen_.Print(" (...nothing to do!)");
+    if (!notice_.empty()) {
+      // Why files that are there were not found.
+      screen_.Locate(screen_.CursorRow() + 2, 4);
+      screen_.Print(notice_);
+    }
     screen_.WholeScreenTextWindow();
     screen_.SleepOrKey(kNoTablesPauseMs);
     utilities::EndUtility(screen_);
@@ -186,7 +210,7 @@ class Dopeview {
     if (!notice_.empty() && listRow_ < kListBottom) {
       // Below the prompt, out of the part of the row that an invalid choice blanks.
       screen_.Locate(listRow_ + 1, 4);
-      screen_.Print(notice_.substr(0, 76));
+      screen_.Print(notice_);
     }
     return listed;
   }

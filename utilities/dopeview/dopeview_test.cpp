@@ -172,6 +172,41 @@ TEST_F(DopeviewTest, AnsweringNoAfterFiftyStillAllowsTheRest) {
   EXPECT_EQ(run.screens[4].Row(25).substr(0, 8), "  [#55] ");
 }
 
+TEST_F(DopeviewTest, WhatTheListDoesNotShowIsSaidBelowIt) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, content
+    bool table;                                               // DEER.R03, a table
+    const char* keys;
+    const char* notice;
+  } cases[] = {
+      {"no table among the files with tables' names",
+       {{"EMPTY.R01", ""}, {"BIN.R02", std::string("\x00\x01\x02\xFF", 4)}}, false, "x",
+       "2 files are not range tables: BIN.R02, EMPTY.R01."},
+      {"beside a table that is renumbered", {{"EMPTY.R01", ""}}, true, "00<Enter>",
+       "1 file is not a range table: EMPTY.R01; Renumbered: DEER.R03 \u2192 .R01."},
+      {"names DOS cannot show", {{"my hunt.r01", "x"}, {"longfilename.r02", "x"}}, true,
+       "00<Enter>", "Renumbered: DEER.R03 \u2192 .R01; 2 files have names DOS cannot show."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+    for (const auto& [name, content] : c.files) dir.Write(name, content);
+    if (c.table) dir.Write("DEER.R03", Table("DEER", 3));
+    Outcome run = RunWith(c.keys);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_FALSE(run.screens.empty());
+    EXPECT_TRUE(run.screens.front().Shows(c.notice));
+    if (!c.table) {
+      EXPECT_TRUE(run.screens.front().Shows("No Range Tables Found."));
+    }
+    // Nothing that is no table is renamed; the table is.
+    for (const auto& [name, content] : c.files) EXPECT_EQ(dir.Read(name), content) << name;
+    EXPECT_EQ(std::filesystem::exists(dir.At("DEER.R01")), c.table);
+  }
+}
+
 TEST_F(DopeviewTest, MoreThanNinetyNineTablesOfferOnlyTwoDigitNumbers) {
   for (int i = 0; i < 101; ++i) dir.Write("N" + std::to_string(1000 + i) + ".R01", Table("N", 2));
   Outcome run = RunWith("y00<Enter>");
@@ -180,7 +215,8 @@ TEST_F(DopeviewTest, MoreThanNinetyNineTablesOfferOnlyTwoDigitNumbers) {
   EXPECT_TRUE(run.screens[0].Shows("   101 TIRAX-generated Range Tables found:"));
   EXPECT_TRUE(run.screens[1].Shows("Enter <1> thru <99> to read table"));
   EXPECT_TRUE(run.screens[1].Shows(".R99"));
-  EXPECT_TRUE(run.screens[1].Shows("2 more tables cannot be shown: numbers end at 99."));
+  EXPECT_TRUE(
+      run.screens[1].Shows("2 more tables cannot be shown: numbers end at 99; Renumbered: 98 files."));
   int keptR01 = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = e.path().filename().string();

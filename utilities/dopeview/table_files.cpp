@@ -34,6 +34,22 @@ int RenumberRangeTables(platform::DosFs& dos, std::vector<std::string>& names,
   return utilities::CarryOutRenames(dos, plan, names, failure);
 }
 
+bool LooksLikeRangeTable(platform::DosFs& dos, std::string_view name) {
+  int handle = -1;
+  if (dos.Open(name, platform::DosAccess::kRead, &handle) != platform::kDosOk) return true;
+  char head[1024];
+  size_t done = 0;
+  const int code = dos.Read(handle, head, sizeof head, &done);
+  dos.Close(handle);
+  if (code != platform::kDosOk) return true;
+  if (done == 0) return false;
+  for (size_t i = 0; i < done; ++i) {
+    const unsigned char c = static_cast<unsigned char>(head[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) return false;
+  }
+  return true;
+}
+
 void LineIndex::Reset() {
   starts.clear();
   starts.shrink_to_fit();

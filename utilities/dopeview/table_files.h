@@ -21,6 +21,11 @@ namespace dopeview {
 int RenumberRangeTables(platform::DosFs& dos, std::vector<std::string>& names,
                         utilities::RenameFailure* failure);
 
+// Whether a file with a table's name holds a table: text (no NUL or other control bytes but tab,
+// line ends, form feed and Ctrl-Z) in its first bytes, and not empty. A file that cannot be read
+// counts, so that choosing it says why it cannot be read.
+bool LooksLikeRangeTable(platform::DosFs& dos, std::string_view name);
+
 // Where a table's pages start: the byte position of data line 1 and of every stride-th one after
 // it (lines 1, 1 + stride, 1 + 2 * stride ...), and how many data lines there are. Whenever the
 // positions would pass kMaxStarts, every other one is dropped and the stride doubles, so the index

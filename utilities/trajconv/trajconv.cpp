@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/out_of_reach.h"
 #include "utilities/common/ask_yes_no.h"
 #include "utilities/common/basic_screen.h"
 #include "utilities/common/ending.h"
 #include "utilities/common/file_discovery.h"
 #include "utilities/common/frame.h"
+#include "utilities/common/listing_notice.h"
 #include "utilities/trajconv/detect_adapter.h"
 #include "utilities/trajconv/renumber.h"
 #include "utilities/trajconv/trajectory_files.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr int kNoticePauseMs = 8000;
 constexpr int kStepPauseMs = 3000;
 constexpr char kRule = '\xC4';  // ─
+const utilities::KindName kTrajectories{"trajectory file", "trajectory files"};
 
 // The banner's box letters are drawn in stand-ins that read easily here.
 std::string Box(std::string_view pattern) {
@@ -176,6 +179,7 @@ class Trajconv {
     std::vector<std::string> names;
     int leftOut = 0;            // files of the form that are not listed
     std::string notRenumbered;  // why the names could not be changed; empty when they were
+    std::vector<utilities::Rename> renamed;  // what renumbering changed
   };
 
   // Renumbers one form's files and gives the listed ones, sorted by their number. Where the names
@@ -186,8 +190,14 @@ class Trajconv {
     FileFailure failure;
     FormFiles files;
     Listed listed;
-    if (RenumberTrajectoryFiles(machine_.dos, form, std::move(names), &files, &failure) !=
-        platform::kDosOk)
+    std::vector<std::string> before = names;
+    ExchangeSort(before, LastThree);  // the order renumbering takes them in
+    const int code =
+        RenumberTrajectoryFiles(machine_.dos, form, std::move(names), &files, &failure);
+    // All of them are listed when there are numbers enough; then each keeps its place.
+    if (files.listed.size() == before.size())
+      listed.renamed = utilities::RenamesBetween(before, files.listed);
+    if (code != platform::kDosOk)
       listed.notRenumbered =
           utilities::NotRenumberedText(machine_.dos, {failure.file, failure.other, failure.code});
     else
@@ -216,16 +226,33 @@ class Trajconv {
       if (notRenumbered.empty()) notRenumbered = listed->notRenumbered;
       forms += (forms.empty() ? "" : " and ") + *format;
     }
-    std::string line;
+    utilities::ListingNotice notice = FoundNotice();
     if (!forms.empty() && !counts.empty())
-      line = notRenumbered + ": " + forms + " files; " + counts + " not listed.";
+      notice.remarks.push_back(notRenumbered + ": " + forms + " files; " + counts + " not listed");
     else if (!forms.empty())
-      line = notRenumbered + ": the " + forms + " files keep their names.";
+      notice.remarks.push_back(notRenumbered + ": the " + forms + " files keep their names");
     else if (!counts.empty())
-      line = "Not listed (15 numbers to a form): " + counts + ".";
-    else
-      return;
-    At(24, 40 - static_cast<int>(line.size()) / 2, line);
+      notice.remarks.push_back("Not listed (15 numbers to a form): " + counts);
+    for (const Listed* listed : {&sources, &targets})
+      notice.renamed.insert(notice.renamed.end(), listed->renamed.begin(), listed->renamed.end());
+    ShowNotice(notice);
+  }
+
+  // What discovery found besides the files it lists: files of both forms' names that hold no
+  // trajectory, and files whose names DOS cannot show.
+  utilities::ListingNotice FoundNotice() const {
+    utilities::ListingNotice notice;
+    notice.notOfKind = notOfKind_;
+    std::sort(notice.notOfKind.begin(), notice.notOfKind.end());
+    for (TrajectoryForm form : {TrajectoryForm::kCga, TrajectoryForm::kEga})
+      notice.outOfReach += platform::CountFilesOutOfReach(machine_.dos, TrajectoryPattern(form));
+    return notice;
+  }
+
+  // The row below the list, centred.
+  void ShowNotice(const utilities::ListingNotice& notice) {
+    const std::string line = utilities::NoticeText(notice, kTrajectories, 78);
+    if (!line.empty()) At(24, 40 - static_cast<int>(line.size()) / 2, line);
   }
 
   // Position of entry i (from 1) of a list whose columns start at the given ones.
@@ -242,8 +269,11 @@ class Trajconv {
     screen_.Cls();
     const TrajectoryForm targetForm =
         direction_.sourceForm == TrajectoryForm::kCga ? TrajectoryForm::kEga : TrajectoryForm::kCga;
-    std::vector<std::string> targetNames = FindTrajectoryFiles(machine_.dos, targetForm);
-    std::vector<std::string> sourceNames = FindTrajectoryFiles(machine_.dos, direction_.sourceForm);
+    notOfKind_.clear();
+    std::vector<std::string> targetNames =
+        FindTrajectoryFiles(machine_.dos, targetForm, &notOfKind_);
+    std::vector<std::string> sourceNames =
+        FindTrajectoryFiles(machine_.dos, direction_.sourceForm, &notOfKind_);
     if (sourceNames.empty()) NothingToDo();
 
     At(12, 30, "Processing files...");
@@ -320,6 +350,8 @@ class Trajconv {
     At(screen_.CursorRow(), 23, "No " + direction_.sourceFormat + "-format Trajectory Files Found");
     At(screen_.CursorRow() + 1, 23, "        (...nothing to do!)");
     At(16, 28, "\xCD\xCD\xCD\xAF Press Any Key \xAE\xCD\xCD\xCD");
+    // Why files that are there were not found.
+    ShowNotice(FoundNotice());
     screen_.SleepOrKey(kNoticePauseMs);
     utilities::EndUtility(screen_);
   }
@@ -436,8 +468,8 @@ class Trajconv {
   }
 
   void NoFreeName(const std::string& sourceFile, const std::string& taken) {
-    ChoiceNotice(taken + " is another file: no " + direction_.targetFormat +
-                 " name is free for " + sourceFile + ".");
+    ChoiceNotice(taken + " is another file: no " + direction_.targetFormat + " name is free for " +
+                 sourceFile + ".");
   }
 
   // A beep and one line below the choice, centred, until the next translation is announced.
@@ -474,8 +506,9 @@ class Trajconv {
   utilities::FrameStyle frameStyle_;
   Direction direction_;
   std::vector<std::string> sources_, targets_;
-  std::string keys_;               // the key of each listed source file, in list order
-  bool sourcesRenumbered_ = true;  // false: the source files are listed under their own names
+  std::string keys_;                    // the key of each listed source file, in list order
+  std::vector<std::string> notOfKind_;  // files of the forms' names that hold no trajectory
+  bool sourcesRenumbered_ = true;       // false: the source files are listed under their own names
   int targetCount_ = 0;
   int sourceRow_ = 0, targetRow_ = 0;  // kept from one listing to the next
   int baseRow_ = 0;

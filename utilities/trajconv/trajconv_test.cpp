@@ -303,8 +303,49 @@ TEST_F(TrajconvTest, FilesThatOnlyLookLikeTrajectoriesAreNeitherListedNorRenamed
   EXPECT_TRUE(Has("SHOT.CT1"));
   const std::string listing = Screens().front();
   EXPECT_EQ(listing.find("SETUP"), std::string::npos);
-  EXPECT_EQ(listing.find("NOTES"), std::string::npos);
+  for (int row = 1; row <= 23; ++row)
+    EXPECT_EQ(RowOf(listing, row).find("NOTES"), std::string::npos);
+  // NOTES.ETC has an EGA file's name: the row below the list says why it is not listed.
+  EXPECT_NE(RowOf(listing, 24)
+                .find("1 file is not a trajectory file: NOTES.ETC; Renumbered: "
+                      "SHOT.CT3 \x1A .CT1."),
+            std::string::npos)
+      << RowOf(listing, 24);
   EXPECT_NE(listing.find("Press <1> to translate"), std::string::npos) << "one source file";
+}
+
+TEST_F(TrajconvTest, WhatTheListDoesNotShowIsSaidBelowIt) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, content ("" empty)
+    bool sample;                                             // VARMINT.CT3, a CGA trajectory
+    const char* notice;                                      // row 24 of the first screen
+  } cases[] = {
+      {"only files that are no trajectories: nothing to do, and why",
+       {{"EMPTY.CT1", ""}, {"NOTES.CT2", std::string("\x00\x01\x02binary", 9)}},
+       false,
+       "2 files are not trajectory files: EMPTY.CT1, NOTES.CT2."},
+      {"beside a trajectory that is renumbered",
+       {{"EMPTY.CT1", ""}},
+       true,
+       "1 file is not a trajectory file: EMPTY.CT1; Renumbered: VARMINT.CT3 \x1A .CT1."},
+      {"names DOS cannot show",
+       {{"my hunt.ct1", "x"}, {"longfilename.ct2", "x"}, {"a.txt", "x"}},
+       true,
+       "Renumbered: VARMINT.CT3 \x1A .CT1; 2 files have names DOS cannot show."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start("VGA");
+    for (const auto& [name, content] : c.files) Put(name, content);
+    if (c.sample) PutSample("VARMINT.CT3", TrajectoryForm::kCga);
+    EXPECT_EQ(Run("<Esc>"), 0);
+    const std::string first = Screens().front();
+    EXPECT_NE(RowOf(first, 24).find(c.notice), std::string::npos) << RowOf(first, 24);
+    // Nothing that is no trajectory is renamed.
+    for (const auto& [name, content] : c.files) EXPECT_EQ(Get(name), content) << name;
+    EXPECT_EQ(Has("VARMINT.CT1"), c.sample);
+  }
 }
 
 TEST_F(TrajconvTest, TheNewNameIsOneNoFileInTheDirectoryHolds) {
@@ -316,12 +357,15 @@ TEST_F(TrajconvTest, TheNewNameIsOneNoFileInTheDirectoryHolds) {
     const char* announced;          // the line after the choice
     const char* written;            // nullptr: nothing may be written
   } cases[] = {
-      {"the next number held by the user's notes", {"X.ET1", "X.ET2", "X.ET3"},
-       "Translated X.CT1 will be written to X.ET4...", "X.ET4"},
-      {"every number held", {"X.ET1", "X.ET2", "X.ET3", "X.ET4", "X.ET5", "X.ET6", "X.ET7",
-                             "X.ET8", "X.ET9", "X.ETA", "X.ETB", "X.ETC", "X.ETD", "X.ETE",
-                             "X.ETF"},
-       "X.ET1 is another file: no EGA name is free for X.CT1.", nullptr},
+      {"the next number held by the user's notes",
+       {"X.ET1", "X.ET2", "X.ET3"},
+       "Translated X.CT1 will be written to X.ET4...",
+       "X.ET4"},
+      {"every number held",
+       {"X.ET1", "X.ET2", "X.ET3", "X.ET4", "X.ET5", "X.ET6", "X.ET7", "X.ET8", "X.ET9", "X.ETA",
+        "X.ETB", "X.ETC", "X.ETD", "X.ETE", "X.ETF"},
+       "X.ET1 is another file: no EGA name is free for X.CT1.",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -47,12 +47,17 @@ std::string TrajectoryPattern(TrajectoryForm form) {
   return "*." + std::string(FormatLetters(form)) + "*";
 }
 
-std::vector<std::string> FindTrajectoryFiles(platform::DosFs& dos, TrajectoryForm form) {
+std::vector<std::string> FindTrajectoryFiles(platform::DosFs& dos, TrajectoryForm form,
+                                             std::vector<std::string>* notOfKind) {
   const std::string pattern = TrajectoryPattern(form);
   std::vector<std::string> names;
-  for (std::string& name : utilities::MatchingNames(dos, pattern))
-    if (IsTrajectoryName(name, FormatLetters(form)) && IsTrajectoryFile(dos, name))
+  for (std::string& name : utilities::MatchingNames(dos, pattern)) {
+    if (!IsTrajectoryName(name, FormatLetters(form))) continue;
+    if (IsTrajectoryFile(dos, name))
       names.push_back(std::move(name));
+    else if (notOfKind)
+      notOfKind->push_back(std::move(name));
+  }
   return names;
 }
 

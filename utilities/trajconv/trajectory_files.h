@@ -26,8 +26,11 @@ struct FileFailure {
 };
 
 // The names of the form's files in the current directory, in directory order: those the pattern
-// finds whose extension is the form's letters and at most one hexadecimal digit.
-std::vector<std::string> FindTrajectoryFiles(platform::DosFs& dos, TrajectoryForm form);
+// finds whose extension is the form's letters and at most one hexadecimal digit, and whose first
+// bytes read as a trajectory. The names that fit but hold something else go to *notOfKind (may
+// be null).
+std::vector<std::string> FindTrajectoryFiles(platform::DosFs& dos, TrajectoryForm form,
+                                             std::vector<std::string>* notOfKind = nullptr);
 
 // Numbers the listed ones of the form's files 1, 2, 3 ... in the order of their extensions (see
 // PlanRenumbering); *files ends up holding their present names. A rename never replaces a file;
