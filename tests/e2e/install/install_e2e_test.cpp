@@ -481,6 +481,30 @@ TEST_F(CopyChoice, AnUnattendedRunGivenUpAtAnErrorEndsWithItsNumber) {
   EXPECT_EQ(Content(dir_ / "c" / "OLD" / "TXREADME.BAT"), "the user's own");
 }
 
+TEST_F(CopyChoice, ABatchFileSeesTheStatusAsItsErrorLevel) {
+  // The installer on its disk under its DOS name, started from a batch file by the DOS command
+  // interpreter: a run given up at error 2 is ERRORLEVEL 2 there, a finished one 0.
+  fs::copy_file(TIRAX_INSTALLER_PATH, disk_ / "INSTALL.EXE");
+  std::ofstream(disk_ / "GO.BAT", std::ios::binary)
+      << "@ECHO OFF\r\nINSTALL\r\nIF ERRORLEVEL 2 GOTO GIVENUP\r\nECHO finished\r\nGOTO END\r\n"
+         ":GIVENUP\r\nECHO given up\r\n:END\r\n";
+  const fs::path keyFile = dir_ / "keys.txt";
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "a file missing" : "all files there");
+    fs::remove_all(dir_ / "c" / "TIRAX");
+    if (missing) fs::remove(disk_ / "AMMO.DAT");
+    std::ofstream(keyFile, std::ios::binary) << "<Enter><Enter><Enter><Esc>";
+    const platform::fake::HostRun ran = platform::fake::RunHostProgram(
+        TIRAX_DOSCMD_PATH, {"GO.BAT"},
+        {disk_.string(),
+         {{"DOS_KEYS", keyFile.string()},
+          {"DOS_DRIVE_C", (dir_ / "c").string()},
+          {"DOS_DRIVE_A", disk_.string()}},
+         {}});
+    EXPECT_NE(ran.out.find(missing ? "given up" : "finished"), std::string::npos) << ran.out;
+  }
+}
+
 TEST_F(CopyChoice, TheThirdCopyConfirmedWithEnterFallsThroughToThePrintMenu) {
   // Each COPY choice and each CALL back to the menu takes a slot and none is given back: after
   // the third copy the stack is full, so the CALL to the options menu does nothing and the
