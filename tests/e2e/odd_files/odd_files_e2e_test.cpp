@@ -105,6 +105,9 @@ TEST_F(DemoData, TheUtilitiesTakeAFifoForNoFile) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.program) + " with " + k.name + " a FIFO");
+    // A first run closes the demo data's gaps and says what it renamed; the runs compared start
+    // from names that stay.
+    RunHeadless(BuiltFile(k.program), data.path(), k.keys, k.settings);
     const std::string path = data.At(k.name);
     MakeFifo(path);
     const Ran fifo = RunHeadless(BuiltFile(k.program), data.path(), k.keys, k.settings);
