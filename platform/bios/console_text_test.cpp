@@ -33,10 +33,13 @@ TEST(ConsoleText, EveryControlByteIsItsGlyphOrWhatTheConsoleDoesWithIt) {
       case '\a':
         expected = "abc";
         break;
-      default:
-        expected = "ab";
-        AppendUtf8(expected, Cp437Glyph(static_cast<uint8_t>(b)));
-        expected += "c";
+      default: {
+        // Built apart and moved in: g++ -O3 takes the short literal's copy into a string
+        // assigned in other branches for a read of uninitialised bytes.
+        std::string glyph;
+        AppendUtf8(glyph, Cp437Glyph(static_cast<uint8_t>(b)));
+        expected = std::string("ab") + glyph + "c";
+      }
     }
     EXPECT_EQ(ConsoleTextStream(false).Convert(text), expected);
     for (char c : ConsoleTextStream(false).Convert(text))
