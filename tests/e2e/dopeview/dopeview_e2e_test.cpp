@@ -86,6 +86,10 @@ TEST_F(DopeviewOnDemoData, AReadOnlyDirectoryIsListedAsItIsAndRead) {
 TEST(DopeviewUnderAMemoryLimit, PagesATableLargerThanTheLimit) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit";
+#endif
 #endif
   constexpr int64_t kLimit = 64 << 20;
   constexpr int kLines = 16'000'000;  // "NNNN\r\n": 96 MB
