@@ -68,8 +68,11 @@ int RunSession(platform::DosFs& dos, platform::Environment& env, const std::stri
     std::fputs("\n", stdout);
     StreamText(stdout).StartLine();
     StreamText(stderr).StartLine();
-    std::optional<std::string> line =
-        reader.ReadLine(platform::ConsoleTextToHost(prompt.PromptText()));
+    // At a terminal the prompt's ANSI colours ($E[...m) work, as they did with ANSI.SYS.
+    const std::string text = prompt.PromptText();
+    std::optional<std::string> line = reader.ReadLine(
+        isatty(STDOUT_FILENO) ? doscmd::PromptForTerminal(text, platform::ConsoleTextToHost)
+                              : platform::ConsoleTextToHost(text));
     if (!line) break;
     if (!prompt.RunLine(platform::Utf8ToCp437(*line))) break;
   }

@@ -1,5 +1,7 @@
 #include "platform/programs/doscmd/line_editor.h"
 
+#include <string_view>
+
 #include <cstdlib>
 
 namespace doscmd {
@@ -245,6 +247,28 @@ LineEditor::Outcome LineEditor::Take(const Key& k) {
   }
   Redraw();
   return Outcome::kEditing;
+}
+
+std::string PromptForTerminal(const std::string& cp437,
+                              const std::function<std::string(const std::string&)>& toHost) {
+  std::string out, plain;
+  for (size_t i = 0; i < cp437.size();) {
+    size_t end = i + 2;
+    if (cp437[i] == '\x1b' && i + 1 < cp437.size() && cp437[i + 1] == '[') {
+      while (end < cp437.size() && ((cp437[end] >= '0' && cp437[end] <= '9') || cp437[end] == ';'))
+        ++end;
+      if (end < cp437.size() && std::string_view("mABCDHfJKsu").find(cp437[end]) !=
+                                    std::string_view::npos) {
+        out += toHost(plain);
+        plain.clear();
+        out += cp437.substr(i, end + 1 - i);
+        i = end + 1;
+        continue;
+      }
+    }
+    plain += cp437[i++];
+  }
+  return out + toHost(plain);
 }
 
 }  // namespace doscmd

@@ -75,4 +75,11 @@ class LineEditor {
   std::string output_;
 };
 
+// The prompt's text for a terminal. The ANSI sequences PROMPT's $E writes to colour the prompt or
+// to move the cursor and clear about it (ESC [ numbers, then m, A-D, H, f, J, K, s or u) pass as
+// they are; every other byte goes through toHost (the console's glyphs), so that no prompt can
+// retitle, query or reprogram the terminal.
+std::string PromptForTerminal(const std::string& cp437,
+                              const std::function<std::string(const std::string&)>& toHost);
+
 }  // namespace doscmd

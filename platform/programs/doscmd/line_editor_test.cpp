@@ -111,5 +111,27 @@ TEST(LineEditor, ShowsTheLineAsItIsEdited) {
   EXPECT_EQ(editor.TakeOutput(), "\r\n");
 }
 
+// A prompt's colour and cursor sequences reach the terminal; any other control byte, and other
+// sequences (a title, a query), go as the console shows them.
+TEST(PromptForTerminal, PassesColoursAndNothingElse) {
+  const auto shown = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\x1b' ? std::string("<ESC>") : std::string(1, c);
+    return out;
+  };
+  const struct {
+    std::string prompt, terminal;
+  } cases[] = {
+      {"\x1b[1;33mC:\\\x1b[0m>", "\x1b[1;33mC:\\\x1b[0m>"},
+      {"\x1b[s\x1b[1;1H\x1b[K\x1b[2J\x1b[u$", "\x1b[s\x1b[1;1H\x1b[K\x1b[2J\x1b[u$"},
+      {"\x1b[6n>", "<ESC>[6n>"},
+      {"\x1b]0;owned\x07>", "<ESC>]0;owned\x07>"},
+      {"a\x1b[", "a<ESC>["},
+      {"\x1b", "<ESC>"},
+      {"\x1b[?25lX", "<ESC>[?25lX"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(PromptForTerminal(k.prompt, shown), k.terminal) << k.prompt;
+}
+
 }  // namespace
 }  // namespace doscmd

@@ -208,7 +208,10 @@ def batch_case(rng):
 def sequence_case(rng):
     files, dirs = start_files(rng)
     return {"files": files, "dirs": dirs,
-            "lines": ["@ECHO OFF"] + BatchWriter(rng, batch=False).body(rng.randrange(4, 14))}
+            # COPY typed at the prompt asks before it replaces a file, as DOS 6.2 does and DOSBox
+            # does not: COPYCMD=/Y answers for it.
+            "lines": ["@ECHO OFF", "SET COPYCMD=/Y"] +
+                     BatchWriter(rng, batch=False).body(rng.randrange(4, 14))}
 
 
 def bat(lines):

@@ -2,7 +2,8 @@
 """Ctrl-C at the DOS prompt in a real terminal, where output is long: TYPE of a big file stops
 with ^C and the prompt comes back; Ctrl-C at DIR /P's question ends the listing with ^C; a
 pipe into MORE waits at "-- More --" and Ctrl-C there ends it too. Each time the prompt is back on
-a line of its own and the next line typed runs.
+a line of its own and the next line typed runs. Then an ANSI prompt (PROMPT $E[7m...) is drawn
+without its escape sequences showing, and the line typed after it is edited in place.
 
 usage: prompt_ctrl_c_tmux_test.py DOSCMD
 """
@@ -61,6 +62,16 @@ def main(doscmd):
             # The next line runs as typed.
             pane.run("ECHO still here")
             pane.wait_for(lambda t: "\nstill here" in t, "the next line's output")
+
+            # An ANSI prompt: $E's sequences colour it and are not shown; the line typed after
+            # it is edited in its place.
+            pane.run("PROMPT $E[7m$P$E[0m$G")
+            pane.wait_for(lambda t: last_line(t) == "C:\\>", "the coloured prompt")
+            pane.keys("E", "C", "H", "O", "Space", "a", "c", "Left", "b")
+            pane.wait_for(lambda t: last_line(t) == "C:\\>ECHO abc", "the line typed after it")
+            assert pane.flags()["cursor"][0] == len("C:\\>ECHO ab"), pane.flags()
+            pane.keys("Enter")
+            pane.wait_for(lambda t: "\nabc\n" in t, "its output")
             pane.run("EXIT")
             pane.wait_for(lambda t: last_line(t)[-1:] in ("$", "#"), "the shell after EXIT")
         # The pipe's file is gone.
