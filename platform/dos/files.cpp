@@ -84,6 +84,18 @@ std::string DosPathOf(const ParsedPath& p) {
 
 }  // namespace
 
+namespace {
+
+// The host path of the file an open descriptor stands for (links resolved).
+std::string DescriptorPath(int fd) {
+  char path[4096];
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(proc.c_str(), path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
 std::string DosFs::Impl::HostPath(int drive, const Resolved& r) const {
   const std::string below = r.BelowRoot();
   const std::string& root = drives[drive]->root;
@@ -192,11 +204,21 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
   // Opening for writing changes nothing yet: the drive's faults and the read-only attribute are
   // looked at once the file is known to be there.
+  // The observer keeps its records by the file that is written: through a link, where it leads.
+  std::string observed;
+  if (impl_->observer) {
+    if (r.isLink) observed = DescriptorPath(fd.get());
+    if (observed.empty()) observed = impl_->HostPath(p.drive, r);
+  }
   if (writing) {
     if (int e = impl_->CanChange(p.drive)) return e;
     if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
     if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
-    if (int e = impl_->Announce(DosChangeObserver::Change::kWriteFile, p, r)) return e;
+    if (impl_->observer) {
+      if (int e = impl_->observer->BeforeChange(DosChangeObserver::Change::kWriteFile, observed,
+                                                DosPathOf(p)))
+        return e;
+    }
   }
   OpenFile file;
   file.fd = fd.Release();
@@ -204,7 +226,7 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   file.access = access;
   if (impl_->observer) {
     // A handle opened for reading may still be dated: the observer hears of that when it is.
-    file.hostPath = impl_->HostPath(p.drive, r);
+    file.hostPath = observed;
     file.dosPath = DosPathOf(p);
   }
   return impl_->Install(std::move(file), handle);

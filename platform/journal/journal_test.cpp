@@ -137,6 +137,14 @@ const std::vector<ChangeCase>& ChangeCases() {
          ASSERT_EQ(d.Close(h), 0);
        }},
       {"a link replaced by a file", [](DosFs& d) { WriteDos(d, "C:\\LINK.TXT", "no link"); }},
+      {"a file written through a link",
+       [](DosFs& d) {
+         int h = -1;
+         ASSERT_EQ(d.Open("C:\\LINK.TXT", DosAccess::kReadWrite, &h), 0);
+         size_t done = 0;
+         ASSERT_EQ(d.Write(h, "XXXX", 4, &done), 0);
+         ASSERT_EQ(d.Close(h), 0);
+       }},
       {"directories made at several levels, with files",
        [](DosFs& d) {
          ASSERT_EQ(d.MakeDirectory("C:\\A"), 0);
@@ -380,6 +388,7 @@ void EveryKind(DosFs& d) {
   for (const ChangeCase& k : ChangeCases()) {
     if (std::string(k.name) == "a file renamed" || std::string(k.name) == "a file deleted" ||
         std::string(k.name) == "a file renamed, then written to under its new name" ||
+        std::string(k.name) == "a file written through a link" ||
         std::string(k.name) == "a directory emptied and removed")
       continue;  // their names are taken by the other cases
     k.change(d);
