@@ -148,9 +148,10 @@ int Journal::Keep(const std::string& hostPath, const struct stat& st, bool inPla
   *kept = name;
   const std::string target = keptDir_ + "/" + name;
   // A name that goes away leaves its file whole: a second link keeps it at no cost. A file about
-  // to be written where it stands (or a store on another file system) needs a copy.
+  // to be written where it stands, one with other names of its own (written through them, the
+  // kept content would change), or a store on another file system needs a copy.
   bool linked = false;
-  if (!inPlace || S_ISLNK(st.st_mode)) {
+  if (S_ISLNK(st.st_mode) || (!inPlace && st.st_nlink == 1)) {
     if (link(hostPath.c_str(), target.c_str()) == 0) {
       linked = true;
     } else if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != ENOTSUP) {

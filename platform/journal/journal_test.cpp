@@ -218,6 +218,17 @@ TEST(Undo, LeavesWhatTheUserChangedSinceAndNamesIt) {
   EXPECT_EQ(content, "the user's own words\r\n");
 }
 
+TEST(Undo, PutsBackTheOldContentOfAFileThatHasAnotherNameWrittenSince) {
+  Fixture f;
+  // A second host name for the user's file, one DOS does not show.
+  ASSERT_EQ(link(f.c.At("OLD.TXT").c_str(), f.c.At("old.txt.other").c_str()), 0);
+  const std::string path = f.Run([](DosFs& d) { CopyInDos(d, "C:\\OLD.TXT", "replaced"); });
+  std::ofstream(f.c.At("old.txt.other"), std::ios::app) << "written since under the other name";
+  UndoHost host;
+  ASSERT_EQ(UndoRun(f.Read(path), host, stderr, stderr), UndoResult::kUndone);
+  EXPECT_EQ(f.c.Read("OLD.TXT"), "the user's own words\r\n");
+}
+
 TEST(Undo, TwoRunsUndoneInTurnGiveTheFirstOneBack) {
   Fixture f;
   const Tree before = TreeOf(f.c.path());
