@@ -279,8 +279,14 @@ int Devices::Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const
     // The file we chose ourselves lies in a directory others may write to: it is never written
     // through a link planted there, it is only ever a plain file (a FIFO would hold the print,
     // and its reader would get the pages), and what we make there only the user can read.
-    fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-              0600);
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    fd = open(target.c_str(), flags, 0600);
+    if (fd < 0 && errno == ENOENT) {
+      // Before anything used the C: drive its folder is not there yet: printing comes first for
+      // a user who reads the manual before installing, so the folder is made, as C:'s is.
+      const std::string dir = target.substr(0, target.rfind('/'));
+      if (!dir.empty() && mkdir(dir.c_str(), 0755) == 0) fd = open(target.c_str(), flags, 0600);
+    }
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
       close(fd);

@@ -96,6 +96,22 @@ TEST(Devices, TheDefaultFileIsNeverWrittenThroughALinkNorToAFifo) {
   alarm(0);
 }
 
+TEST(Devices, TheDefaultFilesFolderIsMadeWhenNothingHasMadeItYet) {
+  // A fresh account: nothing has used C: yet, so the folder beside it is not there.
+  TempDir home("home");
+  const std::string beside = home.At("dos");
+  Environment env;
+  env.Set("PATH", "/nonexistent");
+  Devices devices;
+  devices.Configure(HostSettingsOrThrow(env, home.path()), env, beside);
+  EXPECT_EQ(Send(devices, DosDevice::kLpt1, "page 1\f"), kDosOk);
+  EXPECT_EQ(home.Read("dos/lpt1.txt"), "page 1\f");
+  // A file the user names is the user's choice: its folder is not made.
+  devices.SetTarget(DosDevice::kLpt2, home.At("nowhere/lpt2.txt"));
+  EXPECT_EQ(Send(devices, DosDevice::kLpt2, "page"), kDosWriteFault);
+  EXPECT_FALSE(home.Exists("nowhere"));
+}
+
 TEST(Devices, AFileTargetIsAppendedTo) {
   TempDir out("out");
   Devices devices;
