@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bios/cp437.h"
+
 namespace platform {
 namespace {
 
@@ -70,7 +72,8 @@ std::string UsageText(const ProgramUsage& usage) {
 int UsageError(const ProgramUsage& usage, std::string_view message) {
   std::string text(usage.name);
   text += ": ";
-  text += message;
+  // The message repeats what was typed: an argument's control bytes come back escaped.
+  text += EscapeControls(message);
   text += '\n';
   text += UsageText(usage);
   Write(stderr, text);

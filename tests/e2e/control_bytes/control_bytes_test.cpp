@@ -1,9 +1,9 @@
 // Names and texts that come from anywhere (a downloaded archive, a table someone sent, a disk
-// image) hold any byte. Through TYPE, ECHO, the messages that repeat a name, DIR, lzwunpack -l and
-// the settings errors, none of them reaches the stream as a control: below 20h only LF and tab
-// come out (CR where a line is written over itself), no DEL, no C1 control, nothing that is not
-// UTF-8. The DOS programs show the bytes as the PC's console shows them (their glyphs); the host
-// tools and the settings errors escape them as \xHH.
+// image) hold any byte. Through TYPE, ECHO, the messages that repeat a name, DIR, lzwunpack -l,
+// the settings errors and a usage error, none of them reaches the stream as a control: below 20h
+// only LF and tab come out (CR where a line is written over itself), no DEL, no C1 control,
+// nothing that is not UTF-8. The DOS programs show the bytes as the PC's console shows them
+// (their glyphs); the host tools and the settings errors escape them as \xHH.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +112,7 @@ TEST_F(ControlBytes, NoneReachesAStream) {
       {"DIR", doscmd, {"DIR"}, {}, kGlyphs, true},
       {"lzwunpack -l", unpack, {"-l", "EVIL.ARC"}, {}, kEscapes, true},
       {"a settings error", doscmd, {"DIR"}, {{"DOS_ADAPTER", evil.substr(3)}}, kEscapes, false},
+      {"a usage error", unpack, {"--" + evil.substr(3)}, {}, kEscapes, false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -122,7 +123,8 @@ TEST_F(ControlBytes, NoneReachesAStream) {
     if (k.what == std::string("DIR") || k.what == std::string("lzwunpack -l")) continue;
     for (unsigned char b : Shown()) {
       const bool fromHost = k.what == std::string("a message repeating a name") ||
-                            k.what == std::string("a settings error");
+                            k.what == std::string("a settings error") ||
+                            k.what == std::string("a usage error");
       if (fromHost && (b == 0 || (b >= 0x80 && k.shows == kGlyphs))) continue;
       if (b == 0x1A && !fromHost) continue;  // not in the text files
       const std::string expected = "[" + (k.shows == kGlyphs ? Glyph(b) : Escaped(b)) + "]";
