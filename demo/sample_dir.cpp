@@ -7,16 +7,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/bios/ascii.h"
 #include "tools/common/host_files.h"
 
 namespace demo {
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+std::string Upper(std::string_view s) { return platform::AsciiUpper(s); }
 
 [[noreturn]] void Fail(const std::filesystem::path& path, int error) {
   throw std::runtime_error(path.string() + ": " + std::strerror(error));

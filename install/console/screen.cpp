@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/bios/ascii.h"
+
 namespace console {
 
 uint8_t ColourAttribute(bool colourMode, uint8_t foreground, uint8_t background) {
@@ -22,12 +24,7 @@ void SetColour(ConsoleState& console, uint8_t foreground, uint8_t background) {
   console.machine.console.attribute = ColourAttribute(console.colourMode, foreground, background);
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string UpperCase(std::string_view text) { return platform::AsciiUpper(text); }
 
 int8_t CentrePad(int8_t width, std::string_view text) {
   // C++ division truncates toward zero, as the rule asks.

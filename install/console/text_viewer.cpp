@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/bios/ascii.h"
 #include "platform/bios/keys.h"
 #include "platform/dos/dosfs.h"
 
@@ -182,8 +183,9 @@ void Search(ViewerContext& v, TextLines& file, int page, int pages) {
 void Print(ViewerContext& v, TextLines& file, int page, int pages) {
   static constexpr const char* kPorts[] = {"LPT1", "LPT2", "LPT3", "COM1", "COM2"};
   ViewerLine(v, kPromptRow, page, pages, "", ViewerRowKind::kPrinterPrompt);
-  uint8_t choice = v.console.machine.keyboard.ReadEvent().ch;  // 0 for an extended key
-  if (choice >= 'a' && choice <= 'z') choice = static_cast<uint8_t>(choice - 'a' + 'A');
+  // 0 for an extended key
+  const uint8_t choice =
+      static_cast<uint8_t>(platform::AsciiUpperKey(v.console.machine.keyboard.ReadEvent().ch));
   if (choice < 'A' || choice > 'E') return;
   auto& dos = v.console.machine.dos;
   int device = -1;

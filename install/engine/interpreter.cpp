@@ -9,6 +9,7 @@
 #include "install/engine/texts.h"
 #include "install/fileops/install_log.h"
 #include "install/script/opcodes.h"
+#include "platform/bios/ascii.h"
 #include "platform/exit.h"
 
 namespace engine {
@@ -24,7 +25,7 @@ void JumpTo(Engine& e, int target) {
 }
 
 uint8_t UpperKey(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+  return static_cast<uint8_t>(platform::AsciiUpperKey(key));
 }
 
 void WaitKey(Engine& e) {

@@ -3,11 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bios/ascii.h"
+
 namespace platform {
 
 std::optional<Adapter> ParseAdapter(std::string_view name) {
-  std::string upper;
-  for (char c : name) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  const std::string upper = AsciiUpper(name);
   static constexpr std::pair<std::string_view, Adapter> kNames[] = {
       {"MDA", Adapter::kMda},        {"CGA", Adapter::kCga}, {"EGA", Adapter::kEga},
       {"EGA-OLD", Adapter::kEgaOld}, {"VGA", Adapter::kVga}, {"VGA-MONO", Adapter::kVgaMono},

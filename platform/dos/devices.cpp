@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/bios/ascii.h"
 #include "platform/dos/dos_errors.h"
 
 extern char** environ;
@@ -177,10 +178,8 @@ int DeviceStream::Read(char*, size_t, size_t* done) {
 }
 
 std::optional<DosDevice> DeviceFromName(std::string_view dosName) {
-  std::string name(dosName.substr(0, dosName.find('.')));
+  std::string name = AsciiUpper(dosName.substr(0, dosName.find('.')));
   if (!name.empty() && name.back() == ':') name.pop_back();  // "PRN:" as DOS also takes it
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   if (name == "NUL") return DosDevice::kNul;
   if (name == "CON") return DosDevice::kCon;
   if (name == "PRN" || name == "LPT1") return DosDevice::kLpt1;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/bios/ascii.h"
 #include "platform/dos/dos_errors.h"
 
 namespace platform {
@@ -18,10 +19,7 @@ std::string UpperExtension(std::string_view name) {
   const size_t dot = name.rfind('.');
   const size_t slash = name.find_last_of("\\:");
   if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return {};
-  std::string ext(name.substr(dot + 1));
-  for (char& c : ext)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return ext;
+  return AsciiUpper(name.substr(dot + 1));
 }
 
 bool IsExecutableFile(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 
 extern char** environ;
@@ -9,12 +10,7 @@ extern char** environ;
 namespace platform {
 namespace {
 
-std::string UpperName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
+std::string UpperName(std::string_view name) { return AsciiUpper(name); }
 
 // The DOS environment as handed to a child: one NAME=value a line, in UTF-8. A DOS value holds no
 // line end (a typed line and a batch file's line end there), so none is lost.

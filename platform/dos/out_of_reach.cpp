@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/bios/ascii.h"
+
 #include <string>
 
 namespace platform {
@@ -20,9 +22,7 @@ int CountFilesOutOfReach(DosFs& dos, std::string_view pattern) {
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot + 1 == name.size() || name.size() - dot - 1 > 3)
       continue;
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string extension = AsciiUpper(name.substr(dot + 1));
     // The name part is what DOS cannot show; the extension alone says whether it is of the kind.
     if (!MatchesDosPattern("X." + extension, pattern)) continue;
     struct stat st;

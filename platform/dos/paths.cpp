@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/bios/cp437.h"
+#include "platform/bios/ascii.h"
 #include "platform/dos/dosfs.h"
 #include "platform/dos/dosfs_internal.h"
 
@@ -24,14 +25,8 @@ namespace dosfs_internal {
 bool IsLower(unsigned char c) {
   return c >= 'a' && c <= 'z';
 }
-char Upper(char c) {
-  return IsLower(static_cast<unsigned char>(c)) ? static_cast<char>(c - 32) : c;
-}
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
+char Upper(char c) { return AsciiUpper(c); }
+std::string UpperAscii(std::string_view s) { return AsciiUpper(s); }
 
 // Characters DOS takes in a file name; everything else (blanks, controls, "/", NUL, the
 // punctuation that separates or redirects) it refuses.

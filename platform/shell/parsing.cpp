@@ -1,13 +1,10 @@
 #include "platform/shell/parsing.h"
 
+#include "platform/bios/ascii.h"
+
 namespace platform::shell {
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
+std::string Upper(std::string_view s) { return AsciiUpper(s); }
 
 std::string_view TrimLeft(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

@@ -1,5 +1,6 @@
 #include "platform/shell/session.h"
 
+#include "platform/bios/ascii.h"
 #include "platform/dos/dos_emulator.h"
 #include "platform/shell/batch.h"
 #include "platform/shell/interpreter.h"
@@ -110,7 +111,7 @@ int Session::Ask(std::string_view question, std::string_view answers) {
       if (key == kKeyCtrlC) NoteInterrupt();
       return key;
     }
-    if (key >= 'a' && key <= 'z') key -= 32;
+    key = AsciiUpperKey(key);
     if (key > 0 && key < 256 && answers.find(static_cast<char>(key)) != std::string_view::npos) {
       err(std::string(1, static_cast<char>(key)) + "\r\n");
       return key;

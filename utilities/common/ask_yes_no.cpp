@@ -1,4 +1,5 @@
 #include "utilities/common/ask_yes_no.h"
+#include "platform/bios/ascii.h"
 
 namespace utilities {
 
@@ -15,8 +16,7 @@ int AskYesNo(BasicScreen& screen, std::string_view prompt, int16_t normalColour,
     screen.SetCursorVisible(false);
     platform::KeyEvent k = screen.WaitKey();
     if (!k.Extended()) {
-      uint8_t c = k.ch;
-      if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+      const uint8_t c = static_cast<uint8_t>(platform::AsciiUpperKey(k.ch));
       if (c == 'Y' || c == platform::key::kEnter) return kYes;
       if (c == 'N') return kNo;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/ascii.h"
 #include "platform/dos/out_of_reach.h"
 #include "utilities/common/ask_yes_no.h"
 #include "utilities/common/basic_screen.h"
@@ -365,8 +366,7 @@ class Trajconv {
         Refuse();
         continue;
       }
-      char key = static_cast<char>(k.ch);
-      if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+      const char key = platform::AsciiUpper(static_cast<char>(k.ch));
       if (k.ch == platform::key::kEsc) utilities::EndUtility(screen_);
       if ((key >= '1' && key <= '9') || (key >= 'A' && key <= 'F')) {
         if (keys_.find(key) != std::string::npos) return std::string(1, key);
