@@ -113,7 +113,8 @@ class DosChangeObserver {
   virtual ~DosChangeObserver() = default;
   // hostPath is the host name the change touches, dosPath its full DOS path. A result other than
   // 0 refuses the change with that code; nothing is changed then.
-  virtual int BeforeChange(Change change, const std::string& hostPath, std::string_view dosPath) = 0;
+  virtual int BeforeChange(Change change, const std::string& hostPath,
+                           std::string_view dosPath) = 0;
   // A directory is to be renamed from one host name to another.
   virtual int BeforeDirectoryMove(const std::string& fromHost, const std::string& toHost,
                                   std::string_view fromDos) = 0;
@@ -225,6 +226,10 @@ class DosFs {
   // an ordinary file. *workPath is its DOS path.
   int CreateWorkFile(std::string_view beside, std::string_view stem, std::string* workPath,
                      int* handle);
+  // The open host directory (the layer's own descriptor, valid until the work file is put in
+  // place or removed) and host name of a work file CreateWorkFile made under path: for removing
+  // it where it was made, whatever became of the path since. 2 when path names none.
+  int WorkFileEntry(std::string_view path, int* directory, std::string* hostName);
   // Reads up to count bytes; *done is 0 at the end of the file.
   int Read(int handle, void* buffer, size_t count, size_t* done);
   // Writes count bytes; a full disk gives 101 with *done holding the bytes that went in.

@@ -79,13 +79,23 @@ void CatchEndingSignals() {
 
 int RememberWorkFile(const std::string& hostPath) {
   const size_t slash = hostPath.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : hostPath.substr(0, slash);
   const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-  if (name.empty() || name.size() > NAME_MAX) return -1;
+  const int directory = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return -1;
+  const int token = RememberWorkFile(directory, name);
+  close(directory);
+  return token;
+}
+
+int RememberWorkFile(int directory, const std::string& name) {
+  if (name.empty() || name.size() > NAME_MAX || name.find('/') != std::string::npos) return -1;
   int index = -1;
   FileSlot* slot = Claim(gFiles, std::size(gFiles), &index);
   if (!slot) return -1;
-  slot->directory = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  slot->directory = fcntl(directory, F_DUPFD_CLOEXEC, 0);
   if (slot->directory < 0) {
     slot->state.store(kFree);
     return -1;

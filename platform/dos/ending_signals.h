@@ -21,6 +21,9 @@ void CatchEndingSignals();
 // a token for Forget, or -1 when it cannot be remembered (the table is full, its directory is
 // gone), in which case a signal leaves it as a kill does.
 int RememberWorkFile(const std::string& hostPath);
+// The same for the file name in the open directory (which is not taken over: the slot keeps a
+// descriptor of its own), so that no path is looked up again.
+int RememberWorkFile(int directory, const std::string& name);
 // The file is put in place or removed: no longer the handler's business. -1 is ignored.
 void ForgetWorkFile(int token);
 

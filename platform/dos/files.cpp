@@ -350,6 +350,16 @@ int DosFs::CreateWorkFile(std::string_view beside, std::string_view stem, std::s
   return kDosFileExists;
 }
 
+int DosFs::WorkFileEntry(std::string_view path, int* directory, std::string* hostName) {
+  ParsedPath p;
+  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  const WorkRecord* work = impl_->WorkAt(p);
+  if (!work) return kDosFileNotFound;
+  *directory = work->dir.get();
+  *hostName = work->name;
+  return kDosOk;
+}
+
 int DosFs::Read(int handle, void* buffer, size_t count, size_t* done) {
   *done = 0;
   OpenFile* f = impl_->At(handle);

@@ -15,9 +15,11 @@ int WorkFile::Create(std::string_view destination, std::string_view stem) {
     path_.clear();
     return e;
   }
-  std::string hostPath;
-  if (dos_.HostPathOf(path_, &hostPath) == kDosOk)
-    remembered_ = ending::RememberWorkFile(hostPath);
+  // By the directory it was made in: a path looked up again might lead elsewhere by now.
+  int directory = -1;
+  std::string hostName;
+  if (dos_.WorkFileEntry(path_, &directory, &hostName) == kDosOk)
+    remembered_ = ending::RememberWorkFile(directory, hostName);
   return e;
 }
 
