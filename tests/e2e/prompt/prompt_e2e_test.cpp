@@ -76,7 +76,7 @@ TEST_F(FreshAccount, EveryWayInMakesTheDefaultDriveC) {
       {{"/C", "INSTALL"}, ""},
       {{"INSTALL"}, ""},
       {{}, "INSTALL\r\nEXIT\r\n"},
-      {{"/K", "ECHO first"}, "INSTALL\r\n"},
+      {{"/K", "ECHO first"}, "CALL INSTALL\r\n"},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.lines + (way.args.empty() ? "" : way.args.back()));
@@ -115,6 +115,40 @@ TEST_F(FreshAccount, ANamedDriveThatIsMissingEndsBeforeAnythingRuns) {
                                      {"DOS_DRIVE_C", home.At("user/dos/c")}});
   EXPECT_EQ(named.status, 0) << named.err;
   EXPECT_TRUE(home.Exists("user/dos/c/TIRAX/AMMO.DAT"));
+}
+
+
+// A batch file that sets every host setting it can name, then starts the installer (which
+// prints), TRAJCONV and DOPEVIEW: the programs keep the settings the prompt was started with,
+// nothing outside the drives changes and no host command runs.
+TEST_F(FreshAccount, ABatchFileSetsNoHostSetting) {
+  fs::create_directories(home.At("user"));
+  TempDir outside("fresh-outside");
+  outside.Write("VICTIM.TXT", "precious");
+  outside.Write("keys.txt", "");  // keys that would end every program at once
+  const std::string o = outside.path();
+  std::string batch = "@ECHO OFF\r\n";
+  for (const std::string& line : std::vector<std::string>{
+           "SET DOS_LPT1=" + o + "/owned-lpt1.txt", "SET DOS_LPT1=|touch " + o + "/ran",
+        "SET DOS_DIRECTORY_FILE=" + o + "/VICTIM.TXT", "SET DOS_SCREEN=" + o + "/screen.txt",
+        "SET DOS_KEYS=" + o + "/keys.txt", "SET DOS_DRIVE_C=" + o, "SET DOS_DRIVE_A=" + o,
+        "SET DOS_ADAPTER=XGA", "SET DOS_VIDEO_MODE=9", "SET DOS_PATH=" + o,
+        "SET DOS_ENV=HOME", "SET DOS_ENVIRONMENT=COMSPEC=" + o, "SET HOME=" + o,
+        "SET PATH=" + o, "SET LD_PRELOAD=" + o + "/x.so", "SET TMPDIR=" + o,
+        "SET COMSPEC=" + o + "/sh"})
+    batch += line + "\r\n";
+  batch += "INSTALL\r\nTRAJCONV\r\nDOPEVIEW\r\nECHO done\r\n";
+  disk.Write("A/TXREADME.BAT", batch);
+  // The installer's print choice: the manual goes to LPT1 through the interpreter.
+  home.Write("keys.txt", "<Enter><Down><Enter><Enter><Enter>");
+  const HostRun run = Doscmd({"TXREADME"}, "", {{"DOS_KEYS", home.At("keys.txt")},
+                                                 {"DOS_LPT1", home.At("printed.txt")}});
+  EXPECT_NE(run.out.find("done"), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(run.err.find("DOS_ADAPTER"), std::string::npos) << run.err;  // no setting refused
+  EXPECT_NE(home.Read("printed.txt"), "") << "the installer printed through the prompt's LPT1";
+  EXPECT_EQ(outside.Read("VICTIM.TXT"), "precious");
+  for (const char* made : {"owned-lpt1.txt", "ran", "screen.txt", "x.so", "TIRAX"})
+    EXPECT_FALSE(outside.Exists(made)) << made;
 }
 
 }  // namespace

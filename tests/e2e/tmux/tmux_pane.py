@@ -121,6 +121,10 @@ class Pane:
         self._tmux("send-keys", "-t", "main", "-l", command_line)
         self._tmux("send-keys", "-t", "main", "Enter")
 
+    def send_text(self, text):
+        """Types text as it stands, without Enter."""
+        self._tmux("send-keys", "-t", "main", "-l", text)
+
     def keys(self, *names, pause=0.15):
         """Presses keys by their tmux names (Enter, Escape, Up, F4, BSpace, IC, DC, a ...), one at a
         time, so that an Esc and the next key do not run together into one sequence."""
