@@ -151,4 +151,46 @@ TEST_F(FreshAccount, ABatchFileSetsNoHostSetting) {
     EXPECT_FALSE(outside.Exists(made)) << made;
 }
 
+// doscmd itself with lines on its standard input, and one-shot: what is asked, the answers, and
+// what stays on disk byte for byte.
+TEST(PipedPrompt, AsksAndKeepsAsDosDoes) {
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string asked;  // in what it printed
+    std::string left;   // the drive's files afterwards, NAME=content;
+  } cases[] = {
+      {{}, "DEL *.*\nn\nEXIT\n", "Are you sure (Y/N)?N", "A.TXT=a;B.TXT=b;"},
+      {{}, "DEL *.*\ny\nEXIT\n", "Are you sure (Y/N)?Y", ""},
+      {{}, "DEL *.*\n", "Are you sure (Y/N)?\n", "A.TXT=a;B.TXT=b;"},
+      {{"DEL", "*.*"}, "n\n", "Are you sure (Y/N)?N", "A.TXT=a;B.TXT=b;"},
+      {{}, "DEL /P *.TXT\nn\ny\nEXIT\n", "C:\\B.TXT,    Delete (Y/N)?Y", "A.TXT=a;"},
+      {{}, "DEL /X A.TXT\n", "Invalid switch - /X", "A.TXT=a;B.TXT=b;"},
+      {{}, "COPY A.TXT B.TXT\nn\n", "Overwrite B.TXT (Yes/No/All)?N", "A.TXT=a;B.TXT=b;"},
+      {{"COPY", "A.TXT", "B.TXT"}, "y\n", "Overwrite B.TXT (Yes/No/All)?Y", "A.TXT=a;B.TXT=a;"},
+      {{}, "COPY CON C.TXT\none\ntwo\n\x1a\n", "1 file(s) copied",
+       "A.TXT=a;B.TXT=b;C.TXT=one\r\ntwo\r\n;"},
+      {{}, "COPY CON C.TXT\none\x03\n", "", "A.TXT=a;B.TXT=b;"},
+      {{}, "del *.*\x1b" "dir /b\n", "", "A.TXT=a;B.TXT=b;"},
+      {{}, "A.TXT\n", "Bad command or file name", "A.TXT=a;B.TXT=b;"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.input);
+    TempDir c("piped");
+    c.Write("A.TXT", "a");
+    c.Write("B.TXT", "b");
+    HostRunOptions options;
+    options.directory = c.path();
+    options.unsetDosSettings = true;
+    options.env = {{"DOS_DRIVE_C", c.path()}, {"HOME", c.path()}};
+    options.input = k.input;
+    const HostRun run = platform::fake::RunHostProgram(BuiltFile("doscmd"), k.args, options);
+    EXPECT_NE((run.err + run.out).find(k.asked), std::string::npos) << run.err << run.out;
+    std::string left;
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
+      if (c.Exists(name)) left += std::string(name) + "=" + c.Read(name) + ";";
+    EXPECT_EQ(left, k.left);
+  }
+}
+
 }  // namespace
