@@ -136,6 +136,12 @@ void LineEditor::Redraw() {
   if (back > 0) output_ += "\x1b[" + std::to_string(back) + "D";
 }
 
+void LineEditor::ToEnd() {
+  const size_t ahead = glyphs_.size() - cursor_;
+  if (ahead > 0) output_ += "\x1b[" + std::to_string(ahead) + "C";
+  cursor_ = glyphs_.size();
+}
+
 void LineEditor::Put(const std::string& glyph) {
   if (overwrite_ && cursor_ < glyphs_.size())
     glyphs_[cursor_] = glyph;
@@ -161,7 +167,8 @@ LineEditor::Outcome LineEditor::Take(const Key& k) {
     case '\n':
       output_ += "\r\n";
       return Outcome::kEntered;
-    case 3:  // Ctrl-C
+    case 3:  // Ctrl-C: ^C after the typed text, which stays on its line as typed
+      ToEnd();
       output_ += "^C\r\n";
       return Outcome::kDropped;
     case 4:  // Ctrl-D: the host's end of input, on an empty line
@@ -171,6 +178,7 @@ LineEditor::Outcome LineEditor::Take(const Key& k) {
       }
       return Outcome::kEditing;
     case 27:  // Esc: the line is dropped, and typing goes on on the next line, as on DOS
+      ToEnd();
       output_ += "\\\r\n";
       prompt_.clear();
       glyphs_.clear();

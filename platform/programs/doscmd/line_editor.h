@@ -63,6 +63,8 @@ class LineEditor {
 
  private:
   void Redraw();
+  // The cursor to the end of the typed text, so that what is written next leaves the text whole.
+  void ToEnd();
   void Put(const std::string& glyph);
   void Recall(const std::string& line);
 

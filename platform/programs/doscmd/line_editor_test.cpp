@@ -111,6 +111,18 @@ TEST(LineEditor, ShowsTheLineAsItIsEdited) {
   EXPECT_EQ(editor.TakeOutput(), "\r\n");
 }
 
+// Ctrl-C or Esc with the cursor inside the line: the ^C or \ goes after all of the typed text,
+// which stays on its line as it was typed.
+TEST(LineEditor, CtrlCAndEscLeaveTheTypedTextWhole) {
+  for (const auto& [key, shown] : {std::pair{3, std::string("^C\r\n")}, {27, "\\\r\n"}}) {
+    LineEditor editor("C:\\>", nullptr);
+    for (const Key& k : Decode("dir abc\x1b[D\x1b[D")) editor.Take(k);
+    editor.TakeOutput();
+    editor.Take(Key{key, ""});
+    EXPECT_EQ(editor.TakeOutput(), "\x1b[2C" + shown) << key;
+  }
+}
+
 // A prompt's colour and cursor sequences reach the terminal; any other control byte, and other
 // sequences (a title, a query), go as the console shows them.
 TEST(PromptForTerminal, PassesColoursAndNothingElse) {

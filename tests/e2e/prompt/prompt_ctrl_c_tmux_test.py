@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Ctrl-C at the DOS prompt in a real terminal, where output is long: TYPE of a big file stops
+"""Ctrl-C at the DOS prompt in a real terminal: typed with the cursor inside the line, the line
+stays whole with ^C after it. Where output is long: TYPE of a big file stops
 with ^C and the prompt comes back; Ctrl-C at DIR /P's question ends the listing with ^C; a
 pipe into MORE waits at "-- More --" and Ctrl-C there ends it too. Each time the prompt is back on
 a line of its own and the next line typed runs. Then an ANSI prompt (PROMPT $E[7m...) is drawn
@@ -37,6 +38,11 @@ def main(doscmd):
                      (tmux_pane.shell_quote([c]), tmux_pane.shell_quote([work]),
                       tmux_pane.shell_quote([doscmd])))
             pane.wait_for(lambda t: last_line(t) == "C:\\>", "the prompt")
+
+            # Ctrl-C with the cursor inside a typed line: the line stays whole, ^C after it.
+            pane.keys("d", "i", "r", "Space", "a", "b", "c", "Left", "Left", "C-c")
+            screen = pane.wait_for(lambda t: "^C" in t, "the dropped line")
+            assert "C:\\>dir abc^C" in screen, screen
 
             pane.run("TYPE BIG.TXT")
             pane.wait_for(lambda t: "of a long file" in t, "TYPE's output")
