@@ -205,8 +205,9 @@ std::optional<int> ParseEmulatorExitCode(std::string_view text) {
 
 namespace {
 
-bool WriteWhole(const std::string& path, std::string_view text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+// Writes text to the file opened with flags (closed after); true when all of it went.
+bool WriteAll(const std::string& path, int flags, std::string_view text) {
+  const int fd = open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   size_t done = 0;
   while (done < text.size()) {
@@ -216,6 +217,10 @@ bool WriteWhole(const std::string& path, std::string_view text) {
     done += static_cast<size_t>(n);
   }
   return close(fd) == 0 && done == text.size();
+}
+
+bool WriteWhole(const std::string& path, std::string_view text) {
+  return WriteAll(path, O_CREAT | O_EXCL | O_NOFOLLOW, text);
 }
 
 // The file as it stands, or nothing when it is not there (a link is not followed).
@@ -321,17 +326,7 @@ int StartDosProgram(const ExecContext& context, const std::string& dosPath, std:
   if (e != kDosOk) return e;
 
   if (stdoutPath && !stdoutPath->empty()) {
-    const int fd = open(stdoutPath->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-      size_t done = 0;
-      while (done < output.size()) {
-        const ssize_t n = write(fd, output.data() + done, output.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-      }
-      close(fd);
-    }
+    WriteAll(*stdoutPath, O_APPEND, output);  // as a host program's output would be appended
   } else if (stdoutPath && context.output) {
     context.output(output);
   }
