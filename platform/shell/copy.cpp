@@ -388,21 +388,33 @@ class CopyRun {
       return Step::kCopied;
     }
     WorkFile single(dos_);
+    WorkFile* out = OutputFor(single, dest);
+    if (!out) return Step::kStop;
+    if (const int e = text.empty() ? kDosOk : out->Write(text.data(), text.size())) {
+      shell_.Fail(e, Upper(dest), WriteFailure(dos_, out->Handle(), e, Upper(dest)));
+      out->Discard();
+      return Step::kStop;
+    }
+    return PutInPlace(*out, single, dest);
+  }
+
+  // The work file dest's content goes into: its own (single) or the join's; null after a
+  // failure it reported.
+  WorkFile* OutputFor(WorkFile& single, const std::string& dest) {
     WorkFile& out = plan_.kind == CopyTarget::kFile ? joined_ : single;
     if (const int e = out.IsOpen() ? kDosOk : out.Create(dest, kShellWorkName); e != kDosOk) {
       shell_.Fail(e, Upper(dest), "File creation error");
-      return Step::kStop;
+      return nullptr;
     }
-    if (const int e = text.empty() ? kDosOk : out.Write(text.data(), text.size())) {
-      shell_.Fail(e, Upper(dest), WriteFailure(dos_, out.Handle(), e, Upper(dest)));
-      out.Discard();
+    return &out;
+  }
+
+  // A file's own work file takes its destination's place; a join's waits for FinishJoin.
+  Step PutInPlace(WorkFile& out, const WorkFile& single, const std::string& dest) {
+    if (&out != &single) return Step::kCopied;
+    if (int e = out.Commit()) {
+      shell_.Fail(e, Upper(dest), CommitFailure(e, Upper(dest)));
       return Step::kStop;
-    }
-    if (&out == &single) {
-      if (int e = out.Commit()) {
-        shell_.Fail(e, Upper(dest), CommitFailure(e, Upper(dest)));
-        return Step::kStop;
-      }
     }
     return Step::kCopied;
   }
@@ -463,28 +475,21 @@ class CopyRun {
   // Copies an open source into dest's work file: its own, put in place at once, or the join's.
   Step ToFile(const std::string& source, int in, const std::string& dest, bool ascii) {
     WorkFile single(dos_);
-    WorkFile& out = plan_.kind == CopyTarget::kFile ? joined_ : single;
-    if (const int e = out.IsOpen() ? kDosOk : out.Create(dest, kShellWorkName); e != kDosOk) {
+    WorkFile* out = OutputFor(single, dest);
+    if (!out) {
       dos_.Close(in);
-      shell_.Fail(e, Upper(dest), "File creation error");
       return Step::kStop;
     }
     // A join is dated when it is made, as DOS dates it; a copy keeps its source's date.
-    bool ok = CopyInto(shell_, source, in, out.Handle(), Upper(dest), ascii,
+    bool ok = CopyInto(shell_, source, in, out->Handle(), Upper(dest), ascii,
                        !plan_.concatenating);
-    if (ok && &out == &single && plan_.asciiTarget) ok = EndWithCtrlZ(out, Upper(dest));
+    if (ok && out == &single && plan_.asciiTarget) ok = EndWithCtrlZ(*out, Upper(dest));
     dos_.Close(in);
     if (!ok) {
-      out.Discard();  // the destination stays as it was
+      out->Discard();  // the destination stays as it was
       return Step::kStop;
     }
-    if (&out == &single) {
-      if (int e = out.Commit()) {
-        shell_.Fail(e, Upper(dest), CommitFailure(e, Upper(dest)));
-        return Step::kStop;
-      }
-    }
-    return Step::kCopied;
+    return PutInPlace(*out, single, dest);
   }
 
   // The Ctrl-Z that ends an ASCII target; false after a failure it reported.

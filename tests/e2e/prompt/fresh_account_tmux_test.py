@@ -11,12 +11,13 @@ usage: fresh_account_tmux_test.py DOSCMD DEMO_DATA INSTALLER TRAJCONV DOPEVIEW
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tmux"))
 import tmux_pane  # noqa: E402
+
+import demo_prompt  # noqa: E402
 
 NINE = ["TXREADME.BAT", "TIRAX.EXE", "EGA_SAV1.ET1", "CGA_SAV1.CT1", "AMMO.DAT", "M.NDX", "D.NDX",
         "TRAJCONV.EXE", "DOPEVIEW.EXE"]
@@ -34,11 +35,7 @@ def main(doscmd, demo_data, installer, trajconv, dopeview):
         disk = os.path.join(work, "demo-disk")
         home = os.path.join(work, "home")
         os.makedirs(home)
-        # The demo disk as the build's demo-disk target makes it.
-        subprocess.run([demo_data, "--disk", disk], check=True, capture_output=True)
-        for program, name in ((installer, "INSTALL.EXE"), (trajconv, "TRAJCONV.EXE"),
-                              (dopeview, "DOPEVIEW.EXE")):
-            shutil.copy(program, os.path.join(disk, name))
+        demo_prompt.make_disk(demo_data, installer, trajconv, dopeview, disk)
         # A new user's environment: no DOS_ settings at all, a HOME with nothing in it.
         for name in [n for n in os.environ if n.startswith("DOS_")]:
             del os.environ[name]
@@ -47,15 +44,8 @@ def main(doscmd, demo_data, installer, trajconv, dopeview):
         with tmux_pane.Pane("fresh", cwd=disk) as pane:
             pane.run("clear; TERM=tmux-256color %s /K INSTALL; echo \"status=$?\"" %
                      tmux_pane.shell_quote([doscmd]))
-            pane.wait_for(lambda t: "to continue, [ESC] to quit" in t, "the opening screen")
-            pane.keys("Enter")
-            pane.wait_for(lambda t: "Options Menu" in t, "the options menu")
-            pane.keys("Enter")
-            pane.wait_for(lambda t: "for C:\\TIRAX" in t, "the destination prompt")
-            pane.keys("Enter")
-            screen = pane.wait_for(lambda t: "All Files Copied" in t or "not ready" in t,
-                                   "the end of the copy", timeout=20)
-            assert "not ready" not in screen, screen
+            screen = demo_prompt.copy_with_default_answers(pane)
+            assert "All Files Copied" in screen and "not ready" not in screen, screen
             pane.keys("Escape")
             pane.wait_for(lambda t: last_line(t) == "C:\\TIRAX>", "the prompt in C:\\TIRAX")
             assert sorted(os.listdir(tirax)) == sorted(NINE), os.listdir(tirax)

@@ -9,12 +9,13 @@ usage: prompt_tmux_test.py DOSCMD DEMO_DATA INSTALLER TRAJCONV DOPEVIEW
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tmux"))
 import tmux_pane  # noqa: E402
+
+import demo_prompt  # noqa: E402
 
 NINE = ["TXREADME BAT", "TIRAX    EXE", "EGA_SAV1 ET1", "CGA_SAV1 CT1", "AMMO     DAT",
         "M        NDX", "D        NDX", "TRAJCONV EXE", "DOPEVIEW EXE"]
@@ -31,21 +32,13 @@ def main(doscmd, demo_data, installer, trajconv, dopeview):
         disk = os.path.join(work, "disk")
         c = os.path.join(work, "c")
         os.makedirs(c)
-        subprocess.run([demo_data, "--disk", disk], check=True, capture_output=True)
-        for program, name in ((installer, "INSTALL.EXE"), (trajconv, "TRAJCONV.EXE"),
-                              (dopeview, "DOPEVIEW.EXE")):
-            shutil.copy(program, os.path.join(disk, name))
+        demo_prompt.make_disk(demo_data, installer, trajconv, dopeview, disk)
         with tmux_pane.Pane("prompt", cwd=disk) as pane:
             pane.run("clear; env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
                      "DOS_DRIVE_C=%s TERM=tmux-256color %s /K INSTALL" %
                      (tmux_pane.shell_quote([c]), tmux_pane.shell_quote([doscmd])))
-            pane.wait_for(lambda t: "to continue, [ESC] to quit" in t, "the opening screen")
-            pane.keys("Enter")
-            pane.wait_for(lambda t: "Options Menu" in t, "the options menu")
-            pane.keys("Enter")
-            pane.wait_for(lambda t: "for C:\\TIRAX" in t, "the destination prompt")
-            pane.keys("Enter")
-            pane.wait_for(lambda t: "All Files Copied" in t, "the end of the copy", timeout=20)
+            screen = demo_prompt.copy_with_default_answers(pane)
+            assert "All Files Copied" in screen, screen
             pane.keys("Escape")
             screen = pane.wait_for(lambda t: last_line(t) == "C:\\TIRAX>", "the prompt in C:\\TIRAX")
             assert "Type TIRAX (+[ENTER]) to run TIRAX." in screen, screen
