@@ -17,7 +17,8 @@ fileops::EditSettings CollectEditSettings(Engine& e) {
   using fileops::kEditSlots;
   const int end = FindBlockEnd(e, Opcode::EDITEND);
   fileops::EditSettings s;
-  for (int position = e.state.instructionPosition + 4; position <= end; position += 4) {
+  for (int position = e.state.instructionPosition + ScriptImage::kSlotBytes; position <= end;
+       position += ScriptImage::kSlotBytes) {
     const ScriptInstruction instruction = EnterInstruction(e, position);
     switch (static_cast<Opcode>(instruction.opcode)) {
       case Opcode::EDITTOP:
@@ -70,7 +71,8 @@ void CopyBlock(Engine& e) {
   // The whole block is known to end before any of it is carried out.
   const int end = FindBlockEnd(e, Opcode::COPYEND);
   fileops::CopyBlockState block;
-  for (int position = e.state.instructionPosition + 4; position <= end; position += 4) {
+  for (int position = e.state.instructionPosition + ScriptImage::kSlotBytes; position <= end;
+       position += ScriptImage::kSlotBytes) {
     const ScriptInstruction instruction = EnterInstruction(e, position);
     switch (static_cast<Opcode>(instruction.opcode)) {
       case Opcode::DISKLABEL:

@@ -21,7 +21,7 @@ constexpr uint8_t Op(Opcode op) {
 
 void JumpTo(Engine& e, int target) {
   // The loop's advance by 4 lands on the target.
-  e.state.instructionPosition = target - 4;
+  e.state.instructionPosition = target - ScriptImage::kSlotBytes;
 }
 
 uint8_t UpperKey(uint8_t key) {
@@ -129,7 +129,8 @@ Engine::Engine(platform::Machine& m, const ScriptImage& i)
 
 int FindBlockEnd(Engine& e, Opcode end) {
   const int opener = e.state.instructionPosition;
-  for (int p = opener + 4; p <= kLastInstruction; p += 4) {
+  for (int p = opener + ScriptImage::kSlotBytes; p <= kLastInstruction;
+       p += ScriptImage::kSlotBytes) {
     if (e.image.InstructionAt(p).opcode == Op(end)) return p;
   }
   const OpcodeInfo* openerInfo = FindOpcode(e.image.InstructionAt(opener).opcode);
@@ -151,7 +152,7 @@ uint8_t FetchOperand(Engine& e) {
 int FetchTarget(Engine& e) {
   const uint8_t high = FetchOperand(e);
   const uint8_t low = FetchOperand(e);
-  return high * 250 + low;
+  return PositionOf(high, low);
 }
 
 ScriptInstruction EnterInstruction(Engine& e, int position) {
@@ -167,7 +168,7 @@ bool StepScript(Engine& e) {
   const ScriptInstruction instruction = EnterInstruction(e, e.state.instructionPosition);
   if (instruction.opcode == Op(Opcode::END)) e.state.stop = true;
   Execute(e, instruction.opcode);
-  e.state.instructionPosition += 4;
+  e.state.instructionPosition += ScriptImage::kSlotBytes;
   return e.state.instructionPosition <= kLastInstruction && !e.state.stop;
 }
 

@@ -73,7 +73,7 @@ struct Engine {
 };
 
 // The last position an instruction may start at; control beyond it ends the run.
-constexpr int kLastInstruction = ScriptImage::kInstructionBytes - 4;  // 936
+constexpr int kLastInstruction = ScriptImage::kLastInstruction;
 
 // Runs the script from position 0 until END or until control passes the last slot.
 void RunScript(Engine& engine);
@@ -83,7 +83,7 @@ bool StepScript(Engine& engine);
 
 // The operand byte at the operand cursor; the cursor moves on by one.
 uint8_t FetchOperand(Engine& engine);
-// A jump or call target from two operand bytes, high then low, base 250.
+// A jump or call target from two operand bytes, high then low (PositionOf).
 int FetchTarget(Engine& engine);
 
 // The position of the first end instruction after the block opener at the instruction position.

@@ -154,7 +154,7 @@ void Menu(Engine& e) {
   std::vector<console::MenuItem> items;
   for (;;) {
     // Past the last slot nothing is a MENUITEM, and the position left there ends the run.
-    const int next = e.state.instructionPosition + 4;
+    const int next = e.state.instructionPosition + ScriptImage::kSlotBytes;
     if (EnterInstruction(e, next).opcode != static_cast<uint8_t>(Opcode::MENUITEM)) break;
     if (static_cast<int>(items.size()) == console::kMenuItemLimit)
       StopDamagedScript(e, "the menu at " + std::to_string(menuPosition) + " has more than " +
@@ -164,7 +164,7 @@ void Menu(Engine& e) {
     item.result = FetchText(e);
     const uint8_t high = FetchOperand(e);
     const uint8_t low = FetchOperand(e);
-    item.target = high <= 250 ? high * 250 + low : -1;
+    item.target = HasTarget(high) ? PositionOf(high, low) : -1;
     items.push_back(std::move(item));
   }
   // A menu without items offers nothing to choose; the script goes on after it.
@@ -178,7 +178,7 @@ void Menu(Engine& e) {
     // Unlike CALL, a menu choice on a full stack replaces the top slot.
     e.state.callDepth = std::min(e.state.callDepth + 1, InterpreterState::kCallSlots);
     e.state.callStack[static_cast<size_t>(e.state.callDepth)] = e.state.instructionPosition;
-    e.state.instructionPosition = item.target - 4;
+    e.state.instructionPosition = item.target - ScriptImage::kSlotBytes;
   }
 }
 

@@ -20,10 +20,10 @@
 namespace engine::test_support {
 
 inline uint8_t High(int target) {
-  return static_cast<uint8_t>(target / 250);
+  return PositionHigh(target);
 }
 inline uint8_t Low(int target) {
-  return static_cast<uint8_t>(target % 250);
+  return PositionLow(target);
 }
 
 class TestScript {
@@ -35,9 +35,9 @@ class TestScript {
                 ScriptImage::kOperandBytes);
     for (int i = 0; i < ScriptImage::kTexts; ++i) SetText(i, "");
     for (int i = 0; i < ScriptImage::kMessages; ++i) {
-      uint8_t* m = b + ScriptImage::kMessageOffset + i * ScriptImage::kMessageEntry;
-      m[0] = 70;
-      std::memset(m + 1, ScriptImage::kTextFill, 70);
+      uint8_t* m = b + ScriptImage::MessageEntryOffset(i);
+      m[0] = ScriptImage::kMessageChars;
+      std::memset(m + 1, ScriptImage::kTextFill, ScriptImage::kMessageChars);
     }
   }
 
@@ -49,7 +49,7 @@ class TestScript {
          static_cast<uint8_t>(text_));
     for (uint8_t v : operands) bytes_[ScriptImage::kOperandOffset + operand_++] = v;
     for (const auto& t : texts) SetText(text_++, t);
-    next_ += 4;
+    next_ += ScriptImage::kSlotBytes;
     return position;
   }
 
@@ -63,11 +63,11 @@ class TestScript {
   }
 
   // A text entry: length byte, the text, 0xFE padding.
-  void SetText(int index, const std::string& text, uint8_t length = 80) {
-    uint8_t* e = bytes_.get() + ScriptImage::kTextOffset + index * ScriptImage::kTextEntry;
+  void SetText(int index, const std::string& text, uint8_t length = ScriptImage::kTextChars) {
+    uint8_t* e = bytes_.get() + ScriptImage::TextEntryOffset(index);
     e[0] = length;
-    std::memset(e + 1, ScriptImage::kTextFill, 80);
-    std::memcpy(e + 1, text.data(), std::min<size_t>(text.size(), 80));
+    std::memset(e + 1, ScriptImage::kTextFill, ScriptImage::kTextChars);
+    std::memcpy(e + 1, text.data(), std::min<size_t>(text.size(), ScriptImage::kTextChars));
   }
 
   uint8_t* Bytes() { return bytes_.get(); }

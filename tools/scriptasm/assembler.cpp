@@ -15,10 +15,12 @@ namespace {
 
 using engine::ScriptImage;
 
-constexpr int kSlots = ScriptImage::kInstructionBytes / 4;
-constexpr int kTextChars = ScriptImage::kTextEntry - 1;
-constexpr int kMessageChars = ScriptImage::kMessageEntry - 1;
-constexpr int kLargestPosition = 255 * 250 + 249;
+using engine::kLargestPosition;
+using engine::PositionHigh;
+using engine::PositionLow;
+constexpr int kSlots = ScriptImage::kSlots;
+constexpr int kTextChars = ScriptImage::kTextChars;
+constexpr int kMessageChars = ScriptImage::kMessageChars;
 constexpr uint8_t kPadding = ScriptImage::kTextFill;
 
 struct Token {
@@ -317,13 +319,13 @@ bool Assembler::FirstPass(std::string_view source) {
       if (position >= ScriptImage::kInstructionBytes) {
         if (!full && !line.failed)
           Fail("too many instructions: the area holds " + std::to_string(kSlots) +
-               " (positions 0 to " + std::to_string(ScriptImage::kInstructionBytes - 4) + ")");
+               " (positions 0 to " + std::to_string(ScriptImage::kLastInstruction) + ")");
         full = true;
         continue;
       }
       line.start = pos_;
       line.position = position;
-      position += 4;
+      position += ScriptImage::kSlotBytes;
     }
     lines_.push_back(std::move(line));
   }
@@ -482,13 +484,13 @@ bool Assembler::ParseOperand(const OperandForm& form, std::string_view mnemonic,
                       (nearest.empty() ? "" : "; did you mean \"" + nearest + "\"?"));
         }
         ++pos_;
-        high = it->second / 250;
-        low = it->second % 250;
+        high = PositionHigh(it->second);
+        low = PositionLow(it->second);
       } else {
         long long target;
         if (!ParseNumber(0, kLargestPosition, what, &target)) return false;
-        high = static_cast<int>(target / 250);
-        low = static_cast<int>(target % 250);
+        high = PositionHigh(static_cast<int>(target));
+        low = PositionLow(static_cast<int>(target));
       }
       *bytes += static_cast<char>(high);
       *bytes += static_cast<char>(low);
@@ -545,7 +547,7 @@ bool Assembler::WriteTextEntry(int index, uint8_t length, std::string_view chars
   entry[0] = length;
   std::fill(entry + 1, entry + ScriptImage::kTextEntry, kPadding);
   std::copy(chars.begin(), chars.end(), entry + 1);
-  uint8_t* slot = result_.image.data() + ScriptImage::kTextOffset + index * ScriptImage::kTextEntry;
+  uint8_t* slot = result_.image.data() + ScriptImage::TextEntryOffset(index);
   int& owner = textOwner_[index];
   if (owner != 0 && !std::equal(entry, entry + ScriptImage::kTextEntry, slot))
     return Fail("text " + std::to_string(index) + " was already given another text on line " +
@@ -677,11 +679,13 @@ bool Assembler::EncodeInstruction(const Line& line) {
   }
 
   uint8_t* slot = result_.image.data() + ScriptImage::kInstructionOffset + line.position;
-  result_.instructionLines[static_cast<size_t>(line.position / 4)] = line.number;
-  result_.instructionColumns[static_cast<size_t>(line.position / 4)] = mnemonicColumn;
+  result_.instructionLines[static_cast<size_t>(line.position / ScriptImage::kSlotBytes)] =
+      line.number;
+  result_.instructionColumns[static_cast<size_t>(line.position / ScriptImage::kSlotBytes)] =
+      mnemonicColumn;
   slot[0] = static_cast<uint8_t>(form->info->opcode);
-  slot[1] = static_cast<uint8_t>(operandPosition / 250);
-  slot[2] = static_cast<uint8_t>(operandPosition % 250);
+  slot[1] = PositionHigh(operandPosition);
+  slot[2] = PositionLow(operandPosition);
   slot[3] = static_cast<uint8_t>(textIndex);
   operandCursor_ = operandPosition + byteCount;
   textCursor_ = textIndex + textCount;
@@ -691,8 +695,9 @@ bool Assembler::EncodeInstruction(const Line& line) {
 bool Assembler::EncodeRaw(const Line& line) {
   ++pos_;  // .raw
   uint8_t* slot = result_.image.data() + ScriptImage::kInstructionOffset + line.position;
-  result_.instructionLines[static_cast<size_t>(line.position / 4)] = line.number;
-  for (int k = 0; k < 4; ++k)
+  result_.instructionLines[static_cast<size_t>(line.position / ScriptImage::kSlotBytes)] =
+      line.number;
+  for (int k = 0; k < ScriptImage::kSlotBytes; ++k)
     if (!ParseByte("a byte of a raw slot", &slot[k])) return false;
   return AtEnd() || Fail(".raw takes exactly four bytes");
 }
@@ -756,8 +761,7 @@ bool Assembler::EncodeMessage(const Line&) {
                               " characters long; at most " + std::to_string(kMessageChars));
   if (length < 0 && text.find(static_cast<char>(kPadding)) != std::string::npos)
     return FailAt(column, "a message cannot hold \xE2\x96\xA0 (0xFE): the line ends at it");
-  uint8_t* entry =
-      result_.image.data() + ScriptImage::kMessageOffset + index * ScriptImage::kMessageEntry;
+  uint8_t* entry = result_.image.data() + ScriptImage::MessageEntryOffset(index);
   entry[0] = static_cast<uint8_t>(length < 0 ? kMessageChars : length);
   std::fill(entry + 1, entry + ScriptImage::kMessageEntry, kPadding);  // the standard line goes
   std::copy(text.begin(), text.end(), entry + 1);
@@ -776,12 +780,12 @@ std::optional<Assembly> Assembler::Run(std::string_view source,
   std::fill(image.begin() + ScriptImage::kOperandOffset, image.begin() + ScriptImage::kTextOffset,
             ScriptImage::kOperandFill);
   for (int k = 0; k < ScriptImage::kTexts; ++k) {
-    uint8_t* entry = image.data() + ScriptImage::kTextOffset + k * ScriptImage::kTextEntry;
+    uint8_t* entry = image.data() + ScriptImage::TextEntryOffset(k);
     entry[0] = kTextChars;
     std::fill(entry + 1, entry + ScriptImage::kTextEntry, kPadding);
   }
   for (int k = 0; k < ScriptImage::kMessages; ++k) {
-    uint8_t* entry = image.data() + ScriptImage::kMessageOffset + k * ScriptImage::kMessageEntry;
+    uint8_t* entry = image.data() + ScriptImage::MessageEntryOffset(k);
     entry[0] = kMessageChars;
     std::fill(entry + 1, entry + ScriptImage::kMessageEntry, kPadding);
   }

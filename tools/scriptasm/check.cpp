@@ -19,12 +19,13 @@ namespace {
 using engine::Opcode;
 using engine::ScriptImage;
 
-constexpr int kSlots = ScriptImage::kInstructionBytes / 4;
-constexpr int kLast = ScriptImage::kInstructionBytes - 4;
+constexpr int kSlots = ScriptImage::kSlots;
+constexpr int kLast = ScriptImage::kLastInstruction;
+constexpr int kStep = ScriptImage::kSlotBytes;
 constexpr int kCallSlots = 4;
 constexpr int kWindowSlots = 6;
 constexpr int kMenuItems = 10;
-constexpr size_t kTextLimit = 80;
+constexpr size_t kTextLimit = ScriptImage::kTextChars;
 
 struct Decoded {
   int position = 0;
@@ -95,15 +96,15 @@ class Checker {
     findings_.push_back({severity, line, column, std::move(text)});
   }
 
-  const Decoded& At(int position) const { return slots_[static_cast<size_t>(position / 4)]; }
+  const Decoded& At(int position) const { return slots_[static_cast<size_t>(position / kStep)]; }
   static bool Valid(int position) { return position >= 0 && position <= kLast; }
 
   void Decode() {
-    for (int p = 0; p <= kLast; p += 4) {
-      Decoded& d = slots_[static_cast<size_t>(p / 4)];
+    for (int p = 0; p <= kLast; p += kStep) {
+      Decoded& d = slots_[static_cast<size_t>(p / kStep)];
       const engine::ScriptInstruction ins = image_.InstructionAt(p);
       d.position = p;
-      d.line = assembly_.instructionLines[static_cast<size_t>(p / 4)];
+      d.line = assembly_.instructionLines[static_cast<size_t>(p / kStep)];
       d.info = engine::FindOpcode(ins.opcode);
       if (!d.info) continue;
       int operand = ins.OperandPosition();
@@ -130,7 +131,7 @@ class Checker {
     return text;
   }
 
-  static int Target(uint8_t high, uint8_t low) { return high * 250 + low; }
+  static int Target(uint8_t high, uint8_t low) { return engine::PositionOf(high, low); }
 
   // Blocks whose inner instructions their opener reads: where each ends, and which positions lie
   // inside one.
@@ -138,8 +139,8 @@ class Checker {
     for (const Decoded& d : slots_) {
       if (d.Is(Opcode::COPYBLOCK) || d.Is(Opcode::EDITFILE)) {
         const Opcode end = d.Is(Opcode::COPYBLOCK) ? Opcode::COPYEND : Opcode::EDITEND;
-        int p = d.position + 4;
-        while (p <= kLast && !At(p).Is(end)) p += 4;
+        int p = d.position + kStep;
+        while (p <= kLast && !At(p).Is(end)) p += kStep;
         if (p > kLast) {
           Error(d.line, std::string(d.info->name) + " has no " +
                             std::string(engine::FindOpcode(static_cast<uint8_t>(end))->name) +
@@ -147,14 +148,14 @@ class Checker {
           continue;
         }
         blockEnd_[d.position] = p;
-        for (int q = d.position + 4; q <= p; q += 4) insideBlock_[q] = d.position;
+        for (int q = d.position + kStep; q <= p; q += kStep) insideBlock_[q] = d.position;
       } else if (d.Is(Opcode::MENU)) {
-        int p = d.position + 4;
+        int p = d.position + kStep;
         int items = 0;
         while (p <= kLast && At(p).Is(Opcode::MENUITEM)) {
           insideMenu_[p] = d.position;
           ++items;
-          p += 4;
+          p += kStep;
         }
         if (items > kMenuItems)
           Error(d.line, "the menu has " + std::to_string(items) + " items; a menu holds at most " +
@@ -187,9 +188,9 @@ class Checker {
   }
   std::vector<int> MenuTargets(int menu) const {
     std::vector<int> targets;
-    for (int p = menu + 4; p < menuAfter_.at(menu); p += 4) {
+    for (int p = menu + kStep; p < menuAfter_.at(menu); p += kStep) {
       const Decoded& item = At(p);
-      if (item.bytes[0] <= 250) targets.push_back(Target(item.bytes[0], item.bytes[1]));
+      if (engine::HasTarget(item.bytes[0])) targets.push_back(Target(item.bytes[0], item.bytes[1]));
     }
     return targets;
   }
@@ -199,7 +200,7 @@ class Checker {
     if (target > kLast)
       return "position " + std::to_string(target) + " is past the last instruction (" +
              std::to_string(kLast) + ")";
-    if (target % 4 != 0)
+    if (target % kStep != 0)
       return "position " + std::to_string(target) + " is not an instruction's position";
     const Decoded& d = At(target);
     if (!d.info) return "position " + std::to_string(target) + " holds no instruction";
@@ -293,7 +294,7 @@ class Checker {
     for (const Decoded& d : slots_) {
       if (!d.info || d.line == 0) continue;
       std::vector<int> targets = TargetsOf(d);
-      if (d.Is(Opcode::MENUITEM) && d.bytes[0] <= 250)
+      if (d.Is(Opcode::MENUITEM) && engine::HasTarget(d.bytes[0]))
         targets.push_back(Target(d.bytes[0], d.bytes[1]));
       for (int t : targets) {
         if (auto why = BadTarget(t)) {
@@ -323,23 +324,23 @@ class Checker {
       case Opcode::RETURN:
         return;
       case Opcode::IFKEY:
-        flow(p + 4);
+        flow(p + kStep);
         if (GoodTarget(TargetsOf(d)[0])) flow(TargetsOf(d)[0]);
         return;
       case Opcode::CALL:
         call(TargetsOf(d)[0]);
-        flow(p + 4);
+        flow(p + kStep);
         return;
       case Opcode::COPYBLOCK:
       case Opcode::EDITFILE:
-        if (auto it = blockEnd_.find(p); it != blockEnd_.end()) flow(it->second + 4);
+        if (auto it = blockEnd_.find(p); it != blockEnd_.end()) flow(it->second + kStep);
         return;
       case Opcode::MENU:
         for (int t : MenuTargets(p)) call(t);
-        flow(menuAfter_.at(p) + 4);
+        flow(menuAfter_.at(p) + kStep);
         return;
       default:
-        flow(p + 4);
+        flow(p + kStep);
     }
   }
 
@@ -368,7 +369,7 @@ class Checker {
         if (At(p).Is(Opcode::RETURN)) {
           r.returns = entry != 0;
           // On the start's own road the stack may be empty: RETURN then does nothing.
-          if (entry == 0 && Valid(p + 4)) next.push_back(p + 4);
+          if (entry == 0 && Valid(p + kStep)) next.push_back(p + kStep);
         }
         for (int q : next) work.push_back(q);
         for (int t : calls) {
@@ -385,17 +386,17 @@ class Checker {
     std::set<int> covered = reached_;
     for (int p : reached_) {
       if (auto it = blockEnd_.find(p); it != blockEnd_.end())
-        for (int q = p + 4; q <= it->second; q += 4) covered.insert(q);
+        for (int q = p + kStep; q <= it->second; q += kStep) covered.insert(q);
       if (auto it = menuAfter_.find(p); it != menuAfter_.end())
-        for (int q = p + 4; q <= it->second && q <= kLast; q += 4) covered.insert(q);
+        for (int q = p + kStep; q <= it->second && q <= kLast; q += kStep) covered.insert(q);
     }
     int runStart = -1;
-    for (int p = 0; p <= kLast + 4; p += 4) {
+    for (int p = 0; p <= kLast + kStep; p += kStep) {
       const bool unreached = p <= kLast && At(p).info && At(p).line > 0 && !covered.count(p);
       if (unreached && runStart < 0) runStart = p;
       if (!unreached && runStart >= 0) {
         const int first = At(runStart).line;
-        const int last = At(p - 4).line;
+        const int last = At(p - kStep).line;
         Warn(first, first == last ? "no road reaches this instruction"
                                   : "no road reaches the instructions of lines " +
                                         std::to_string(first) + " to " + std::to_string(last));
@@ -462,12 +463,13 @@ class Checker {
     next.insert(next.end(), calls.begin(), calls.end());
     if (At(p).Is(Opcode::RETURN)) {
       for (const auto& [entry, r] : routines_) {
-        if (entry == 0 && r.body.count(p) && Valid(p + 4)) next.push_back(p + 4);
+        if (entry == 0 && r.body.count(p) && Valid(p + kStep)) next.push_back(p + kStep);
         if (!r.body.count(p) || entry == 0) continue;
         for (const auto& [caller, cr] : routines_)
           for (const Call& c : cr.calls)
             if (c.target == entry) {
-              const int back = At(c.site).Is(Opcode::MENU) ? menuAfter_.at(c.site) + 4 : c.site + 4;
+              const int back =
+                  At(c.site).Is(Opcode::MENU) ? menuAfter_.at(c.site) + kStep : c.site + kStep;
               if (Valid(back)) next.push_back(back);
             }
       }
@@ -611,7 +613,7 @@ class Checker {
         break;
       case Opcode::MENU: {
         size_t longest = 0;
-        for (int q = p + 4; q < menuAfter_.at(p); q += 4)
+        for (int q = p + kStep; q < menuAfter_.at(p); q += kStep)
           longest = std::max(longest, Expanded(Text(At(q).texts[1]), before).length);
         set(kChoice, longest);
         break;
@@ -640,8 +642,8 @@ class Checker {
     for (int t : At(p).texts) texts.push_back({&At(p), t});
     int end = p;
     if (auto it = blockEnd_.find(p); it != blockEnd_.end()) end = it->second;
-    if (auto it = menuAfter_.find(p); it != menuAfter_.end()) end = it->second - 4;
-    for (int q = p + 4; q <= end && q <= kLast; q += 4)
+    if (auto it = menuAfter_.find(p); it != menuAfter_.end()) end = it->second - kStep;
+    for (int q = p + kStep; q <= end && q <= kLast; q += kStep)
       for (int t : At(q).texts) texts.push_back({&At(q), t});
     return texts;
   }
@@ -736,7 +738,7 @@ class Checker {
                 column("col"));
       }
       if (d.Is(Opcode::MENU)) {
-        const int items = std::max(1, (menuAfter_.at(d.position) - d.position) / 4 - 1);
+        const int items = std::max(1, (menuAfter_.at(d.position) - d.position) / kStep - 1);
         const int col = byte("col"), row = byte("row"), width = byte("width"),
                   height = byte("height"), gap = byte("gap");
         const bool down = byte("layout") == 1;
@@ -789,7 +791,7 @@ class Checker {
     // A copy before any DESTDIR of its block goes to the root of the current drive.
     for (const auto& [opener, end] : blockEnd_) {
       if (!At(opener).Is(Opcode::COPYBLOCK)) continue;
-      for (int q = opener + 4; q < end; q += 4) {
+      for (int q = opener + kStep; q < end; q += kStep) {
         if (At(q).Is(Opcode::DESTDIR)) break;
         if ((At(q).Is(Opcode::COPYFILES) || At(q).Is(Opcode::EXTRACT)) && At(q).line > 0) {
           Error(At(q).line, std::string(At(q).info->name) +
@@ -916,7 +918,7 @@ class Checker {
     for (int p : reached_) {
       std::vector<int> inner;
       if (auto it = blockEnd_.find(p); it != blockEnd_.end())
-        for (int q = p + 4; q <= it->second; q += 4) inner.push_back(q);
+        for (int q = p + kStep; q <= it->second; q += kStep) inner.push_back(q);
       inner.push_back(p);
       for (int q : inner) {
         switch (At(q).Op()) {

@@ -16,9 +16,12 @@ namespace {
 
 using engine::ScriptImage;
 
-constexpr int kSlots = ScriptImage::kInstructionBytes / 4;
-constexpr int kTextChars = ScriptImage::kTextEntry - 1;
-constexpr int kMessageChars = ScriptImage::kMessageEntry - 1;
+using engine::kPositionBase;
+using engine::PositionOf;
+constexpr int kSlots = ScriptImage::kSlots;
+constexpr int kSlotBytes = ScriptImage::kSlotBytes;
+constexpr int kTextChars = ScriptImage::kTextChars;
+constexpr int kMessageChars = ScriptImage::kMessageChars;
 constexpr uint8_t kPadding = ScriptImage::kTextFill;
 // Identical characters are written as N*"c" from this many on; at either end of a text (where
 // blank padding sits) from fewer.
@@ -84,7 +87,7 @@ class Disassembler {
  private:
   uint8_t Operand(int position) const { return bytes_[ScriptImage::kOperandOffset + position]; }
   const uint8_t* TextEntry(int index) const {
-    return bytes_.data() + ScriptImage::kTextOffset + index * ScriptImage::kTextEntry;
+    return bytes_.data() + ScriptImage::TextEntryOffset(index);
   }
   std::string EntryText(int index) const {
     const uint8_t* entry = TextEntry(index);
@@ -106,8 +109,9 @@ class Disassembler {
 std::string Disassembler::Unreadable(const uint8_t* slot, int* byteCount, int* textCount) const {
   const InstructionForm* form = FormOf(slot[0]);
   if (!form) return "unassigned opcode";
-  if (slot[2] >= 250) return std::string(form->info->name) + ": operand low byte above 249";
-  int operandPosition = slot[1] * 250 + slot[2];
+  if (slot[2] >= kPositionBase)
+    return std::string(form->info->name) + ": operand low byte above 249";
+  int operandPosition = PositionOf(slot[1], slot[2]);
   int bytes = 0, texts = 0, linesAt = -1;
   for (const OperandForm& op : form->operands) {
     if (op.kind == OperandKind::kLines) linesAt = bytes;
@@ -167,10 +171,10 @@ std::string Disassembler::Instruction(const InstructionForm& form, int operandPo
         uint8_t low = nextByte();
         if (op.kind == OperandKind::kMenuTarget && high == kNoTargetHigh && low == 0)
           out += "none";
-        else if (low < 250 && labels_.count(high * 250 + low))
-          out += labels_.at(high * 250 + low);
-        else if (low < 250)
-          out += std::to_string(high * 250 + low);
+        else if (low < kPositionBase && labels_.count(PositionOf(high, low)))
+          out += labels_.at(PositionOf(high, low));
+        else if (low < kPositionBase)
+          out += std::to_string(PositionOf(high, low));
         else
           out += "(" + std::to_string(high) + " " + std::to_string(low) + ")";
         break;
@@ -214,16 +218,18 @@ void Disassembler::NameTargets(int last) {
   const uint8_t* area = bytes_.data() + ScriptImage::kInstructionOffset;
   std::map<int, std::pair<int, std::string>> wanted;  // position -> rank (lower wins), name
   auto want = [&](int high, int low, int rank, std::string name) {
-    const int target = high * 250 + low;
-    if (high > 250 || low >= 250 || target % 4 != 0 || target / 4 > last) return;
+    const int target = PositionOf(high, low);
+    if (!engine::HasTarget(high) || low >= kPositionBase || target % kSlotBytes != 0 ||
+        target / kSlotBytes > last)
+      return;
     auto it = wanted.find(target);
     if (it == wanted.end() || rank < it->second.first) wanted[target] = {rank, std::move(name)};
   };
   for (int s = 0; s <= last; ++s) {
-    const uint8_t* slot = area + 4 * s;
+    const uint8_t* slot = area + kSlotBytes * s;
     int byteCount = 0, textCount = 0;
     if (!Unreadable(slot, &byteCount, &textCount).empty()) continue;
-    const int at = slot[1] * 250 + slot[2];
+    const int at = PositionOf(slot[1], slot[2]);
     switch (static_cast<engine::Opcode>(slot[0])) {
       case engine::Opcode::IFKEY:
         want(Operand(at + 1), Operand(at + 2), 2, "");
@@ -265,7 +271,7 @@ std::string Disassembler::Run() {
   const uint8_t* area = bytes_.data() + ScriptImage::kInstructionOffset;
   int last = -1;
   for (int s = 0; s < kSlots; ++s)
-    if (std::any_of(area + 4 * s, area + 4 * s + 4,
+    if (std::any_of(area + kSlotBytes * s, area + kSlotBytes * s + kSlotBytes,
                     [](uint8_t b) { return b != ScriptImage::kInstructionFill; }))
       last = s;
   NameTargets(last);
@@ -275,12 +281,12 @@ std::string Disassembler::Run() {
   int textCursor = 0;
   int endAt = -1;
   for (int s = 0; s <= last; ++s) {
-    const uint8_t* slot = area + 4 * s;
-    if (auto it = labels_.find(4 * s); it != labels_.end()) body += it->second + ":\n";
+    const uint8_t* slot = area + kSlotBytes * s;
+    if (auto it = labels_.find(kSlotBytes * s); it != labels_.end()) body += it->second + ":\n";
     char position[16];
-    std::snprintf(position, sizeof position, "%3d: ", 4 * s);
+    std::snprintf(position, sizeof position, "%3d: ", kSlotBytes * s);
     body += position;
-    if (slot[0] == static_cast<uint8_t>(engine::Opcode::END) && endAt < 0) endAt = 4 * s;
+    if (slot[0] == static_cast<uint8_t>(engine::Opcode::END) && endAt < 0) endAt = kSlotBytes * s;
     int byteCount = 0, textCount = 0;
     std::string why = Unreadable(slot, &byteCount, &textCount);
     if (!why.empty()) {
@@ -290,7 +296,7 @@ std::string Disassembler::Run() {
       continue;
     }
     const InstructionForm& form = *FormOf(slot[0]);
-    int operandPosition = slot[1] * 250 + slot[2];
+    int operandPosition = PositionOf(slot[1], slot[2]);
     int textIndex = slot[3];
     if (form.info->inner) body += "  ";
     std::string line = Instruction(form, operandPosition, textIndex);
@@ -347,7 +353,7 @@ std::string Disassembler::Run() {
   std::string messages;
   const Image& standard = StandardMessages();
   for (int m = 0; m < ScriptImage::kMessages; ++m) {
-    const int at = ScriptImage::kMessageOffset + m * ScriptImage::kMessageEntry;
+    const int at = ScriptImage::MessageEntryOffset(m);
     const uint8_t* entry = bytes_.data() + at;
     if (std::equal(entry, entry + ScriptImage::kMessageEntry, standard.begin() + at)) continue;
     const uint8_t* chars = entry + 1;

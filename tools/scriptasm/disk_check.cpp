@@ -38,8 +38,8 @@ class DiskChecker {
         label_(label) {}
 
   std::vector<Finding> Run() {
-    for (int p = 0; p < ScriptImage::kInstructionBytes; p += 4) {
-      const int line = assembly_.instructionLines[static_cast<size_t>(p / 4)];
+    for (int p = 0; p < ScriptImage::kInstructionBytes; p += ScriptImage::kSlotBytes) {
+      const int line = assembly_.instructionLines[static_cast<size_t>(p / ScriptImage::kSlotBytes)];
       if (line == 0) continue;
       const engine::ScriptInstruction ins = image_.InstructionAt(p);
       const engine::OpcodeInfo* info = engine::FindOpcode(ins.opcode);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "install/script/opcodes.h"
+#include "install/script/script_image.h"
 
 namespace scriptasm {
 
@@ -39,6 +40,6 @@ const InstructionForm* FormOf(std::string_view mnemonic);
 int ByteCount(OperandKind kind);
 
 // A menu item without a target carries this high byte (any high byte above 250 means none).
-inline constexpr uint8_t kNoTargetHigh = 255;
+using engine::kNoTargetHigh;
 
 }  // namespace scriptasm

@@ -63,12 +63,12 @@ struct Assembly {
   // Every label of the source and the instruction position it names.
   std::map<std::string, int, std::less<>> labels;
   // The source line that wrote each instruction slot, text entry and message line; 0 for none.
-  std::array<int, engine::ScriptImage::kInstructionBytes / 4> instructionLines{};
+  std::array<int, engine::ScriptImage::kSlots> instructionLines{};
   std::array<int, engine::ScriptImage::kTexts> textLines{};
   std::array<int, engine::ScriptImage::kMessages> messageLines{};
   // Where on its line each of those begins: an instruction's mnemonic, a text, a message's text;
   // and the line and column of the source that gave each operand byte.
-  std::array<int, engine::ScriptImage::kInstructionBytes / 4> instructionColumns{};
+  std::array<int, engine::ScriptImage::kSlots> instructionColumns{};
   std::array<int, engine::ScriptImage::kTexts> textColumns{};
   std::array<int, engine::ScriptImage::kMessages> messageColumns{};
   std::array<int, kOperandBytes> operandLines{};
