@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "install/archive/archive_buffers.h"
-#include "install/archive/lzw_decoder.h"
+#include "lzw/archive_buffers.h"
+#include "lzw/lzw_decoder.h"
 #include "tools/lzw/lzw_encoder.h"
 
 namespace {

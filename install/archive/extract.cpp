@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "install/archive/archive_buffers.h"
-#include "install/archive/archive_layout.h"
-#include "install/archive/lzw_decoder.h"
 #include "install/fileops/install_log.h"
+#include "lzw/archive_buffers.h"
+#include "lzw/archive_layout.h"
+#include "lzw/lzw_decoder.h"
 #include "platform/dos/work_file.h"
 
 namespace archive {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "install/archive/archive_layout.h"
-#include "install/archive/lzw_decoder.h"
 #include "install/console/error_dialog.h"
 #include "install/fileops/fileops_test_support.h"
 #include "install/fileops/install_log.h"
+#include "lzw/archive_layout.h"
+#include "lzw/lzw_decoder.h"
 #include "tools/lzw/lzw_encoder.h"
 
 namespace archive {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "install/archive/archive_layout.h"
 #include "install/engine/test_script.h"
 #include "install/fileops/fileops_test_support.h"
+#include "lzw/archive_layout.h"
 #include "tools/lzw/lzw_encoder.h"
 
 namespace fileops {

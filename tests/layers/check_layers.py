@@ -37,14 +37,17 @@ LAYERS = {
     "platform/host/": ["platform/machine."],
     "platform/fake/": ["platform/host/", "platform/shell/"],
     "platform/programs/": ["platform/host/", "platform/shell/"],
+    # The archive format: members, the LZW decoder and its buffers; pure code under everything
+    # that reads or writes archives.
+    "lzw/": [],
     # The installer: the script image and its opcodes, and the shipped script's image; the console
     # (screen, windows, menu, editor, viewer, error dialog); the file operations below the archive
-    # extraction that uses them; the engine on top.
+    # extraction that uses them and the decoder; the engine on top.
     "install/script/": [],
     "install/shipped/": ["install/script/"],
     "install/console/": ["platform/machine."],
     "install/fileops/": ["install/console/", "platform/shell/"],
-    "install/archive/": ["install/fileops/"],
+    "install/archive/": ["install/fileops/", "lzw/"],
     "install/engine/": ["install/archive/", "install/script/", "install/shipped/",
                         "platform/journal/"],
     # The utilities: their common screen and files, each program on it.
@@ -53,7 +56,7 @@ LAYERS = {
     "utilities/dopeview/": ["utilities/common/"],
     # The authors' tools and the demo data, over the host files they share.
     "tools/common/": [],
-    "tools/lzw/": ["install/archive/", "tools/common/"],
+    "tools/lzw/": ["lzw/", "tools/common/"],
     "tools/scriptasm/": ["install/engine/", "tools/common/"],
     "tools/screens/": ["platform/host/", "tools/common/"],
     "demo/": ["utilities/trajconv/", "utilities/dopeview/", "tools/common/"],
@@ -261,8 +264,9 @@ def link_self_test():
         ("platform_bios", "STATIC_LIBRARY", ["platform/bios/video.cpp"], []),
         ("platform_dos", "STATIC_LIBRARY", ["platform/dos/files.cpp"], ["platform_bios"]),
         ("install_engine", "STATIC_LIBRARY", ["install/engine/interpreter.cpp"], ["platform_dos"]),
-        ("archive", "STATIC_LIBRARY", ["install/archive/extract.cpp"], []),
-        ("lzw_encoder", "STATIC_LIBRARY", ["tools/lzw/lzw_encoder.cpp"], ["archive"]),
+        ("lzw", "STATIC_LIBRARY", ["lzw/lzw_decoder.cpp"], []),
+        ("archive", "STATIC_LIBRARY", ["install/archive/extract.cpp"], ["lzw"]),
+        ("lzw_encoder", "STATIC_LIBRARY", ["tools/lzw/lzw_encoder.cpp"], ["lzw"]),
         ("platform_fake", "STATIC_LIBRARY", ["platform/fake/fake_machine.cpp"], ["platform_dos"]),
         ("dos_test", "EXECUTABLE", ["platform/dos/dosfs_test.cpp"], ["platform_dos", "platform_fake"]),
         ("archive_test", "EXECUTABLE", ["install/archive/extract_test.cpp"],
@@ -271,6 +275,8 @@ def link_self_test():
     ]
     bad = good + [
         ("up", "STATIC_LIBRARY", ["platform/dos/drives.cpp"], ["install_engine"]),
+        ("lzw_up", "STATIC_LIBRARY", ["lzw/archive_layout.cpp"], ["archive"]),
+        ("tool_up", "EXECUTABLE", ["tools/lzw/lzwunpack.cpp"], ["archive"]),
         ("dos_test2", "EXECUTABLE", ["platform/dos/more_test.cpp"], ["lzw_encoder"]),
         ("mixed", "STATIC_LIBRARY", ["platform/dos/a.cpp", "install/engine/b.cpp"], []),
     ]
@@ -282,7 +288,8 @@ def link_self_test():
                   link_faults(os.path.join(root, "good")))
             return 1
         found = link_faults(os.path.join(root, "bad"))
-        expected = ["target up ", "target dos_test2 ", "target mixed:"]
+        expected = ["target up ", "target lzw_up ", "target tool_up ", "target dos_test2 ",
+                    "target mixed:"]
         missing = [e for e in expected if not any(f.startswith(e) for f in found)]
         if missing or len(found) != len(expected):
             print("self-test: expected link faults at", expected, "found", found)

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <vector>
 
-#include "install/archive/lzw_decoder.h"
+#include "lzw/lzw_decoder.h"
 
 namespace lzwtools {
 namespace {

@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "install/archive/archive_buffers.h"
-#include "install/archive/archive_layout.h"
-#include "install/archive/lzw_decoder.h"
+#include "lzw/archive_buffers.h"
+#include "lzw/archive_layout.h"
+#include "lzw/lzw_decoder.h"
 
 namespace lzwtools {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "install/archive/archive_layout.h"
+#include "lzw/archive_layout.h"
 #include "platform/bios/cp437.h"
 #include "platform/host/command_line.h"
 #include "tools/common/host_files.h"

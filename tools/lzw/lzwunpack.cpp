@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "install/archive/archive_buffers.h"
-#include "install/archive/archive_layout.h"
-#include "install/archive/lzw_decoder.h"
+#include "lzw/archive_buffers.h"
+#include "lzw/archive_layout.h"
+#include "lzw/lzw_decoder.h"
 #include "platform/bios/cp437.h"
 #include "platform/host/command_line.h"
 #include "tools/common/host_files.h"

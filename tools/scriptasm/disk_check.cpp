@@ -6,11 +6,11 @@
 #include <iterator>
 #include <system_error>
 
-#include "install/archive/archive_buffers.h"
-#include "install/archive/archive_layout.h"
-#include "install/archive/lzw_decoder.h"
 #include "install/console/screen.h"
 #include "install/script/opcodes.h"
+#include "lzw/archive_buffers.h"
+#include "lzw/archive_layout.h"
+#include "lzw/lzw_decoder.h"
 #include "platform/bios/cp437.h"
 #include "platform/dos/dosfs.h"
 

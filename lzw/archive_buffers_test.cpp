@@ -1,4 +1,4 @@
-#include "install/archive/archive_buffers.h"
+#include "lzw/archive_buffers.h"
 
 #include <gtest/gtest.h>
 

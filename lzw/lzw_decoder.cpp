@@ -1,4 +1,4 @@
-#include "install/archive/lzw_decoder.h"
+#include "lzw/lzw_decoder.h"
 
 namespace archive {
 

@@ -1,4 +1,4 @@
-#include "install/archive/archive_layout.h"
+#include "lzw/archive_layout.h"
 
 namespace archive {
 

@@ -1,12 +1,12 @@
-#include "install/archive/archive_layout.h"
+#include "lzw/archive_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "install/archive/archive_buffers.h"
-#include "install/archive/lzw_decoder.h"
+#include "lzw/archive_buffers.h"
+#include "lzw/lzw_decoder.h"
 
 namespace archive {
 namespace {

@@ -1,4 +1,4 @@
-#include "install/archive/lzw_decoder.h"
+#include "lzw/lzw_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "install/archive/lzw_reference.h"
+#include "lzw/lzw_reference.h"
 
 namespace archive {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "install/archive/lzw_decoder.h"
+#include "lzw/lzw_decoder.h"
 
 namespace archive::reference {
 

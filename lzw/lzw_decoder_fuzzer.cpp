@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "install/archive/lzw_decoder.h"
-#include "install/archive/lzw_reference.h"
+#include "lzw/lzw_decoder.h"
+#include "lzw/lzw_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
