@@ -6,8 +6,8 @@
 # Debian package, its tests and its reproducibility check).
 # Set-up assumes Debian (apt-get); it uses sudo when not run as root.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libedit-dev
-  pkg-config scdoc python3)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
+  scdoc python3)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(clang libclang-rt-14-dev tmux ncompress gzip chromium dosbox dpkg-dev
     debhelper lintian autopkgtest diffoscope-minimal tzdata)

@@ -76,7 +76,7 @@ struct Fixture {
     c.Write("TREE/LEAF.DAT", "leaf");
     c.Write("RO.TXT", "read only");
     chmod(c.At("RO.TXT").c_str(), 0444);
-    symlink("OLD.TXT", c.At("LINK.TXT").c_str());
+    if (symlink("OLD.TXT", c.At("LINK.TXT").c_str()) != 0) ADD_FAILURE() << "no link made";
     int64_t t = 500000000;
     for (const char* name : {"OLD.TXT", "DOCS/README.TXT", "TREE/LEAF.DAT", "RO.TXT", "LINK.TXT",
                              "DOCS", "EMPTY", "TREE", ""})
