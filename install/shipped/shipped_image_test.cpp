@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "install/script/opcodes.h"
+#include "install/script/script_image.h"
 #include "platform/bios/cp437.h"
 #include "tools/scriptasm/scriptasm.h"
 
@@ -59,7 +60,9 @@ std::vector<Listed> Listing() {
                     bool framed) {
     add(position, O::WINDOW, {col, row, width, height, fill, frame, framed ? 1 : 0, 0}, {"", ""});
   };
-  auto target = [](int position) { return std::vector<int>{position / 250, position % 250}; };
+  auto target = [](int position) {
+    return std::vector<int>{engine::PositionHigh(position), engine::PositionLow(position)};
+  };
   auto ifKey = [&](int position, int key, int to) {
     std::vector<int> bytes{key};
     for (int b : target(to)) bytes.push_back(b);

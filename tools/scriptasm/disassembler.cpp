@@ -110,7 +110,8 @@ std::string Disassembler::Unreadable(const uint8_t* slot, int* byteCount, int* t
   const InstructionForm* form = FormOf(slot[0]);
   if (!form) return "unassigned opcode";
   if (slot[2] >= kPositionBase)
-    return std::string(form->info->name) + ": operand low byte above 249";
+    return std::string(form->info->name) + ": operand low byte above " +
+           std::to_string(kPositionBase - 1);
   int operandPosition = PositionOf(slot[1], slot[2]);
   int bytes = 0, texts = 0, linesAt = -1;
   for (const OperandForm& op : form->operands) {
@@ -119,15 +120,17 @@ std::string Disassembler::Unreadable(const uint8_t* slot, int* byteCount, int* t
     bytes += ByteCount(op.kind);
   }
   if (bytes > 0 && operandPosition + bytes > ScriptImage::kOperandBytes)
-    return std::string(form->info->name) + ": operands past 959";
+    return std::string(form->info->name) + ": operands past " +
+           std::to_string(ScriptImage::kOperandBytes - 1);
   if (linesAt >= 0) texts += Operand(operandPosition + linesAt);
   if (texts > 0) {
     if (slot[3] + texts > ScriptImage::kTexts)
-      return std::string(form->info->name) + ": texts past 199";
+      return std::string(form->info->name) + ": texts past " +
+             std::to_string(ScriptImage::kTexts - 1);
     for (int k = 0; k < texts; ++k)
       if (TextEntry(slot[3] + k)[0] != kTextChars)
         return std::string(form->info->name) + ": text " + std::to_string(slot[3] + k) +
-               " has a length byte other than 80";
+               " has a length byte other than " + std::to_string(kTextChars);
   }
   *byteCount = bytes;
   *textCount = texts;
