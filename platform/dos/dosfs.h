@@ -283,6 +283,9 @@ class DosFs {
   int HostPathOf(std::string_view path, std::string* hostPath);
   // The host directory of the current directory of the current drive; empty when unmapped.
   std::string HostCurrentDirectory();
+  // The host names no DOS name stands for in the current directory, as the last search read
+  // them, when that search read this directory and it has not changed since; nullopt otherwise.
+  std::optional<std::vector<std::string>> UnreachableNamesHere();
 
   struct Impl;
 

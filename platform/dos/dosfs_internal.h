@@ -148,6 +148,16 @@ struct DosFs::Impl {
   std::array<std::optional<Drive>, 26> drives;
   std::array<std::optional<OpenFile>, kMaxHandles> handles;
   std::unordered_map<DirKey, DirCache, DirKeyHash> dirCache;
+  // The host names no DOS name stands for in the directory the last search read, with that
+  // directory's identity and change times from before the reading: a listing counting what it
+  // cannot show need not read the directory again (the layer itself never makes such names).
+  struct {
+    bool valid = false;
+    DirKey key;
+    struct timespec modified {
+    }, changed{};
+    std::vector<std::string> names;
+  } unreachable;
   std::unordered_map<std::string, WorkRecord> workFiles;  // by full DOS path
   DosChangeObserver* observer = nullptr;
 

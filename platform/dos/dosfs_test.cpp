@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos/dosfs_internal.h"
+#include "platform/dos/out_of_reach.h"
 #include "platform/fake/link_swapper.h"
 #include "platform/fake/temp_drive.h"
 
@@ -133,6 +134,26 @@ TEST(DosDateTime, PacksAndUnpacks) {
   EXPECT_EQ(back.second, 58);
   t.year = 1975;
   EXPECT_EQ(UnpackDosDateTime(PackDosDateTime(t)).year, 1980);
+}
+
+// The files DOS cannot show are counted from the search's own reading of the directory while
+// it is unchanged, and from a reading of their own once it has changed.
+TEST_F(DosFsTest, FilesOutOfReachCountedFromTheLastSearchWhileTheDirectoryIsUnchanged) {
+  c.Write("OK.CT1", "x");
+  c.Write("my hunt.ct1", "x");
+  c.Write("longfilename.ct2", "x");
+  c.Write("other name.txt", "x");
+  EXPECT_FALSE(dos.UnreachableNamesHere()) << "no search yet";
+  EXPECT_EQ(Find(dos, "*.CT*"), std::vector<std::string>{"OK.CT1"});
+  auto names = dos.UnreachableNamesHere();
+  ASSERT_TRUE(names);
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"longfilename.ct2", "my hunt.ct1", "other name.txt"}));
+  EXPECT_EQ(CountFilesOutOfReach(dos, "*.CT*"), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the file system's clock tick
+  c.Write("another one.ct3", "x");
+  EXPECT_FALSE(dos.UnreachableNamesHere()) << "the directory changed since the search";
+  EXPECT_EQ(CountFilesOutOfReach(dos, "*.CT*"), 3);
 }
 
 TEST_F(DosFsTest, SearchShowsDosNamesInOrderAndMatchesTheMask) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -92,10 +93,18 @@ void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
   const int dirFd = listed.Release();  // closed with its reading
   DIR* d = reading.get();
   std::map<std::string, std::string> names;  // DOS name -> host name
+  struct stat dirSt;
+  const bool stamped = fstat(dirFd, &dirSt) == 0;  // before the reading, as the caches are
+  std::vector<std::string> unreachableNames;
   while (dirent* e = readdir(d)) {
     auto shown = DosNameFromHost(e->d_name);
+    if (!shown) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        unreachableNames.push_back(e->d_name);
+      continue;
+    }
     // Matched by name first: only the entries the pattern lets through cost a stat.
-    if (!shown || !MatchFields(Fields(*shown, false), pat)) continue;
+    if (!MatchFields(Fields(*shown, false), pat)) continue;
     auto it = names.find(*shown);
     std::string host = e->d_name;
     if (it == names.end())
@@ -103,6 +112,13 @@ void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
     else if (host == Cp437TextToUtf8(*shown) ||
              (it->second != Cp437TextToUtf8(*shown) && host < it->second))
       it->second = host;
+  }
+  unreachable.valid = stamped;
+  if (stamped) {
+    unreachable.key = {dirSt.st_dev, dirSt.st_ino};
+    unreachable.modified = dirSt.st_mtim;
+    unreachable.changed = dirSt.st_ctim;
+    unreachable.names = std::move(unreachableNames);
   }
   const std::string below = dir.isRoot ? std::string() : dir.BelowRoot();
   for (const auto& [dosName, host] : names) {
@@ -135,6 +151,21 @@ void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
 }
 
 // --- directory search ---
+
+std::optional<std::vector<std::string>> DosFs::UnreachableNamesHere() {
+  const auto& u = impl_->unreachable;
+  if (!u.valid) return std::nullopt;
+  const std::string here = HostCurrentDirectory();
+  struct stat st;
+  if (here.empty() || stat(here.c_str(), &st) != 0) return std::nullopt;
+  auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  if (st.st_dev != u.key.device || st.st_ino != u.key.inode || !same(st.st_mtim, u.modified) ||
+      !same(st.st_ctim, u.changed))
+    return std::nullopt;
+  return u.names;
+}
 
 int DosFs::FindFirst(std::string_view pattern, uint8_t mask, DosDirEntry* entry) {
   return FindFirst(pattern, mask, &search_, entry);
