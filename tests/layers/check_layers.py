@@ -72,9 +72,10 @@ TEST_LAYERS = {
     "install/archive/": ["tools/lzw/", "install/shipped/"],
     # The error dialog is shown with the shipped script's message lines.
     "install/console/": ["install/shipped/"],
-    # The copy block, the edits and the program runs are still driven through scripts, so these
-    # tests run the engine above them; archives come from the encoder.
-    "install/fileops/": ["install/engine/", "install/shipped/", "tools/lzw/"],
+    # The file operations' fixture shows the error dialog with the shipped message lines.
+    "install/fileops/": ["install/shipped/"],
+    # The copy block's scripts copy archives the encoder makes.
+    "install/engine/": ["tools/lzw/"],
     # The shipped source must assemble to the shipped image.
     "install/shipped/": ["tools/scriptasm/"],
 }
