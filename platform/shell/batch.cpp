@@ -108,6 +108,65 @@ bool FindLabel(const BatchFile& b, std::string_view label, size_t* line) {
   return false;
 }
 
+void RunBatchLine(Session& session, BatchFile& b, std::string_view line);
+
+// GOTO: the next line is the one after the label; a missing label ends the file.
+void Goto(Session& session, BatchFile& b, std::string_view rest) {
+  std::string_view label = Trim(rest);
+  if (!label.empty() && label[0] == ':') label = label.substr(1);
+  size_t target = 0;
+  if (!FindLabel(b, label, &target)) {
+    session.err("Label not found\r\n");
+    b.stop = true;
+    return;
+  }
+  b.next = target;
+  b.jumped = true;
+}
+
+void RunIf(Session& session, BatchFile& b, std::string_view cmd, std::string_view rest) {
+  // The line's redirections are made before the condition is looked at, as DOS makes them: a
+  // false IF still leaves its ">" file, empty.
+  MakeRedirectionTargets(session.dos, cmd);
+  std::string command;
+  bool ok = true;
+  if (EvaluateIf(session.dos, session.errorLevel, rest, &command, &ok)) {
+    RunBatchLine(session, b, command);
+  } else if (!ok) {
+    session.err("Syntax error\r\n");
+  }
+}
+
+void RunFor(Session& session, BatchFile& b, std::string_view rest) {
+  std::vector<std::string> commands;
+  bool nested = false;
+  if (!ExpandFor(session.dos, rest, &commands, &nested)) {
+    session.err(nested ? "FOR cannot be nested\r\n" : "Syntax error\r\n");
+    return;
+  }
+  // Each round's command is shown as it runs, after the FOR line itself; a GOTO leaves the loop.
+  b.jumped = false;
+  for (const std::string& c : commands) {
+    if (EndOnInterrupt(session)) {
+      b.stop = true;
+      return;
+    }
+    const std::string_view shown = Trim(c);
+    if (!shown.empty() && shown[0] != '@') Show(session, shown);
+    RunBatchLine(session, b, c);
+    if (b.stop || b.jumped) return;
+  }
+}
+
+// CALL: the other batch file runs and this one goes on after it. Without CALL another batch
+// file takes over for good: this one ends when it does.
+void RunCommand(Session& session, BatchFile& b, const std::string& word, std::string_view cmd,
+                std::string_view rest) {
+  const int started = session.batchesStarted;
+  session.Run(word == "CALL" ? Trim(rest) : cmd);
+  if (word != "CALL" && session.batchesStarted != started) b.stop = true;
+}
+
 // One line of the file (or the command of an IF or FOR on it), already shown or not to be.
 void RunBatchLine(Session& session, BatchFile& b, std::string_view line) {
   std::string_view cmd = Trim(line);
@@ -118,61 +177,16 @@ void RunBatchLine(Session& session, BatchFile& b, std::string_view line) {
   SplitCommandWord(cmd, &word, &rest);
   if (word == "REM") return;
   if (word == "GOTO") {
-    std::string_view label = Trim(rest);
-    if (!label.empty() && label[0] == ':') label = label.substr(1);
-    size_t target = 0;
-    if (!FindLabel(b, label, &target)) {
-      session.err("Label not found\r\n");
-      b.stop = true;
-      return;
-    }
-    b.next = target;
-    b.jumped = true;
-    return;
-  }
-  if (word == "SHIFT") {
+    Goto(session, b, rest);
+  } else if (word == "SHIFT") {
     if (b.shift < b.args.size()) ++b.shift;
-    return;
+  } else if (word == "IF") {
+    RunIf(session, b, cmd, rest);
+  } else if (word == "FOR") {
+    RunFor(session, b, rest);
+  } else {
+    RunCommand(session, b, word, cmd, rest);
   }
-  if (word == "IF") {
-    // The line's redirections are made before the condition is looked at, as DOS makes them: a
-    // false IF still leaves its ">" file, empty.
-    MakeRedirectionTargets(session.dos, cmd);
-    std::string command;
-    bool ok = true;
-    if (EvaluateIf(session.dos, session.errorLevel, rest, &command, &ok)) {
-      RunBatchLine(session, b, command);
-    } else if (!ok) {
-      session.err("Syntax error\r\n");
-    }
-    return;
-  }
-  if (word == "FOR") {
-    std::vector<std::string> commands;
-    bool nested = false;
-    if (!ExpandFor(session.dos, rest, &commands, &nested)) {
-      session.err(nested ? "FOR cannot be nested\r\n" : "Syntax error\r\n");
-      return;
-    }
-    // Each round's command is shown as it runs, after the FOR line itself; a GOTO leaves the loop.
-    b.jumped = false;
-    for (const std::string& c : commands) {
-      if (EndOnInterrupt(session)) {
-        b.stop = true;
-        return;
-      }
-      const std::string_view shown = Trim(c);
-      if (!shown.empty() && shown[0] != '@') Show(session, shown);
-      RunBatchLine(session, b, c);
-      if (b.stop || b.jumped) return;
-    }
-    return;
-  }
-  // CALL: the other batch file runs and this one goes on after it. Without CALL another batch
-  // file takes over for good: this one ends when it does.
-  const int started = session.batchesStarted;
-  session.Run(word == "CALL" ? Trim(rest) : cmd);
-  if (word != "CALL" && session.batchesStarted != started) b.stop = true;
 }
 
 // The file's lines, read through the DOS file layer as every file is; 0 or the DOS error.
