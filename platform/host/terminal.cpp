@@ -4,8 +4,6 @@
 #include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <signal.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cwchar>
@@ -13,11 +11,13 @@
 #include <cstring>
 
 #include "platform/bios/cp437.h"
-#include "platform/dos/ending_signals.h"
 #include "platform/host/host_main.h"
+#include "platform/host/terminal_restore.h"
 
 namespace platform {
 namespace {
+
+namespace restore = terminal_restore;
 
 constexpr int kRows = Video::kRows;
 constexpr int kColumns = Video::kColumns;
@@ -27,83 +27,6 @@ constexpr int kEscDelayMs = 25;
 constexpr auto kSpinGap = std::chrono::milliseconds(2);
 constexpr int kSpinPolls = 10;
 constexpr int kSpinWaitMs = 20;
-
-// What a signal handler needs to give the terminal back: only async-signal-safe work there.
-volatile sig_atomic_t gActive = 0;
-char gRestore[512];
-size_t gRestoreLength = 0;
-termios gSavedModes;
-bool gHaveModes = false;
-int gInFd = -1;
-int gOutFd = -1;
-
-constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                   SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-struct sigaction gPrevious[std::size(kRestoreSignals)];
-
-void RestoreNow() {
-  if (!gActive) return;
-  gActive = 0;
-  size_t done = 0;
-  while (done < gRestoreLength) {
-    ssize_t n = write(gOutFd, gRestore + done, gRestoreLength - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (gHaveModes) tcsetattr(gInFd, TCSANOW, &gSavedModes);
-}
-
-void OnEndingSignal(int sig) {
-  // The run's work files first: a terminal that does not take the restore at once must not keep
-  // them on the disk.
-  ending::UndoRunNow(sig);
-  RestoreNow();
-  // Die of the same signal, so that the shell sees what happened.
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void RestoreAtExit() {
-  RestoreNow();
-}
-
-// A program continued after a stop (Ctrl-Z) finds the screen repainted by ncurses from its copy
-// of the screen: where the cursor stands and which colours are set is then not what we last left.
-volatile sig_atomic_t gContinued = 0;
-struct sigaction gPreviousContinue {};
-void OnContinue(int) { gContinued = 1; }
-
-void InstallSignalHandlers() {
-  struct sigaction sa {};
-  sa.sa_handler = OnEndingSignal;
-  sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < std::size(kRestoreSignals); ++i)
-    sigaction(kRestoreSignals[i], &sa, &gPrevious[i]);
-  struct sigaction resumed {};
-  resumed.sa_handler = OnContinue;
-  sigemptyset(&resumed.sa_mask);
-  resumed.sa_flags = SA_RESTART;
-  sigaction(SIGCONT, &resumed, &gPreviousContinue);
-}
-
-// While a child program has the terminal, Ctrl-C and Ctrl-\ are its business: they reach the
-// whole process group, and must not end us. A handler rather than SIG_IGN, so that the child
-// starts with the default again.
-void OnSignalForChild(int) {}
-
-void SetChildSignals(bool childHasTerminal) {
-  struct sigaction sa {};
-  sa.sa_handler = childHasTerminal ? OnSignalForChild : OnEndingSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGQUIT, &sa, nullptr);
-}
-
-void RemoveSignalHandlers() {
-  sigaction(SIGCONT, &gPreviousContinue, nullptr);
-  for (size_t i = 0; i < std::size(kRestoreSignals); ++i)
-    sigaction(kRestoreSignals[i], &gPrevious[i], nullptr);
-}
 
 // Terminfo strings may ask for delays ("$<2>") that only ncurses' own output routines carry out;
 // written by us they must not reach the terminal as text. Emulators need no delays.
@@ -139,8 +62,7 @@ void BuildRestoreSequence() {
     if (!cup.empty()) s += WithoutPadding(tiparm(cup.c_str(), LINES > 0 ? LINES - 1 : 0, 0));
     s += "\r\n";
   }
-  gRestoreLength = std::min(s.size(), sizeof gRestore);
-  std::memcpy(gRestore, s.data(), gRestoreLength);
+  restore::SetSequence(s);
 }
 
 // Line drawing for terminals without UTF-8: the nearest character the terminal's own line-drawing
@@ -397,27 +319,19 @@ TerminalBackend::~TerminalBackend() {
 
 bool TerminalBackend::Open(std::string* error, std::FILE* in, std::FILE* out,
                            const char* termType) {
-  if (screen_ || gActive) {
+  if (screen_ || restore::Active()) {
     if (error) *error = "the terminal is already in use";
     return false;
   }
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  gInFd = fileno(in);
-  gOutFd = fileno(out);
-  gHaveModes = tcgetattr(gInFd, &gSavedModes) == 0;
-  // Installed before ncurses starts, so that it leaves these signals to us (it still takes
-  // SIGWINCH and SIGTSTP, which it handles well).
-  InstallSignalHandlers();
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) {
-    std::atexit(RestoreAtExit);
-    atExitRegistered = true;
-  }
+  // Before ncurses starts, so that it leaves these signals to us (it still takes SIGWINCH and
+  // SIGTSTP, which it handles well).
+  restore::Take(fileno(in), fileno(out));
   const char* type = termType ? termType : std::getenv("TERM");
   screen_ = newterm(type, out, in);
   if (!screen_) {
-    RemoveSignalHandlers();
+    restore::Release();
     if (error)
       *error =
           std::string("cannot use the terminal type ") + (type && *type ? type : "(TERM unset)");
@@ -429,8 +343,8 @@ bool TerminalBackend::Open(std::string* error, std::FILE* in, std::FILE* out,
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
-    if (gHaveModes) tcsetattr(gInFd, TCSANOW, &gSavedModes);
-    RemoveSignalHandlers();
+    restore::RestoreModes();
+    restore::Release();
     if (error) *error = std::string("the terminal type ") + type + " cannot place the cursor";
     return false;
   }
@@ -440,7 +354,7 @@ bool TerminalBackend::Open(std::string* error, std::FILE* in, std::FILE* out,
   // avoid that, so such terminals (and those without UTF-8) are left to it.
   ownDrawing_ = utf8_ && (tigetflag("xenl") > 0 || tigetflag("am") <= 0);
   drawnAttr_ = drawnRow_ = drawnCol_ = -1;
-  gActive = 1;
+  restore::SetActive(true);
   set_escdelay(kEscDelayMs);
   breakCheck_ = true;
   cbreak();
@@ -568,8 +482,7 @@ void TerminalBackend::DrawChanges(const uint8_t* memory, int cursorRow, int curs
     doupdate();
     drawnAttr_ = drawnRow_ = drawnCol_ = -1;
   }
-  if (gContinued) {
-    gContinued = 0;
+  if (restore::TakeContinued()) {
     drawnAttr_ = drawnRow_ = drawnCol_ = -1;
   }
   const std::string cup = Capability("cup"), home = Capability("home"), cuf = Capability("cuf"),
@@ -810,14 +723,14 @@ void TerminalBackend::Suspend() {
   HandBackToCurses();
   endwin();
   std::fflush(out_);
-  gActive = 0;
-  SetChildSignals(true);
+  restore::SetActive(false);
+  restore::SetChildHasTerminal(true);
 }
 
 void TerminalBackend::Resume() {
   if (!screen_) return;
-  SetChildSignals(false);
-  gActive = 1;
+  restore::SetChildHasTerminal(false);
+  restore::SetActive(true);
   // The child program drew over everything: draw it all again.
   clearok(curscr, TRUE);
   cursorShown_ = -1;
@@ -884,11 +797,11 @@ void TerminalBackend::Close(const Video* lastScreen) {
   endwin();
   if (lastScreen && !tooSmall_) WriteScreenAsText(*lastScreen);
   std::fflush(out_);
-  gActive = 0;
-  if (gHaveModes) tcsetattr(gInFd, TCSANOW, &gSavedModes);
+  restore::SetActive(false);
+  restore::RestoreModes();
   delscreen(screen_);
   screen_ = nullptr;
-  RemoveSignalHandlers();
+  restore::Release();
 }
 
 }  // namespace platform
