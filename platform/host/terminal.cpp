@@ -9,9 +9,11 @@
 #include <cwchar>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/bios/cp437.h"
 #include "platform/host/host_main.h"
+#include "platform/host/terminal_glyphs.h"
 #include "platform/host/terminal_restore.h"
 
 namespace platform {
@@ -65,253 +67,41 @@ void BuildRestoreSequence() {
   restore::SetSequence(s);
 }
 
-// Line drawing for terminals without UTF-8: the nearest character the terminal's own line-drawing
-// set has (single lines only: few terminals have double ones there), or an ASCII stand-in.
+// The terminal's line-drawing characters, in the order of LineGlyph; nullptr for kNone.
 const cchar_t* FallbackLine(uint8_t code) {
-  switch (code) {
-    case 0xB3:
-      return WACS_VLINE;
-    case 0xBA:
-      return WACS_VLINE;
-    case 0xC4:
-      return WACS_HLINE;
-    case 0xCD:
-      return WACS_HLINE;
-    case 0xB4:
-    case 0xB5:
-    case 0xB6:
-      return WACS_RTEE;
-    case 0xB9:
-      return WACS_RTEE;
-    case 0xC3:
-    case 0xC6:
-    case 0xC7:
-      return WACS_LTEE;
-    case 0xCC:
-      return WACS_LTEE;
-    case 0xC1:
-    case 0xCF:
-    case 0xD0:
-      return WACS_BTEE;
-    case 0xCA:
-      return WACS_BTEE;
-    case 0xC2:
-    case 0xD1:
-    case 0xD2:
-      return WACS_TTEE;
-    case 0xCB:
-      return WACS_TTEE;
-    case 0xC5:
-    case 0xD7:
-    case 0xD8:
-      return WACS_PLUS;
-    case 0xCE:
-      return WACS_PLUS;
-    case 0xBF:
-    case 0xB7:
-    case 0xB8:
-      return WACS_URCORNER;
-    case 0xBB:
-      return WACS_URCORNER;
-    case 0xD9:
-    case 0xBD:
-    case 0xBE:
-      return WACS_LRCORNER;
-    case 0xBC:
-      return WACS_LRCORNER;
-    case 0xDA:
-    case 0xD5:
-    case 0xD6:
-      return WACS_ULCORNER;
-    case 0xC9:
-      return WACS_ULCORNER;
-    case 0xC0:
-    case 0xD3:
-    case 0xD4:
-      return WACS_LLCORNER;
-    case 0xC8:
-      return WACS_LLCORNER;
-    case 0xB0:
-    case 0xB1:
-    case 0xB2:
-      return WACS_CKBOARD;
-    case 0xDB:
-    case 0xDC:
-    case 0xDD:
-    case 0xDE:
-    case 0xDF:
-      return WACS_BLOCK;
-    case 0x04:
-      return WACS_DIAMOND;
-    case 0x07:
-    case 0xF9:
-    case 0xFA:
-    case 0xFE:
-      return WACS_BULLET;
-    case 0x18:
-    case 0x1E:
-      return WACS_UARROW;
-    case 0x19:
-    case 0x1F:
-      return WACS_DARROW;
-    case 0x1A:
-    case 0x10:
-      return WACS_RARROW;
-    case 0x1B:
-    case 0x11:
-      return WACS_LARROW;
-    case 0xF8:
-      return WACS_DEGREE;
-    case 0xF1:
-      return WACS_PLMINUS;
-    case 0xF2:
-      return WACS_GEQUAL;
-    case 0xF3:
-      return WACS_LEQUAL;
-    case 0xE3:
-      return WACS_PI;
-    case 0x9C:
-      return WACS_STERLING;
-    default:
-      return nullptr;
-  }
-}
-
-// The same for text written after the terminal is given back, where only ASCII is safe, and for
-// what the line-drawing set has not: the guillemets and arrows of the programs' key hints.
-char AsciiStandIn(uint8_t code) {
-  if (code >= 0x20 && code < 0x7F) return static_cast<char>(code);
-  if (code == 0 || code == 0xFF) return ' ';
-  switch (code) {
-    case 0xAE:  // «
-    case 0x11:  // ◄
-    case 0x1B:  // ←
-      return '<';
-    case 0xAF:  // »
-    case 0x10:  // ►
-    case 0x1A:  // →
-      return '>';
-    case 0x18:  // ↑
-    case 0x1E:  // ▲
-      return '^';
-    case 0x19:  // ↓
-    case 0x1F:  // ▼
-      return 'v';
-    case 0xF9:  // ∙
-    case 0xFA:  // ·
-      return '.';
-    default:
-      break;
-  }
-  if (code == 0xB3 || code == 0xBA) return '|';
-  if (code == 0xC4 || code == 0xCD) return '-';
-  if (code >= 0xB4 && code <= 0xDA) return '+';
-  if (code >= 0xB0 && code <= 0xDF) return '#';
-  return '?';
+  const cchar_t* const lines[] = {
+      nullptr,
+      WACS_VLINE,
+      WACS_HLINE,
+      WACS_RTEE,
+      WACS_LTEE,
+      WACS_BTEE,
+      WACS_TTEE,
+      WACS_PLUS,
+      WACS_URCORNER,
+      WACS_LRCORNER,
+      WACS_ULCORNER,
+      WACS_LLCORNER,
+      WACS_CKBOARD,
+      WACS_BLOCK,
+      WACS_DIAMOND,
+      WACS_BULLET,
+      WACS_UARROW,
+      WACS_DARROW,
+      WACS_RARROW,
+      WACS_LARROW,
+      WACS_DEGREE,
+      WACS_PLMINUS,
+      WACS_GEQUAL,
+      WACS_LEQUAL,
+      WACS_PI,
+      WACS_STERLING,
+  };
+  static_assert(std::size(lines) == static_cast<size_t>(LineGlyph::kSterling) + 1);
+  return lines[static_cast<int>(LineGlyphOf(code))];
 }
 
 }  // namespace
-
-std::optional<KeyEvent> DosKeyFromCurses(bool isFunctionKey, uint32_t code) {
-  if (!isFunctionKey) {
-    switch (code) {
-      case '\r':
-        return key::Char(key::kEnter);
-      case 127:
-        return key::Char(key::kBackspace);  // what most terminals send for Backspace
-      case 0:
-        return key::Extended(3);  // Ctrl-@, as the PC keyboard gives it
-      default:
-        break;
-    }
-    if (code < 0x80) return key::Char(static_cast<uint8_t>(code));
-    std::string utf8;
-    AppendUtf8(utf8, static_cast<char32_t>(code));
-    std::string cp = Utf8ToCp437(utf8);
-    if (cp.size() != 1 || cp[0] == '?') return std::nullopt;
-    return key::Char(static_cast<uint8_t>(cp[0]));
-  }
-  const int k = static_cast<int>(code);
-  if (k >= KEY_F(1) && k <= KEY_F(10)) return key::Extended(key::kF1 + (k - KEY_F(1)));
-  if (k == KEY_F(11)) return key::Extended(133);
-  if (k == KEY_F(12)) return key::Extended(134);
-  // Terminals of the xterm family send Shift-F1..F10 as F13..F22 and Ctrl-F1..F10 as F25..F34.
-  if (k >= KEY_F(13) && k <= KEY_F(22)) return key::Extended(84 + (k - KEY_F(13)));
-  if (k >= KEY_F(25) && k <= KEY_F(34)) return key::Extended(94 + (k - KEY_F(25)));
-  switch (k) {
-    case KEY_UP:
-      return key::Extended(key::kUp);
-    case KEY_DOWN:
-      return key::Extended(key::kDown);
-    case KEY_LEFT:
-      return key::Extended(key::kLeft);
-    case KEY_RIGHT:
-      return key::Extended(key::kRight);
-    case KEY_HOME:
-    case KEY_A1:
-    case KEY_FIND:
-      return key::Extended(key::kHome);
-    case KEY_END:
-    case KEY_C1:
-    case KEY_SELECT:
-      return key::Extended(key::kEnd);
-    case KEY_PPAGE:
-    case KEY_A3:
-      return key::Extended(key::kPgUp);
-    case KEY_NPAGE:
-    case KEY_C3:
-      return key::Extended(key::kPgDn);
-    case KEY_IC:
-      return key::Extended(key::kIns);
-    case KEY_DC:
-      return key::Extended(key::kDel);
-    case KEY_B2:
-      return key::Extended(76);
-    case KEY_BTAB:
-      return key::Extended(15);
-    case KEY_BACKSPACE:
-      return key::Char(key::kBackspace);
-    case KEY_ENTER:
-      return key::Char(key::kEnter);
-    default:
-      return std::nullopt;
-  }
-}
-
-CellLook LookOfAttribute(uint8_t attr, ColourDepth depth, bool pairsExplicit) {
-  const int fg = attr & 15;
-  const int bg = (attr >> 4) & 7;
-  CellLook look;
-  look.blink = (attr & 0x80) != 0;
-  if (depth == ColourDepth::kNone) {
-    look.reverse = bg != 0;
-    look.bold = (fg & 8) != 0;
-    // Blue is underlined as the monochrome adapter shows 01h; so is any other colour, so that
-    // text in a highlight colour (a key to press) stands out from grey text of the same
-    // brightness.
-    const int hue = fg & 7;
-    look.underline = hue != 0 && hue != 7 && !(look.reverse && hue == 1);
-    look.hideGlyph = fg == bg;
-    return look;
-  }
-  int combination;
-  if (depth == ColourDepth::kSixteen) {
-    combination = fg * 8 + bg;
-  } else {
-    combination = (fg & 7) * 8 + bg;
-    look.bold = (fg & 8) != 0;
-  }
-  constexpr int kLightGreyOnBlack = 7 * 8 + 0;
-  if (pairsExplicit)
-    look.pair = static_cast<short>(combination + 1);
-  else if (combination == kLightGreyOnBlack)
-    look.pair = 0;
-  else if (combination == 0)
-    look.pair = kLightGreyOnBlack;
-  else
-    look.pair = static_cast<short>(combination);
-  return look;
-}
 
 TerminalBackend::~TerminalBackend() {
   Close(nullptr);

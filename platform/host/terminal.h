@@ -10,36 +10,13 @@
 #include <string>
 
 #include "platform/bios/backend.h"
+#include "platform/host/terminal_colours.h"
+#include "platform/host/terminal_keys.h"
 
 struct screen;   // ncurses' own
 struct _win_st;  // ncurses' WINDOW
 
 namespace platform {
-
-// PC colour numbers (1 blue, 4 red) to ANSI ones (1 red, 4 blue): red and blue bits swap places.
-constexpr uint8_t PcToAnsiColour(uint8_t pc) {
-  return static_cast<uint8_t>((pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2));
-}
-
-// One result of ncurses' get_wch (isFunctionKey: it returned KEY_CODE_YES) as a DOS key; nullopt
-// for what has no DOS code.
-std::optional<KeyEvent> DosKeyFromCurses(bool isFunctionKey, uint32_t code);
-
-// What a terminal can show of an attribute byte: a colour pair, and bold, blink, reverse,
-// underline. Pair 0 is the terminal's own default colours.
-struct CellLook {
-  short pair = 0;
-  bool bold = false, blink = false, reverse = false, underline = false;
-  bool hideGlyph = false;  // foreground equals background: nothing of the glyph can be seen
-};
-
-// How colours are drawn: with 16 colours (bright foregrounds are colours 8-15), with 8 colours
-// (bright foregrounds drawn bold), or none (monochrome with reverse, bold and underline).
-enum class ColourDepth { kNone, kEight, kSixteen };
-
-// pairsExplicit: every combination has a pair of its own; otherwise light grey on black uses pair 0
-// (the terminal's default colours), as the terminal has one pair too few.
-CellLook LookOfAttribute(uint8_t attr, ColourDepth depth, bool pairsExplicit);
 
 class TerminalBackend : public Backend {
  public:

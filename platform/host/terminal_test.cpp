@@ -15,104 +15,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(TerminalColours, PcNumbersSwapRedAndBlueForAnsi) {
-  // 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey; 8-15 bright.
-  const uint8_t ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(PcToAnsiColour(pc), ansi[pc]) << "PC colour " << pc;
-}
-
-TEST(TerminalColours, LookOfAttributes) {
-  // Bright foregrounds are bold with 8 colours, a colour of their own with 16.
-  CellLook eight = LookOfAttribute(0x1E, ColourDepth::kEight, true);
-  CellLook sixteen = LookOfAttribute(0x1E, ColourDepth::kSixteen, true);
-  EXPECT_TRUE(eight.bold);
-  EXPECT_FALSE(sixteen.bold);
-  EXPECT_EQ(eight.pair, LookOfAttribute(0x16, ColourDepth::kEight, true).pair);
-  EXPECT_NE(sixteen.pair, LookOfAttribute(0x16, ColourDepth::kSixteen, true).pair);
-  EXPECT_TRUE(LookOfAttribute(0x8C, ColourDepth::kSixteen, true).blink);
-
-  // With one pair too few, light grey on black takes the terminal's default pair 0.
-  EXPECT_EQ(LookOfAttribute(0x07, ColourDepth::kEight, false).pair, 0);
-  EXPECT_NE(LookOfAttribute(0x00, ColourDepth::kEight, false).pair, 0);
-  std::set<short> pairs;
-  for (int fg = 0; fg < 8; ++fg)
-    for (int bg = 0; bg < 8; ++bg) {
-      short p = LookOfAttribute(bg << 4 | fg, ColourDepth::kEight, false).pair;
-      EXPECT_LT(p, 64);
-      pairs.insert(p);
-    }
-  EXPECT_EQ(pairs.size(), 64u) << "each combination has its own pair";
-
-  // Monochrome: reverse for a light background, bold for bright, nothing to see when fg = bg.
-  CellLook reverse = LookOfAttribute(0x70, ColourDepth::kNone, true);
-  EXPECT_TRUE(reverse.reverse);
-  EXPECT_FALSE(reverse.hideGlyph);
-  EXPECT_TRUE(LookOfAttribute(0x0F, ColourDepth::kNone, true).bold);
-  EXPECT_TRUE(LookOfAttribute(0x01, ColourDepth::kNone, true).underline);
-  EXPECT_TRUE(LookOfAttribute(0x77, ColourDepth::kNone, true).hideGlyph);
-  EXPECT_TRUE(LookOfAttribute(0x00, ColourDepth::kNone, true).hideGlyph);
-  // Text in a highlight colour stands out from the text around it where only its brightness and
-  // background could tell them apart: TRAJCONV's keys (10 and 15 on blue), a key hint in cyan on
-  // black.
-  const struct {
-    uint8_t plain, highlighted;
-  } keyLooks[] = {{0x1F, 0x1A}, {0x17, 0x12}, {0x07, 0x03}, {0x0F, 0x0E}};
-  for (const auto& p : keyLooks) {
-    const CellLook plain = LookOfAttribute(p.plain, ColourDepth::kNone, true);
-    const CellLook highlighted = LookOfAttribute(p.highlighted, ColourDepth::kNone, true);
-    EXPECT_FALSE(plain.underline) << int{p.plain};
-    EXPECT_TRUE(highlighted.underline) << int{p.highlighted};
-  }
-}
-
-TEST(TerminalKeys, CursesResultsAsDosKeys) {
-  struct Case {
-    bool function;
-    uint32_t code;
-    std::optional<KeyEvent> key;
-  } cases[] = {
-      {false, '\r', key::Char(13)},
-      {false, 127, key::Char(8)},
-      {false, 8, key::Char(8)},
-      {false, '\t', key::Char(9)},
-      {false, 27, key::Char(27)},
-      {false, 'a', key::Char('a')},
-      {false, 3, key::Char(3)},
-      {false, 0xE9, key::Char(0x82)},  // é
-      {false, 0x2502, key::Char(0xB3)},
-      {false, 0x20AC, std::nullopt},  // no euro sign in the code page
-      {true, KEY_UP, key::Extended(72)},
-      {true, KEY_DOWN, key::Extended(80)},
-      {true, KEY_LEFT, key::Extended(75)},
-      {true, KEY_RIGHT, key::Extended(77)},
-      {true, KEY_HOME, key::Extended(71)},
-      {true, KEY_END, key::Extended(79)},
-      {true, KEY_PPAGE, key::Extended(73)},
-      {true, KEY_NPAGE, key::Extended(81)},
-      {true, KEY_IC, key::Extended(82)},
-      {true, KEY_DC, key::Extended(83)},
-      {true, static_cast<uint32_t>(KEY_F(1)), key::Extended(59)},
-      {true, static_cast<uint32_t>(KEY_F(4)), key::Extended(62)},
-      {true, static_cast<uint32_t>(KEY_F(8)), key::Extended(66)},
-      {true, static_cast<uint32_t>(KEY_F(10)), key::Extended(68)},
-      {true, static_cast<uint32_t>(KEY_F(12)), key::Extended(134)},
-      {true, static_cast<uint32_t>(KEY_F(13)), key::Extended(84)},
-      {true, KEY_BACKSPACE, key::Char(8)},
-      {true, KEY_ENTER, key::Char(13)},
-      {true, KEY_BTAB, key::Extended(15)},
-      {true, KEY_MOUSE, std::nullopt},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(DosKeyFromCurses(c.function, c.code), c.key) << c.function << " " << c.code;
-}
 
 // The backend over a real pseudo-terminal; what it writes is collected by a thread.
 class TerminalOnPty : public ::testing::Test {
