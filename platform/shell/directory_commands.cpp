@@ -128,44 +128,67 @@ bool AttributeBit(char letter, uint8_t* bit) {
   }
 }
 
+// The on/off switches DIR takes without a value; null for any other letter.
+bool* DirFlag(DirOptions* options, char letter) {
+  switch (letter) {
+    case 'B': return &options->bare;
+    case 'W': return &options->wide;
+    case 'P': return &options->paged;
+    case 'S': return &options->recurse;
+    case 'L': return &options->lower;
+    default: return nullptr;
+  }
+}
+
+// /A's letters, each one needed or, after "-", refused; false at a letter that names no attribute.
+bool TakeAttributeLetters(std::string_view value, DirOptions* options) {
+  options->need = 0, options->refuse = 0;
+  for (size_t k = 0; k < value.size(); ++k) {
+    const bool no = value[k] == '-';
+    uint8_t bit = 0;
+    if (!AttributeBit(no && k + 1 < value.size() ? value[++k] : value[k], &bit)) return false;
+    (no ? options->refuse : options->need) |= bit;
+  }
+  return true;
+}
+
+// /O's keys: N, E, S, D, G, each after at most one "-" (which reverses it).
+bool ValidOrder(std::string_view value) {
+  for (size_t k = 0; k < value.size(); ++k) {
+    if (std::string_view("NESDG-").find(value[k]) == std::string_view::npos) return false;
+    if (value[k] == '-' && (k + 1 == value.size() || value[k + 1] == '-')) return false;
+  }
+  return true;
+}
+
+// One switch into the options; false for one DIR does not know.
+bool TakeDirSwitch(const std::string& sw, DirOptions* options) {
+  const bool off = sw.size() > 2 && sw[1] == '-';
+  const char letter = sw.size() > 1 ? sw[off ? 2 : 1] : '\0';
+  std::string value = sw.substr(off ? 3 : 2);
+  if (!value.empty() && value[0] == ':') value.erase(0, 1);
+  if (bool* flag = DirFlag(options, letter); flag && value.empty()) {
+    *flag = !off;
+    return true;
+  }
+  if (letter == 'A' && off) {
+    options->need = 0, options->refuse = kAttrHidden | kAttrSystem;
+    return value.empty();
+  }
+  if (letter == 'A') return TakeAttributeLetters(value, options);
+  if (letter == 'O') {
+    options->order = off ? "" : value.empty() ? "GN" : value;
+    return ValidOrder(value);
+  }
+  return false;
+}
+
 // DIR's switches, as "/A:HS" or "/AHS", "/O-D", "/-P" (which takes one back); false for one it
 // does not know, named in *bad.
 bool ParseDirSwitches(const std::vector<std::string>& switches, DirOptions* options,
                       std::string* bad) {
   for (const std::string& sw : switches) {
-    const bool off = sw.size() > 2 && sw[1] == '-';
-    const char letter = sw.size() > 1 ? sw[off ? 2 : 1] : '\0';
-    std::string value = sw.substr(off ? 3 : 2);
-    if (!value.empty() && value[0] == ':') value.erase(0, 1);
-    bool ok = true;
-    if ((letter == 'B' || letter == 'W' || letter == 'P' || letter == 'S' || letter == 'L') &&
-        value.empty()) {
-      bool& flag = letter == 'B'   ? options->bare
-                   : letter == 'W' ? options->wide
-                   : letter == 'P' ? options->paged
-                   : letter == 'S' ? options->recurse
-                                   : options->lower;
-      flag = !off;
-    } else if (letter == 'A' && off) {
-      ok = value.empty();
-      options->need = 0, options->refuse = kAttrHidden | kAttrSystem;
-    } else if (letter == 'A') {
-      options->need = 0, options->refuse = 0;
-      for (size_t k = 0; ok && k < value.size(); ++k) {
-        const bool no = value[k] == '-';
-        uint8_t bit = 0;
-        ok = AttributeBit(no && k + 1 < value.size() ? value[++k] : value[k], &bit);
-        (no ? options->refuse : options->need) |= bit;
-      }
-    } else if (letter == 'O') {
-      options->order = off ? "" : value.empty() ? "GN" : value;
-      for (size_t k = 0; ok && k < value.size(); ++k)
-        ok = std::string_view("NESDG-").find(value[k]) != std::string_view::npos &&
-             (value[k] != '-' || (k + 1 < value.size() && value[k + 1] != '-'));
-    } else {
-      ok = false;
-    }
-    if (!ok) {
+    if (!TakeDirSwitch(sw, options)) {
       *bad = sw;
       return false;
     }
