@@ -59,6 +59,68 @@ std::string Folded(std::string_view s) {
   return Upper(s);
 }
 
+// What FIND looks for and how it tells of what it found.
+struct FindRequest {
+  std::string wanted;
+  bool invert = false, count = false, numbers = false, ignoreCase = false;
+};
+
+// The text between the double quote at rest[open] and its closing one ("" inside them is one
+// quote), *close left at the closing quote; false when there is none.
+bool TakeQuotedText(std::string_view rest, size_t open, std::string* text, size_t* close) {
+  for (size_t at = open + 1; at < rest.size(); ++at) {
+    if (rest[at] != '"') {
+      *text += rest[at];
+    } else if (at + 1 < rest.size() && rest[at + 1] == '"') {
+      *text += '"';
+      ++at;
+    } else {
+      *close = at;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool* FindFlag(FindRequest* request, std::string_view sw) {
+  if (sw == "/V") return &request->invert;
+  if (sw == "/C") return &request->count;
+  if (sw == "/N") return &request->numbers;
+  if (sw == "/I") return &request->ignoreCase;
+  return nullptr;
+}
+
+// /V, /C, /N and /I; false at any other switch.
+bool TakeFindSwitches(const std::vector<std::string>& switches, FindRequest* request) {
+  for (const std::string& sw : switches) {
+    bool* flag = FindFlag(request, sw);
+    if (!flag) return false;
+    *flag = true;
+  }
+  return true;
+}
+
+// One text searched and its matching lines (or their count) said, under the file's name when it
+// has one; the number of lines that matched. Ctrl-C ends the lines and sets *stopped.
+size_t SearchText(Interpreter& shell, const FindRequest& request, const std::string& text,
+                  const std::string* name, bool* stopped) {
+  if (name) shell.out("\r\n---------- " + Upper(*name) + (request.count ? "" : "\r\n"));
+  size_t matches = 0, number = 0;
+  for (const std::string& line : Lines(text)) {
+    ++number;
+    const bool has =
+        (request.ignoreCase ? Folded(line) : line).find(request.wanted) != std::string::npos;
+    if (has == request.invert) continue;
+    ++matches;
+    if (*stopped || (!request.count && (*stopped = shell.StopOnInterrupt()))) break;
+    if (!request.count) {
+      shell.Say(request.numbers ? "[" + std::to_string(number) + "]" + line : line);
+    }
+  }
+  if (request.count) shell.Say((name ? ": " : "") + std::to_string(matches));
+  return matches;
+}
+
 }  // namespace
 
 int Sort(Interpreter& shell, const CommandArgs& args) {
@@ -98,78 +160,34 @@ int Sort(Interpreter& shell, const CommandArgs& args) {
 }
 
 int Find(Interpreter& shell, const CommandArgs& args) {
-  // The text sought stands in double quotes ("" inside them is one quote); the file names after
-  // it. Switches may stand before or after it, not inside.
+  // The text sought stands in double quotes; the file names after it. Switches may stand before
+  // or after it, not inside.
   std::string_view rest = args.rest;
   const size_t open = rest.find('"');
-  if (open == std::string_view::npos) {
+  FindRequest request;
+  size_t close = 0;
+  if (open == std::string_view::npos || !TakeQuotedText(rest, open, &request.wanted, &close)) {
     shell.Complain("FIND: Parameter format not correct");
     return 2;
   }
-  std::string wanted;
-  size_t at = open + 1;
-  for (;; ++at) {
-    if (at >= rest.size()) {
-      shell.Complain("FIND: Parameter format not correct");
-      return 2;
-    }
-    if (rest[at] == '"') {
-      if (at + 1 < rest.size() && rest[at + 1] == '"') {
-        wanted += '"';
-        ++at;
-        continue;
-      }
-      break;
-    }
-    wanted += rest[at];
-  }
   std::vector<std::string> switches;
   Words(rest.substr(0, open), &switches);
-  const std::vector<std::string> files = Words(rest.substr(at + 1), &switches);
-  bool invert = false, count = false, numbers = false, ignoreCase = false;
-  for (const std::string& s : switches) {
-    if (s == "/V") {
-      invert = true;
-    } else if (s == "/C") {
-      count = true;
-    } else if (s == "/N") {
-      numbers = true;
-    } else if (s == "/I") {
-      ignoreCase = true;
-    } else {
-      shell.Complain("FIND: Invalid switch");
-      return 2;
-    }
+  const std::vector<std::string> files = Words(rest.substr(close + 1), &switches);
+  if (!TakeFindSwitches(switches, &request)) {
+    shell.Complain("FIND: Invalid switch");
+    return 2;
   }
-  if (ignoreCase) wanted = Folded(wanted);
+  if (request.ignoreCase) request.wanted = Folded(request.wanted);
   bool anyFound = false, stopped = false;
-  auto search = [&](const std::string& text, const std::string* name) {
-    if (name) shell.out("\r\n---------- " + Upper(*name) + (count ? "" : "\r\n"));
-    size_t matches = 0, number = 0;
-    for (const std::string& line : Lines(text)) {
-      ++number;
-      const bool has =
-          (ignoreCase ? Folded(line) : line).find(wanted) != std::string::npos;
-      if (has == invert) continue;
-      ++matches;
-      if (stopped || (!count && (stopped = shell.StopOnInterrupt()))) break;
-      if (!count) shell.Say(numbers ? "[" + std::to_string(number) + "]" + line : line);
+  if (files.empty()) anyFound = SearchText(shell, request, ReadInput(shell), nullptr, &stopped) > 0;
+  for (const std::string& file : files) {
+    if (stopped) break;
+    std::string text;
+    if (!ReadText(shell.dos, file, &text)) {
+      shell.Complain("File not found - " + Upper(file));
+      continue;
     }
-    if (count) shell.Say((name ? ": " : "") + std::to_string(matches));
-    anyFound = anyFound || matches > 0;
-  };
-  if (files.empty()) {
-    search(ReadInput(shell), nullptr);
-  } else {
-    for (const std::string& file : files) {
-      std::string text;
-      if (!ReadText(shell.dos, file, &text)) {
-        shell.Complain("File not found - " + Upper(file));
-        continue;
-      }
-      search(text, &file);
-      if (stopped) break;
-    }
+    if (SearchText(shell, request, text, &file, &stopped) > 0) anyFound = true;
   }
   if (stopped) return 2;
   return anyFound ? 0 : 1;
