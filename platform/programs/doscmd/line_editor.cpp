@@ -1,5 +1,6 @@
 #include "platform/programs/doscmd/line_editor.h"
 
+#include <optional>
 #include <string_view>
 
 #include <cstdlib>
@@ -155,10 +156,17 @@ void LineEditor::Recall(const std::string& line) {
   cursor_ = glyphs_.size();
 }
 
-LineEditor::Outcome LineEditor::Take(const Key& k) {
-  const std::vector<std::string> empty;
-  const std::vector<std::string>& history = history_ ? *history_ : empty;
-  const std::vector<std::string> last = history.empty() ? empty : Glyphs(history.back());
+const std::vector<std::string>& LineEditor::History() const {
+  static const std::vector<std::string> kNone;
+  return history_ ? *history_ : kNone;
+}
+
+std::vector<std::string> LineEditor::LastLine() const {
+  const std::vector<std::string>& history = History();
+  return history.empty() ? std::vector<std::string>() : Glyphs(history.back());
+}
+
+std::optional<LineEditor::Outcome> LineEditor::EndOrDrop(const Key& k) {
   switch (k.code) {
     case kNoKey:
       output_ += "\r\n";
@@ -172,88 +180,120 @@ LineEditor::Outcome LineEditor::Take(const Key& k) {
       output_ += "^C\r\n";
       return Outcome::kDropped;
     case 4:  // Ctrl-D: the host's end of input, on an empty line
-      if (glyphs_.empty()) {
-        output_ += "\r\n";
-        return Outcome::kEnded;
-      }
-      return Outcome::kEditing;
+      if (!glyphs_.empty()) return Outcome::kEditing;
+      output_ += "\r\n";
+      return Outcome::kEnded;
     case 27:  // Esc: the line is dropped, and typing goes on on the next line, as on DOS
       ToEnd();
       output_ += "\\\r\n";
       prompt_.clear();
       glyphs_.clear();
       cursor_ = 0;
-      recalled_ = history.size();
+      recalled_ = History().size();
       return Outcome::kEditing;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool LineEditor::EraseBefore() {
+  if (cursor_ == 0) return false;
+  glyphs_.erase(glyphs_.begin() + static_cast<long>(--cursor_));
+  return true;
+}
+
+bool LineEditor::EraseAt() {
+  if (cursor_ == glyphs_.size()) return false;
+  glyphs_.erase(glyphs_.begin() + static_cast<long>(cursor_));
+  return true;
+}
+
+// At the end of the line, Right copies from the last line as F1 does, as on DOS.
+void LineEditor::Right() {
+  const std::vector<std::string> last = LastLine();
+  if (cursor_ < glyphs_.size()) {
+    ++cursor_;
+  } else if (cursor_ < last.size()) {
+    Put(last[cursor_]);
+  }
+}
+
+// F1: the last line's character at the cursor, over the one typed there.
+bool LineEditor::CopyOneFromLast() {
+  const std::vector<std::string> last = LastLine();
+  if (cursor_ >= last.size()) return false;
+  if (cursor_ < glyphs_.size()) {
+    glyphs_[cursor_] = last[cursor_];
+  } else {
+    glyphs_.push_back(last[cursor_]);
+  }
+  ++cursor_;
+  return true;
+}
+
+// F3: the rest of the last line from the cursor on.
+void LineEditor::CopyRestFromLast() {
+  const std::vector<std::string> last = LastLine();
+  for (size_t i = cursor_; i < last.size(); ++i) {
+    if (i < glyphs_.size()) {
+      glyphs_[i] = last[i];
+    } else {
+      glyphs_.push_back(last[i]);
+    }
+  }
+  cursor_ = glyphs_.size();
+}
+
+bool LineEditor::Older() {
+  if (recalled_ == 0) return false;
+  Recall(History()[--recalled_]);
+  return true;
+}
+
+// Down past the newest line comes back to an empty one.
+bool LineEditor::Newer() {
+  const std::vector<std::string>& history = History();
+  if (recalled_ >= history.size()) return false;
+  ++recalled_;
+  Recall(recalled_ < history.size() ? history[recalled_] : std::string());
+  return true;
+}
+
+bool LineEditor::Edit(const Key& k) {
+  switch (k.code) {
     case 8:
-    case 0x7f:
-      if (cursor_ == 0) return Outcome::kEditing;
-      glyphs_.erase(glyphs_.begin() + static_cast<long>(--cursor_));
-      break;
-    case key::kDel:
-      if (cursor_ == glyphs_.size()) return Outcome::kEditing;
-      glyphs_.erase(glyphs_.begin() + static_cast<long>(cursor_));
-      break;
+    case 0x7f: return EraseBefore();
+    case key::kDel: return EraseAt();
     case key::kLeft:
       if (cursor_ > 0) --cursor_;
-      break;
-    case key::kRight:
-      // At the end of the line, Right copies from the last line as F1 does, as on DOS.
-      if (cursor_ < glyphs_.size())
-        ++cursor_;
-      else if (cursor_ < last.size())
-        Put(last[cursor_]);
-      break;
+      return true;
+    case key::kRight: Right(); return true;
     case 1:  // Ctrl-A
-    case key::kHome:
-      cursor_ = 0;
-      break;
+    case key::kHome: cursor_ = 0; return true;
     case 5:  // Ctrl-E
-    case key::kEnd:
-      cursor_ = glyphs_.size();
-      break;
+    case key::kEnd: cursor_ = glyphs_.size(); return true;
     case 21:  // Ctrl-U
       glyphs_.clear();
       cursor_ = 0;
-      break;
+      return true;
     case 11:  // Ctrl-K
       glyphs_.resize(cursor_);
-      break;
-    case key::kIns:
-      overwrite_ = !overwrite_;
-      return Outcome::kEditing;
-    case key::kF1:
-      if (cursor_ >= last.size()) return Outcome::kEditing;
-      if (cursor_ < glyphs_.size())
-        glyphs_[cursor_] = last[cursor_];
-      else
-        glyphs_.push_back(last[cursor_]);
-      ++cursor_;
-      break;
-    case key::kF3:
-      for (size_t i = cursor_; i < last.size(); ++i) {
-        if (i < glyphs_.size())
-          glyphs_[i] = last[i];
-        else
-          glyphs_.push_back(last[i]);
-      }
-      cursor_ = glyphs_.size();
-      break;
-    case key::kUp:
-      if (recalled_ == 0) return Outcome::kEditing;
-      Recall(history[--recalled_]);
-      break;
-    case key::kDown:
-      if (recalled_ >= history.size()) return Outcome::kEditing;
-      ++recalled_;
-      Recall(recalled_ < history.size() ? history[recalled_] : std::string());
-      break;
+      return true;
+    case key::kIns: overwrite_ = !overwrite_; return false;
+    case key::kF1: return CopyOneFromLast();
+    case key::kF3: CopyRestFromLast(); return true;
+    case key::kUp: return Older();
+    case key::kDown: return Newer();
     default:
-      if (k.text.empty()) return Outcome::kEditing;  // a key the line does not take
+      if (k.text.empty()) return false;  // a key the line does not take
       Put(k.text);
-      break;
+      return true;
   }
-  Redraw();
+}
+
+LineEditor::Outcome LineEditor::Take(const Key& k) {
+  if (const std::optional<Outcome> done = EndOrDrop(k)) return *done;
+  if (Edit(k)) Redraw();
   return Outcome::kEditing;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,21 @@ class LineEditor {
   void ToEnd();
   void Put(const std::string& glyph);
   void Recall(const std::string& line);
+  const std::vector<std::string>& History() const;
+  // The last line entered, one glyph each; empty when there is none.
+  std::vector<std::string> LastLine() const;
+  // The keys that end the line or drop it, and Ctrl-D on a line with text; nothing for the keys
+  // that edit it.
+  std::optional<Outcome> EndOrDrop(const Key& k);
+  // One editing key; true when the line or the cursor is to be redrawn.
+  bool Edit(const Key& k);
+  bool EraseBefore();
+  bool EraseAt();
+  void Right();
+  bool CopyOneFromLast();
+  void CopyRestFromLast();
+  bool Older();
+  bool Newer();
 
   std::string prompt_;
   const std::vector<std::string>* history_;
