@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs from Debian's archive whatever this machine lacks: for building and running the
-# programs, and with --tests also what the tests need (clang for the fuzzers, tmux for the
+# programs, and with --tests also what the tests need (clang for the fuzzers, clang-tidy for the
+# size check of functions, tmux for the
 # terminal tests, chromium for the screen renderer's browser test, dosbox as the witness the
 # interpreter is compared with, debhelper, dpkg-dev, lintian, autopkgtest and diffoscope for the
 # Debian package, its tests and its reproducibility check).
@@ -9,7 +10,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
   scdoc python3)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang libclang-rt-14-dev tmux ncompress gzip chromium dosbox dpkg-dev
+  packages+=(clang clang-tidy libclang-rt-14-dev tmux ncompress gzip chromium dosbox dpkg-dev
     debhelper lintian autopkgtest diffoscope-minimal tzdata)
 fi
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit and end-to-end tests, the same tests under
+# Builds everything and runs every test: the unit and end-to-end tests, the size and complexity
+# check of the project's functions (clang-tidy), the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a bounded time, then the
 # build as packagers make it: a plain Release build with g++ and with clang (warnings as errors),
 # installed and run from a temporary prefix, and the Debian package: built from debian/ with the
@@ -13,6 +14,8 @@ jobs=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default
+# No function of the project's own sources longer or more tangled than .clang-tidy allows.
+bash scripts/tidy.sh build
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
