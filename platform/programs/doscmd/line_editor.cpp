@@ -73,45 +73,51 @@ int KeyDecoder::Byte(bool wait) {
   return next_(wait);
 }
 
+// A character's key: its byte, and in text the whole UTF-8 character (none for a control key).
+Key KeyDecoder::CharacterKey(int b) {
+  Key k{b, std::string(1, static_cast<char>(b))};
+  int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+  while (more-- > 0) {
+    const int c = Byte(true);
+    if (c < 0) break;
+    k.text += static_cast<char>(c);
+  }
+  if (b < 0x20 || b == 0x7f) k.text.clear();
+  return k;
+}
+
+// What follows an Esc: a lone Esc or a key's sequence; nothing for a sequence no DOS key has.
+std::optional<Key> KeyDecoder::EscapeKey() {
+  const int introducer = Byte(true);
+  if (introducer != '[' && introducer != 'O') {
+    // A lone Esc. What came right after it is the next key, which a user types after Esc
+    // (keys in a pipe, or typed fast, follow at once); it is kept for the next call.
+    if (introducer >= 0) pending_ = introducer;
+    return Key{27, ""};
+  }
+  int c = Byte(true);
+  if (introducer == '[' && c == '[') {  // the Linux console's F1 to F5: ESC [ [ A .. E
+    const int f = Byte(true);
+    if (f < 'A' || f > 'E') return std::nullopt;
+    return Key{kExtended + 59 + (f - 'A'), ""};
+  }
+  std::string params;
+  while (c >= 0 && ((c >= '0' && c <= '9') || c == ';')) {
+    params += static_cast<char>(c);
+    c = Byte(true);
+  }
+  if (c < 0) return Key{27, ""};
+  const int code = SequenceKey(static_cast<char>(introducer), params, static_cast<char>(c));
+  if (code == kNoKey) return std::nullopt;
+  return Key{code, ""};
+}
+
 Key KeyDecoder::Next() {
-  auto next = [this](bool wait) { return Byte(wait); };
   for (;;) {
-    const int b = next(false);
+    const int b = Byte(false);
     if (b < 0) return {};
-    if (b != 0x1b) {
-      Key k{b, std::string(1, static_cast<char>(b))};
-      // The rest of a UTF-8 character.
-      int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-      while (more-- > 0) {
-        const int c = next(true);
-        if (c < 0) break;
-        k.text += static_cast<char>(c);
-      }
-      if (b < 0x20 || b == 0x7f) k.text.clear();
-      return k;
-    }
-    const int introducer = next(true);
-    if (introducer != '[' && introducer != 'O') {
-      // A lone Esc. What came right after it is the next key, which a user types after Esc
-      // (keys in a pipe, or typed fast, follow at once); it is kept for the next call.
-      if (introducer < 0) return {27, ""};
-      pending_ = introducer;
-      return {27, ""};
-    }
-    std::string params;
-    int c = next(true);
-    if (introducer == '[' && c == '[') {  // the Linux console's F1 to F5: ESC [ [ A .. E
-      const int f = next(true);
-      if (f >= 'A' && f <= 'E') return {kExtended + 59 + (f - 'A'), ""};
-      continue;
-    }
-    while (c >= 0 && ((c >= '0' && c <= '9') || c == ';')) {
-      params += static_cast<char>(c);
-      c = next(true);
-    }
-    if (c < 0) return {27, ""};
-    const int code = SequenceKey(static_cast<char>(introducer), params, static_cast<char>(c));
-    if (code != kNoKey) return {code, ""};
+    if (b != 0x1b) return CharacterKey(b);
+    if (std::optional<Key> k = EscapeKey()) return *k;
     // A sequence no DOS key has: passed over.
   }
 }

@@ -41,6 +41,8 @@ class KeyDecoder {
 
  private:
   int Byte(bool wait);
+  Key CharacterKey(int b);
+  std::optional<Key> EscapeKey();
 
   std::function<int(bool wait)> next_;
   int pending_ = -1;  // a byte read after a lone Esc: the next key's
