@@ -200,32 +200,46 @@ bool Shown(const DirOptions& o, const DosDirEntry& e) {
   return (e.attributes & o.need) == o.need && (e.attributes & o.refuse) == 0;
 }
 
+std::string Extension(const DosDirEntry& e) {
+  const size_t dot = e.name.find('.');
+  return dot == std::string::npos || IsDotEntry(e) ? std::string() : e.name.substr(dot + 1);
+}
+
+std::string BaseName(const DosDirEntry& e) {
+  return IsDotEntry(e) ? e.name : e.name.substr(0, e.name.find('.'));
+}
+
+template <typename T>
+int ThreeWay(const T& a, const T& b) {
+  return a < b ? -1 : a > b;
+}
+
+// Two entries by one of /O's keys: below, at or above 0 as a comes before, with or after b.
+int CompareBy(char key, const DosDirEntry& a, const DosDirEntry& b) {
+  switch (key) {
+    case 'N': {
+      const int c = BaseName(a).compare(BaseName(b));
+      return c != 0 ? c : Extension(a).compare(Extension(b));
+    }
+    case 'E': return Extension(a).compare(Extension(b));
+    case 'S': return ThreeWay(a.size, b.size);
+    case 'D': return ThreeWay(a.dateTime, b.dateTime);
+    case 'G': {  // directories first
+      const bool da = a.attributes & kAttrDirectory, db = b.attributes & kAttrDirectory;
+      return da == db ? 0 : da ? -1 : 1;
+    }
+    default: return 0;
+  }
+}
+
 // The entries in the order /O asks for (else as found, which is by name); ties keep that order.
 void Order(const std::string& order, std::vector<DosDirEntry>* entries) {
   if (order.empty()) return;
-  auto extension = [](const DosDirEntry& e) {
-    const size_t dot = e.name.find('.');
-    return dot == std::string::npos || IsDotEntry(e) ? std::string() : e.name.substr(dot + 1);
-  };
-  auto base = [](const DosDirEntry& e) {
-    return IsDotEntry(e) ? e.name : e.name.substr(0, e.name.find('.'));
-  };
   std::stable_sort(entries->begin(), entries->end(), [&](const auto& a, const auto& b) {
     for (size_t k = 0; k < order.size(); ++k) {
       const bool reverse = order[k] == '-';
       if (reverse) ++k;
-      int c = 0;
-      switch (order[k]) {
-        case 'N': c = base(a).compare(base(b)); if (c == 0) c = extension(a).compare(extension(b)); break;
-        case 'E': c = extension(a).compare(extension(b)); break;
-        case 'S': c = a.size < b.size ? -1 : a.size > b.size; break;
-        case 'D': c = a.dateTime < b.dateTime ? -1 : a.dateTime > b.dateTime; break;
-        case 'G': {
-          const bool da = a.attributes & kAttrDirectory, db = b.attributes & kAttrDirectory;
-          c = da == db ? 0 : da ? -1 : 1;
-          break;
-        }
-      }
+      const int c = CompareBy(order[k], a, b);
       if (c != 0) return reverse ? c > 0 : c < 0;
     }
     return false;
