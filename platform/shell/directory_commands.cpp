@@ -374,6 +374,66 @@ std::string SerialLine(DosFs& dos, char letter) {
   return serial;
 }
 
+namespace {
+
+// What a listing of one or more directories came to.
+struct DirWalk {
+  DirTotals all;
+  int blocks = 0;            // the directories that had entries to show
+  int firstError = kDosOk;   // why the first directory showed nothing, when it did not
+};
+
+// A directory's block heading: without /S the first block's is the only one; with it every
+// block names its directory.
+void SayBlockHeading(DirOutput& out, const DirOptions& o, int blocks, const std::string& dir) {
+  if (o.bare || (!o.recurse && blocks > 1)) return;
+  if (blocks > 1) out.Say("");
+  out.Say(" Directory of " + ShownDirectory(dir));
+  out.Say("");
+}
+
+// The directories to list, depth first as DOS walks them; each with matches gets its block.
+DirWalk ListDirectories(DosFs& dos, DirOutput& out, const DirOptions& o, std::string_view fullDir,
+                        std::string_view fullName) {
+  std::vector<std::string> pending{std::string(fullDir)};
+  DirWalk walk;
+  while (!pending.empty() && !out.stopped()) {
+    const std::string dir = pending.front();
+    pending.erase(pending.begin());
+    if (o.recurse) {
+      std::vector<std::string> subs = Subdirectories(dos, dir);
+      pending.insert(pending.begin(), subs.begin(), subs.end());
+    }
+    int error = kDosOk;
+    const std::vector<DosDirEntry> entries = Entries(dos, dir + std::string(fullName), o, &error);
+    if (walk.blocks == 0 && error != kDosOk) walk.firstError = error;
+    if (entries.empty()) continue;
+    ++walk.blocks;
+    out.SetDirectory(ShownDirectory(dir));
+    SayBlockHeading(out, o, walk.blocks, dir);
+    const DirTotals totals = ListEntries(out, o, dir, entries);
+    walk.all.files += totals.files;
+    walk.all.bytes += totals.bytes;
+    if (!o.bare) out.Say(TotalsLine(totals));
+  }
+  return walk;
+}
+
+// Nothing matched anywhere: the heading still names the directory, then why.
+int SayNothingFound(Interpreter& shell, DirOutput& out, const DirOptions& o,
+                    std::string_view fullDir, int firstError) {
+  if (!o.bare && !o.recurse) {
+    out.Say(" Directory of " + ShownDirectory(fullDir));
+    out.Say("");
+  }
+  shell.Complain(firstError == kDosPathNotFound || firstError == kDosInvalidDrive
+                     ? "Path not found"
+                     : "File not found");
+  return 1;
+}
+
+}  // namespace
+
 int Dir(Interpreter& shell, const CommandArgs& args) {
   DosFs& dos = shell.dos;
   DirOptions o;
@@ -398,52 +458,14 @@ int Dir(Interpreter& shell, const CommandArgs& args) {
     out.Say(VolumeLine(dos, letter));
     out.Say(SerialLine(dos, letter));
   }
-  // The directories to list, depth first as DOS walks them; each with matches gets its block.
-  std::vector<std::string> pending{std::string(fullDir)};
-  DirTotals all;
-  int blocks = 0, firstError = kDosOk;
-  while (!pending.empty() && !out.stopped()) {
-    const std::string dir = pending.front();
-    pending.erase(pending.begin());
-    if (o.recurse) {
-      std::vector<std::string> subs = Subdirectories(dos, dir);
-      pending.insert(pending.begin(), subs.begin(), subs.end());
-    }
-    int error = kDosOk;
-    const std::vector<DosDirEntry> entries = Entries(dos, dir + std::string(fullName), o, &error);
-    if (blocks == 0 && error != kDosOk) firstError = error;
-    if (entries.empty()) continue;
-    ++blocks;
-    out.SetDirectory(ShownDirectory(dir));
-    if (!o.bare) {
-      // Without /S the heading's block is the only one; with it every block names its directory.
-      if (o.recurse || blocks == 1) {
-        if (blocks > 1) out.Say("");
-        out.Say(" Directory of " + ShownDirectory(dir));
-        out.Say("");
-      }
-    }
-    const DirTotals totals = ListEntries(out, o, dir, entries);
-    all.files += totals.files;
-    all.bytes += totals.bytes;
-    if (!o.bare) out.Say(TotalsLine(totals));
-  }
+  const DirWalk walk = ListDirectories(dos, out, o, fullDir, fullName);
   if (out.stopped()) return 1;
-  if (blocks == 0) {
-    if (!o.bare && !o.recurse) {
-      out.Say(" Directory of " + ShownDirectory(fullDir));
-      out.Say("");
-    }
-    shell.Complain(firstError == kDosPathNotFound || firstError == kDosInvalidDrive
-                       ? "Path not found"
-                       : "File not found");
-    return 1;
-  }
+  if (walk.blocks == 0) return SayNothingFound(shell, out, o, fullDir, walk.firstError);
   if (o.bare) return 0;
   if (o.recurse) {
     out.Say("");
     out.Say("Total files listed:");
-    out.Say(TotalsLine(all));
+    out.Say(TotalsLine(walk.all));
   }
   const int64_t free = dos.FreeSpace(letter - 'A' + 1);
   out.Say(Pad(Thousands(free < 0 ? 0 : static_cast<uint64_t>(free)), 32, true) + " bytes free");
