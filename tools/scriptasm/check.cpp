@@ -773,17 +773,17 @@ class Checker {
   void CheckCopyNames() {
     for (const Decoded& d : slots_) {
       if (d.line == 0 || !(d.Is(Opcode::COPYFILES) || d.Is(Opcode::EXTRACT))) continue;
-      std::string spec;
+      std::string name;
       for (char c : console::UpperCase(Text(d.texts[0])))
-        if (c != ' ') spec += c;
-      const bool wild = spec.find_first_of("*?") != std::string::npos;
-      const bool pattern = spec.find("*.") != std::string::npos || spec.find(".*") != std::string::npos;
+        if (c != ' ') name += c;
+      const bool wild = name.find_first_of("*?") != std::string::npos;
+      const bool pattern = name.find("*.") != std::string::npos || name.find(".*") != std::string::npos;
       if (d.Is(Opcode::EXTRACT) && wild)
-        Error(d.line, "EXTRACT takes one archive by name, not a pattern: \"" + spec +
+        Error(d.line, "EXTRACT takes one archive by name, not a pattern: \"" + name +
                           "\" is looked for as it stands and fails with \"Cannot locate file\"",
               TextColumn(d, d.texts[0]));
       else if (d.Is(Opcode::COPYFILES) && wild && !pattern)
-        Error(d.line, "\"" + spec + "\" is no pattern to the installer (only a name with *. or .* " +
+        Error(d.line, "\"" + name + "\" is no pattern to the installer (only a name with *. or .* " +
                           "is one): it is looked for as a plain name and fails with \"Cannot " +
                           "locate file\"",
               TextColumn(d, d.texts[0]));
