@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 
 set(tirax_programs
-  tirax-install trajconv dopeview doscmd keycodes scriptasm_tool lzwpack lzwunpack tirax-demo-data
+  tirax-install trajconv dopeview doscmd keycodes scriptasm lzwpack lzwunpack tirax-demo-data
   tirax-screens)
 install(TARGETS ${tirax_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

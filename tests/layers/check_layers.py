@@ -262,23 +262,27 @@ def link_self_test():
     """The link check passes a graph that keeps the layers and finds an upward link, a test's
     link outside its table and a target spread over two folders."""
     good = [
-        ("platform_bios", "STATIC_LIBRARY", ["platform/bios/video.cpp"], []),
-        ("platform_dos", "STATIC_LIBRARY", ["platform/dos/files.cpp"], ["platform_bios"]),
-        ("install_engine", "STATIC_LIBRARY", ["install/engine/interpreter.cpp"], ["platform_dos"]),
-        ("lzw", "STATIC_LIBRARY", ["lzw/lzw_decoder.cpp"], []),
-        ("archive", "STATIC_LIBRARY", ["install/archive/extract.cpp"], ["lzw"]),
-        ("lzw_encoder", "STATIC_LIBRARY", ["tools/lzw/lzw_encoder.cpp"], ["lzw"]),
-        ("platform_fake", "STATIC_LIBRARY", ["platform/fake/fake_machine.cpp"], ["platform_dos"]),
-        ("dos_test", "EXECUTABLE", ["platform/dos/dosfs_test.cpp"], ["platform_dos", "platform_fake"]),
+        ("tirax_platform_bios", "STATIC_LIBRARY", ["platform/bios/video.cpp"], []),
+        ("tirax_platform_dos", "STATIC_LIBRARY", ["platform/dos/files.cpp"],
+         ["tirax_platform_bios"]),
+        ("tirax_install_engine", "STATIC_LIBRARY", ["install/engine/interpreter.cpp"],
+         ["tirax_platform_dos"]),
+        ("tirax_lzw", "STATIC_LIBRARY", ["lzw/lzw_decoder.cpp"], []),
+        ("tirax_install_archive", "STATIC_LIBRARY", ["install/archive/extract.cpp"], ["tirax_lzw"]),
+        ("tirax_tools_lzw", "STATIC_LIBRARY", ["tools/lzw/lzw_encoder.cpp"], ["tirax_lzw"]),
+        ("tirax_platform_fake", "STATIC_LIBRARY", ["platform/fake/fake_machine.cpp"],
+         ["tirax_platform_dos"]),
+        ("dos_test", "EXECUTABLE", ["platform/dos/dosfs_test.cpp"],
+         ["tirax_platform_dos", "tirax_platform_fake"]),
         ("archive_test", "EXECUTABLE", ["install/archive/extract_test.cpp"],
-         ["archive", "lzw_encoder"]),
-        ("e2e", "EXECUTABLE", ["tests/e2e/x_test.cpp"], ["install_engine"]),
+         ["tirax_install_archive", "tirax_tools_lzw"]),
+        ("e2e", "EXECUTABLE", ["tests/e2e/x_test.cpp"], ["tirax_install_engine"]),
     ]
     bad = good + [
-        ("up", "STATIC_LIBRARY", ["platform/dos/drives.cpp"], ["install_engine"]),
-        ("lzw_up", "STATIC_LIBRARY", ["lzw/archive_layout.cpp"], ["archive"]),
-        ("tool_up", "EXECUTABLE", ["tools/lzw/lzwunpack.cpp"], ["archive"]),
-        ("dos_test2", "EXECUTABLE", ["platform/dos/more_test.cpp"], ["lzw_encoder"]),
+        ("up", "STATIC_LIBRARY", ["platform/dos/drives.cpp"], ["tirax_install_engine"]),
+        ("lzw_up", "STATIC_LIBRARY", ["lzw/archive_layout.cpp"], ["tirax_install_archive"]),
+        ("tool_up", "EXECUTABLE", ["tools/lzw/lzwunpack.cpp"], ["tirax_install_archive"]),
+        ("dos_test2", "EXECUTABLE", ["platform/dos/more_test.cpp"], ["tirax_tools_lzw"]),
         ("mixed", "STATIC_LIBRARY", ["platform/dos/a.cpp", "install/engine/b.cpp"], []),
     ]
     with tempfile.TemporaryDirectory() as root:
