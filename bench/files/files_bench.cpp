@@ -28,7 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using engine::Opcode;
+using script::Opcode;
 
 constexpr size_t kFileSize = 1024;
 
@@ -109,7 +109,7 @@ void InstallerBlock(const fs::path& from, const fs::path& to, Opcode op, const s
   script.Add(op, {}, {text});
   script.Add(Opcode::COPYEND);
   script.Add(Opcode::END);
-  const engine::ScriptImage image(script.Image());
+  const script::ScriptImage image(script.Image());
   engine::Engine run(fake.machine, image);
   if (engine::test_support::RunToEnd(run).exited) {
     std::fprintf(stderr, "the copy block did not finish\n");

@@ -30,7 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using engine::Opcode;
+using script::Opcode;
 
 constexpr int kFiles = 8000;
 constexpr size_t kFileSize = 1024;
@@ -74,7 +74,7 @@ void Install(const fs::path& a, const fs::path& c, const std::string& state) {
   script.Add(Opcode::COPYFILES, {}, {"A:\\*.*"});
   script.Add(Opcode::COPYEND);
   script.Add(Opcode::END);
-  const engine::ScriptImage image(script.Image());
+  const script::ScriptImage image(script.Image());
   journal::Journal journal(state, "journal_bench");
   try {
     engine::RunInstaller(fake.machine, image, {}, state.empty() ? nullptr : &journal);

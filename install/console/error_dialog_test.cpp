@@ -15,7 +15,7 @@ using platform::fake::FakeMachine;
 
 // The shipped image carries the message table the dialog shows.
 struct Dialog {
-  explicit Dialog(std::string_view keys = "") : fake(keys), image(engine::ShippedImage()) {
+  explicit Dialog(std::string_view keys = "") : fake(keys), image(shipped::ShippedImage()) {
     // Something to cover, so that putting it back is seen.
     for (int row = 1; row <= 25; ++row)
       for (int column = 1; column <= 80; ++column)
@@ -27,7 +27,7 @@ struct Dialog {
   // Runs the dialog; the screen is taken while it waits for the last key.
   int Show(int16_t error, std::string_view name = "") { return errors.Show(error, name); }
   FakeMachine fake;
-  engine::ScriptImage image;
+  script::ScriptImage image;
   ConsoleState console{fake.machine};
   WindowStack windows;
   int32_t requiredBytes = 0;

@@ -13,9 +13,9 @@
 namespace fileops {
 namespace {
 
-using engine::Opcode;
 using engine::test_support::Outcome;
 using engine::test_support::TestScript;
+using script::Opcode;
 using test_support::Dialog;
 
 class CopyBlockTest : public test_support::FileOpsTest {
@@ -25,10 +25,10 @@ class CopyBlockTest : public test_support::FileOpsTest {
   // A script that opens the log; the dialog's texts as the shipped image has them.
   void NewScript() {
     script = TestScript();
-    const auto shipped = engine::ShippedImage();
-    std::memcpy(script.Bytes() + engine::ScriptImage::kMessageOffset,
-                shipped.data() + engine::ScriptImage::kMessageOffset,
-                engine::ScriptImage::kMessages * engine::ScriptImage::kMessageEntry);
+    const auto shipped = shipped::ShippedImage();
+    std::memcpy(script.Bytes() + script::ScriptImage::kMessageOffset,
+                shipped.data() + script::ScriptImage::kMessageOffset,
+                script::ScriptImage::kMessages * script::ScriptImage::kMessageEntry);
     script.Add(Opcode::OPENLOG, {}, {"L:\\INSTALL.LOG"});
   }
 
@@ -36,7 +36,7 @@ class CopyBlockTest : public test_support::FileOpsTest {
   Outcome RunScript(std::string_view keys = "") {
     script.Add(Opcode::PRINTAT, {1, 1, 7, 0}, {"after the block"});
     script.Add(Opcode::END);
-    blockImage = std::make_unique<engine::ScriptImage>(script.Image());
+    blockImage = std::make_unique<script::ScriptImage>(script.Image());
     blockEngine = std::make_unique<engine::Engine>(fake.machine, *blockImage);
     fake.Type(keys);
     return engine::test_support::RunToEnd(*blockEngine);
@@ -46,7 +46,7 @@ class CopyBlockTest : public test_support::FileOpsTest {
 
   std::string l;  // the log's drive
   TestScript script;
-  std::unique_ptr<engine::ScriptImage> blockImage;
+  std::unique_ptr<script::ScriptImage> blockImage;
   std::unique_ptr<engine::Engine> blockEngine;
 };
 

@@ -12,7 +12,7 @@
 namespace fileops {
 namespace {
 
-using engine::Opcode;
+using script::Opcode;
 using test_support::Dialog;
 
 class EditBlockTest : public test_support::FileOpsTest {
@@ -24,9 +24,9 @@ class EditBlockTest : public test_support::FileOpsTest {
   // An empty script with the shipped message table, whose lines the error dialog shows.
   void NewScript() {
     script = engine::test_support::TestScript();
-    const auto shipped = engine::ShippedImage();
-    std::copy(shipped.begin() + engine::ScriptImage::kMessageOffset, shipped.end(),
-              script.Bytes() + engine::ScriptImage::kMessageOffset);
+    const auto shipped = shipped::ShippedImage();
+    std::copy(shipped.begin() + script::ScriptImage::kMessageOffset, shipped.end(),
+              script.Bytes() + script::ScriptImage::kMessageOffset);
   }
 
   // A script: OPENLOG C:\INSTALL.LOG, the block (its inner instructions as given), END.
@@ -47,7 +47,7 @@ class EditBlockTest : public test_support::FileOpsTest {
   std::string Log() { return Read(c, "INSTALL.LOG"); }
 
   engine::test_support::TestScript script;
-  std::optional<engine::ScriptImage> scriptImage;
+  std::optional<script::ScriptImage> scriptImage;
   std::optional<engine::Engine> run;
   int end = 0;
 };

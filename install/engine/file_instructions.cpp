@@ -9,6 +9,11 @@
 #include "install/script/opcodes.h"
 
 namespace engine {
+
+using script::Opcode;
+using script::ScriptImage;
+using script::ScriptInstruction;
+
 namespace {
 
 // Reads the block's instructions from the one after EDITFILE up to EDITEND, where it leaves the

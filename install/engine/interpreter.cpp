@@ -13,6 +13,14 @@
 #include "platform/exit.h"
 
 namespace engine {
+
+using script::FindOpcode;
+using script::Opcode;
+using script::OpcodeInfo;
+using script::PositionOf;
+using script::ScriptImage;
+using script::ScriptInstruction;
+
 namespace {
 
 constexpr uint8_t Op(Opcode op) {

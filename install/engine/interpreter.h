@@ -58,12 +58,12 @@ struct InterpreterState {
 // The installer's subsystems for one run, wired to one machine and one image. The error dialog
 // shows the image's message table; the file operations get the parts they work with.
 struct Engine {
-  Engine(platform::Machine& m, const ScriptImage& i);
+  Engine(platform::Machine& m, const script::ScriptImage& i);
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
   platform::Machine& machine;
-  const ScriptImage& image;
+  const script::ScriptImage& image;
   console::ConsoleState console;
   console::WindowStack windows;
   InterpreterState state;
@@ -73,7 +73,7 @@ struct Engine {
 };
 
 // The last position an instruction may start at; control beyond it ends the run.
-constexpr int kLastInstruction = ScriptImage::kLastInstruction;
+constexpr int kLastInstruction = script::ScriptImage::kLastInstruction;
 
 // Runs the script from position 0 until END or until control passes the last slot.
 void RunScript(Engine& engine);
@@ -88,10 +88,10 @@ int FetchTarget(Engine& engine);
 
 // The position of the first end instruction after the block opener at the instruction position.
 // A block without one is a damaged script (StopDamagedScript).
-int FindBlockEnd(Engine& engine, Opcode end);
+int FindBlockEnd(Engine& engine, script::Opcode end);
 
 // Moves to the instruction at position p: its operand and text cursors become current.
-ScriptInstruction EnterInstruction(Engine& engine, int position);
+script::ScriptInstruction EnterInstruction(Engine& engine, int position);
 
 // A script that breaks the image's own limits cannot go on: the screen is cleared as on a fatal
 // exit and the program ends with a message naming the fault and where it was met.

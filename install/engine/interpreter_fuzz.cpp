@@ -14,7 +14,7 @@
 #include "platform/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using engine::ScriptImage;
+  using script::ScriptImage;
   // A heap block of exactly the image's size, so that any read past it is caught.
   std::vector<uint8_t> bytes(ScriptImage::kSize, ScriptImage::kTextFill);
   std::memset(bytes.data(), ScriptImage::kInstructionFill, ScriptImage::kInstructionBytes);

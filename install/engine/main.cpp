@@ -56,8 +56,8 @@ std::string InstallerPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const engine::AttachedImage attached = engine::ReadAttachedImage("/proc/self/exe");
-  const bool shipped = attached.found == engine::AttachedImage::Found::kNone;
+  const script::AttachedImage attached = script::ReadAttachedImage("/proc/self/exe");
+  const bool shipped = attached.found == script::AttachedImage::Found::kNone;
   const std::string name =
       shipped ? std::string(kShippedName) : BaseName(argc > 0 ? argv[0] : nullptr);
   if (auto status = journal::JournalOption(argc, argv, name)) return *status;
@@ -67,14 +67,14 @@ int main(int argc, char** argv) {
       std::string(shipped ? kShippedDetails : kAttachedDetails) + std::string(kJournalDetails);
   if (auto status = platform::DosProgramOption(argc, argv, {name, synopsis, details}))
     return *status;
-  const engine::ScriptImage image(
-      attached.found == engine::AttachedImage::Found::kImage
-          ? std::span<const uint8_t, engine::ScriptImage::kSize>(attached.bytes)
-          : engine::ShippedImage());
+  const script::ScriptImage image(
+      attached.found == script::AttachedImage::Found::kImage
+          ? std::span<const uint8_t, script::ScriptImage::kSize>(attached.bytes)
+          : shipped::ShippedImage());
   return journal::WithStoppedRunNotices(name, [&] {
     return platform::RunOnHost(
         argc, argv, [&](platform::Machine& machine, const std::vector<std::string>& args) {
-          if (attached.found == engine::AttachedImage::Found::kDamaged)
+          if (attached.found == script::AttachedImage::Found::kDamaged)
             engine::StopDamagedImage(machine, attached.fault);
           return engine::RunInstallerOnHost(machine, image, args, InstallerPath());
         });

@@ -13,11 +13,11 @@
 namespace fileops {
 namespace {
 
-using engine::Opcode;
 using engine::test_support::Outcome;
 using engine::test_support::RunToEnd;
 using engine::test_support::TestScript;
 using platform::fake::FakeMachine;
+using script::Opcode;
 
 using Fixture = engine::test_support::ScriptRun;
 

@@ -12,6 +12,11 @@
 
 namespace engine {
 
+using script::HasTarget;
+using script::Opcode;
+using script::PositionOf;
+using script::ScriptImage;
+
 using console::SetColour;
 using console::WriteAt;
 

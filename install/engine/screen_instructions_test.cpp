@@ -8,6 +8,10 @@
 #include "platform/fake/fake_machine.h"
 
 namespace engine {
+
+using script::Opcode;
+using script::ScriptImage;
+
 namespace {
 
 using platform::fake::FakeMachine;

@@ -9,6 +9,10 @@
 #include "platform/fake/golden.h"
 
 namespace engine {
+
+using script::ScriptImage;
+using shipped::ShippedImage;
+
 namespace {
 
 using platform::fake::FakeMachine;

@@ -5,6 +5,9 @@
 #include "platform/exit.h"
 
 namespace engine {
+
+using script::ScriptImage;
+
 namespace {
 
 // Each character stored as its code less one, so the text does not stand in the binary as it reads.

@@ -25,13 +25,13 @@ bool ApplyCommandLine(Engine& engine, const std::vector<std::string>& args);
 // With a journal, every change the run makes is recorded in it first (journal.h): a journal
 // that cannot be written stops the run with the numbered error dialog before the change, and
 // the journal is finished as complete, or as stopped when the user quits at an error.
-int RunInstaller(platform::Machine& machine, const ScriptImage& image,
+int RunInstaller(platform::Machine& machine, const script::ScriptImage& image,
                  const std::vector<std::string>& args, journal::Journal* journal = nullptr);
 
 // The installer on the host: says which earlier runs stopped part-way (on standard error), then
 // runs the installer with a journal in the user's state directory. installer: the program's path
 // as --list shows it.
-int RunInstallerOnHost(platform::Machine& machine, const ScriptImage& image,
+int RunInstallerOnHost(platform::Machine& machine, const script::ScriptImage& image,
                        const std::vector<std::string>& args, const std::string& installer);
 
 // An image that cannot be run at all ends the program before the script starts, reported as a

@@ -11,6 +11,9 @@
 #include "platform/fake/fake_machine.h"
 
 namespace engine {
+
+using script::Opcode;
+
 namespace {
 
 using platform::fake::FakeMachine;

@@ -19,11 +19,14 @@
 
 namespace engine::test_support {
 
+// The helpers build images, so they name the image by its own short name.
+using script::ScriptImage;
+
 inline uint8_t High(int target) {
-  return PositionHigh(target);
+  return script::PositionHigh(target);
 }
 inline uint8_t Low(int target) {
-  return PositionLow(target);
+  return script::PositionLow(target);
 }
 
 class TestScript {
@@ -42,7 +45,7 @@ class TestScript {
   }
 
   // Appends an instruction; returns its position.
-  int Add(Opcode op, const std::vector<uint8_t>& operands = {},
+  int Add(script::Opcode op, const std::vector<uint8_t>& operands = {},
           const std::vector<std::string>& texts = {}) {
     const int position = next_;
     Slot(position, static_cast<uint8_t>(op), High(operand_), Low(operand_),

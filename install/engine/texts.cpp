@@ -5,6 +5,9 @@
 #include "install/console/screen.h"
 
 namespace engine {
+
+using script::ScriptImage;
+
 namespace {
 
 constexpr size_t kLimit = console::kTextLimit;

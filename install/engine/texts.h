@@ -23,7 +23,7 @@ std::string ExpandVariables(std::string text, const ScriptVariables& variables,
                             const std::function<std::string()>& currentPath);
 
 // Message table line index (0..78) up to its first fill character; empty outside the table.
-std::string MessageLine(const ScriptImage& image, int index);
+std::string MessageLine(const script::ScriptImage& image, int index);
 
 // The root of the last drive (in A..Z order) that COMSPEC names as "X:\"; C:\ when none.
 std::string BootDriveFrom(std::string_view comspec);

@@ -7,6 +7,11 @@
 #include "platform/fake/fake_machine.h"
 
 namespace engine {
+
+using script::Opcode;
+using script::ScriptImage;
+using shipped::ShippedImage;
+
 namespace {
 
 using platform::fake::FakeMachine;

@@ -34,7 +34,7 @@ struct Dialog {
 class FileOpsTest : public ::testing::Test {
  protected:
   FileOpsTest()
-      : image(engine::ShippedImage()), a(fake.MapTempDrive('A')), c(fake.MapTempDrive('C')) {
+      : image(shipped::ShippedImage()), a(fake.MapTempDrive('A')), c(fake.MapTempDrive('C')) {
     dump = c + "-screens.txt";
     fake.backend.SetDumpFile(dump);
     fake.machine.dos.SetCurrentPath("A:\\");
@@ -117,7 +117,7 @@ class FileOpsTest : public ::testing::Test {
   }
 
   platform::fake::FakeMachine fake;
-  engine::ScriptImage image;
+  script::ScriptImage image;
   std::string a, c;  // host roots of A: and C:
   console::ConsoleState console{fake.machine};
   InstallLog log{fake.machine.dos};

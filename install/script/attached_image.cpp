@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-namespace engine {
+namespace script {
 namespace {
 
 constexpr size_t kImageSize = ScriptImage::kSize;
@@ -87,4 +87,4 @@ std::string AttachImage(std::string_view executable,
   return out;
 }
 
-}  // namespace engine
+}  // namespace script

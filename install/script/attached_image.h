@@ -13,7 +13,7 @@
 
 #include "install/script/script_image.h"
 
-namespace engine {
+namespace script {
 
 inline constexpr std::string_view kAttachedMark = "TXIMAGE1";
 inline constexpr size_t kAttachedTrailer = 16;
@@ -39,4 +39,4 @@ std::string AttachImage(std::string_view executable,
 // The executable without an attached image (unchanged when it has none).
 std::string_view WithoutAttachedImage(std::string_view executable);
 
-}  // namespace engine
+}  // namespace script

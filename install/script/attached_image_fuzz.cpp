@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   // The file may be longer than the part read from its end.
   for (uint64_t fileSize : {static_cast<uint64_t>(size), static_cast<uint64_t>(size) + 100000}) {
-    const engine::AttachedImage found = engine::FindAttachedImage(bytes, fileSize);
-    if (found.found == engine::AttachedImage::Found::kImage && fileSize == size) {
-      const std::string_view program = engine::WithoutAttachedImage(bytes);
+    const script::AttachedImage found = script::FindAttachedImage(bytes, fileSize);
+    if (found.found == script::AttachedImage::Found::kImage && fileSize == size) {
+      const std::string_view program = script::WithoutAttachedImage(bytes);
       // (A program that itself ends in an attachment loses that one too when attached to.)
-      if (engine::WithoutAttachedImage(program) == program &&
-          engine::AttachImage(program, found.bytes) != bytes)
+      if (script::WithoutAttachedImage(program) == program &&
+          script::AttachImage(program, found.bytes) != bytes)
         __builtin_trap();
     }
   }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace engine {
+namespace script {
 namespace {
 
 std::array<uint8_t, ScriptImage::kSize> ImageOf(uint8_t fill) {
@@ -72,4 +72,4 @@ TEST(AttachedImage, DamageIsReportedAndNamed) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace script

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace engine {
+namespace script {
 namespace {
 
 // Fields of the file read in its own byte order; every read is checked against the file's end.
@@ -78,4 +78,4 @@ std::optional<std::span<const uint8_t, ScriptImage::kSize>> CompiledImage(
       reinterpret_cast<const uint8_t*>(section->data()), ScriptImage::kSize);
 }
 
-}  // namespace engine
+}  // namespace script

@@ -12,7 +12,7 @@
 // The mark's text; the engine's main puts it into the section kEngineSection.
 #define TIRAX_ENGINE_MARK "tirax-install engine 1"
 
-namespace engine {
+namespace script {
 
 inline constexpr std::string_view kEngineSection = ".tirax_engine";
 inline constexpr std::string_view kImageSection = ".tirax_image";
@@ -28,4 +28,4 @@ bool IsInstallerEngine(std::string_view executable);
 std::optional<std::span<const uint8_t, ScriptImage::kSize>> CompiledImage(
     std::string_view executable);
 
-}  // namespace engine
+}  // namespace script

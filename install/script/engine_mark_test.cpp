@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace engine {
+namespace script {
 namespace {
 
 // A small ELF file: a header, the section names, one section per (name, contents) pair and the
@@ -92,4 +92,4 @@ TEST(EngineMark, TheCompiledImageIsItsSection) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace script

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace engine {
+namespace script {
 namespace {
 
 constexpr OpcodeInfo kTable[] = {
@@ -80,4 +80,4 @@ const OpcodeInfo* FindOpcode(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace engine
+}  // namespace script

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace engine {
+namespace script {
 
 enum class Opcode : uint8_t {
   BACKDROP = 0x37,
@@ -77,4 +77,4 @@ struct OpcodeInfo {
 const OpcodeInfo* FindOpcode(uint8_t value);
 const OpcodeInfo* FindOpcode(std::string_view name);
 
-}  // namespace engine
+}  // namespace script

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace script {
 
 ScriptInstruction ScriptImage::InstructionAt(int position) const {
   if (position < 0 || position + kSlotBytes > kInstructionBytes) return {0x00, 0, 0, 0};
@@ -34,4 +34,4 @@ bool ScriptImage::MessageAt(int index, std::string* text) const {
   return true;
 }
 
-}  // namespace engine
+}  // namespace script

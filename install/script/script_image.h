@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace engine {
+namespace script {
 
 // Jump, call and menu targets and operand positions are written as two bytes, high then low, in
 // base 250, not 256: high 1, low 0 is position 250.
@@ -85,4 +85,4 @@ class ScriptImage {
 };
 static_assert(ScriptImage::kSize == 23709);
 
-}  // namespace engine
+}  // namespace script

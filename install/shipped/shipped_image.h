@@ -7,8 +7,8 @@
 
 #include "install/script/script_image.h"
 
-namespace engine {
+namespace shipped {
 
-std::span<const uint8_t, ScriptImage::kSize> ShippedImage();
+std::span<const uint8_t, script::ScriptImage::kSize> ShippedImage();
 
-}  // namespace engine
+}  // namespace shipped

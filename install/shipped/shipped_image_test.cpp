@@ -16,7 +16,12 @@
 #include "platform/bios/cp437.h"
 #include "tools/scriptasm/scriptasm.h"
 
-namespace engine {
+namespace shipped {
+
+using script::Opcode;
+using script::ScriptImage;
+using script::ScriptInstruction;
+
 namespace {
 
 using O = Opcode;
@@ -61,7 +66,7 @@ std::vector<Listed> Listing() {
     add(position, O::WINDOW, {col, row, width, height, fill, frame, framed ? 1 : 0, 0}, {"", ""});
   };
   auto target = [](int position) {
-    return std::vector<int>{engine::PositionHigh(position), engine::PositionLow(position)};
+    return std::vector<int>{script::PositionHigh(position), script::PositionLow(position)};
   };
   auto ifKey = [&](int position, int key, int to) {
     std::vector<int> bytes{key};
@@ -485,4 +490,4 @@ TEST_F(ShippedImageTest, SourceAssemblesToTheImageAndTheBuildWroteItAsAFile) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace shipped

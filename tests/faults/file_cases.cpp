@@ -21,7 +21,7 @@ namespace faults {
 namespace {
 
 namespace fs = std::filesystem;
-using engine::Opcode;
+using script::Opcode;
 
 void Put(const std::string& path, const std::string& content) {
   fs::create_directories(fs::path(path).parent_path());
@@ -116,7 +116,7 @@ Seen RunScript(Machine& m, const std::function<void(engine::test_support::TestSc
   steps(script);
   script.Add(Opcode::PRINTAT, {1, 1, 7, 0}, {"DONE"});
   script.Add(Opcode::END);
-  const engine::ScriptImage image(script.Image());
+  const script::ScriptImage image(script.Image());
   engine::Engine run(m.fake.machine, image);
   const engine::test_support::Outcome o = engine::test_support::RunToEnd(run);
   Seen seen;

@@ -34,7 +34,7 @@ namespace faults {
 namespace {
 
 namespace fs = std::filesystem;
-using engine::Opcode;
+using script::Opcode;
 
 std::string Get(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -75,7 +75,7 @@ void RunCase(const KillCase& k, const std::string& a, const std::string& c) {
   engine::test_support::TestScript script;
   k.steps(script);
   script.Add(Opcode::END);
-  const engine::ScriptImage image(script.Image());
+  const script::ScriptImage image(script.Image());
   engine::Engine run(fake.machine, image);
   engine::test_support::RunToEnd(run);
 }

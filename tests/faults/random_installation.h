@@ -30,9 +30,9 @@
 
 namespace faults {
 
-using engine::Opcode;
 using journal::test_support::TreeOf;
 using platform::fake::TempDir;
+using script::Opcode;
 
 inline std::string Text(std::mt19937& random, size_t most) {
   std::uniform_int_distribution<size_t> size(0, most);
@@ -152,7 +152,7 @@ struct Installation {
     fake.machine.dos.MapDrive('A', a.path());
     fake.machine.dos.MapDrive('C', c.path());
     fake.machine.dos.SetCurrentPath("C:\\");
-    const engine::ScriptImage image(script.Image());
+    const script::ScriptImage image(script.Image());
     journal::Journal journal(state, "random installation");
     try {
       engine::RunInstaller(fake.machine, image, {}, &journal);

@@ -13,11 +13,12 @@
 namespace scriptasm {
 namespace {
 
-using engine::ScriptImage;
+using script::ScriptImage;
 
-using engine::kLargestPosition;
-using engine::PositionHigh;
-using engine::PositionLow;
+using script::kLargestPosition;
+using script::PositionHigh;
+using script::PositionLow;
+
 constexpr int kSlots = ScriptImage::kSlots;
 constexpr int kTextChars = ScriptImage::kTextChars;
 constexpr int kMessageChars = ScriptImage::kMessageChars;
@@ -567,7 +568,7 @@ bool Assembler::EncodeInstruction(const Line& line) {
   if (!form) {
     std::vector<std::string_view> mnemonics;
     for (int value = 0; value < 256; ++value)
-      if (const engine::OpcodeInfo* info = engine::FindOpcode(static_cast<uint8_t>(value)))
+      if (const script::OpcodeInfo* info = script::FindOpcode(static_cast<uint8_t>(value)))
         mnemonics.push_back(info->name);
     const std::string nearest = Nearest(mnemonic, mnemonics);
     return Fail("unknown mnemonic \"" + mnemonic + "\"" +

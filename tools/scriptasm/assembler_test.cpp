@@ -8,7 +8,7 @@
 namespace scriptasm {
 namespace {
 
-using engine::ScriptImage;
+using script::ScriptImage;
 
 Image MustAssemble(std::string_view source) {
   std::string error;
@@ -278,7 +278,7 @@ TEST(AssemblerTest, MessagesDefaultToTheStandardTable) {
   const Image& standard = StandardMessages();
   auto line = [](const Image& image, int m) {
     std::string text;
-    engine::ScriptImage(std::span<const uint8_t, ScriptImage::kSize>(image)).MessageAt(m, &text);
+    script::ScriptImage(std::span<const uint8_t, ScriptImage::kSize>(image)).MessageAt(m, &text);
     return text;
   };
   EXPECT_EQ(line(standard, 11), "Cannot locate file:");

@@ -16,8 +16,8 @@
 namespace scriptasm {
 namespace {
 
-using engine::Opcode;
-using engine::ScriptImage;
+using script::Opcode;
+using script::ScriptImage;
 
 constexpr int kSlots = ScriptImage::kSlots;
 constexpr int kLast = ScriptImage::kLastInstruction;
@@ -30,7 +30,7 @@ constexpr size_t kTextLimit = ScriptImage::kTextChars;
 struct Decoded {
   int position = 0;
   int operandAt = 0;                         // position of its first operand byte
-  const engine::OpcodeInfo* info = nullptr;  // nullptr: not an instruction (fill, unassigned)
+  const script::OpcodeInfo* info = nullptr;  // nullptr: not an instruction (fill, unassigned)
   std::vector<uint8_t> bytes;                // operand bytes in fetch order
   std::vector<int> texts;                    // text indexes in fetch order
   int line = 0;
@@ -102,10 +102,10 @@ class Checker {
   void Decode() {
     for (int p = 0; p <= kLast; p += kStep) {
       Decoded& d = slots_[static_cast<size_t>(p / kStep)];
-      const engine::ScriptInstruction ins = image_.InstructionAt(p);
+      const script::ScriptInstruction ins = image_.InstructionAt(p);
       d.position = p;
       d.line = assembly_.instructionLines[static_cast<size_t>(p / kStep)];
-      d.info = engine::FindOpcode(ins.opcode);
+      d.info = script::FindOpcode(ins.opcode);
       if (!d.info) continue;
       int operand = ins.OperandPosition();
       d.operandAt = operand;
@@ -131,7 +131,7 @@ class Checker {
     return text;
   }
 
-  static int Target(uint8_t high, uint8_t low) { return engine::PositionOf(high, low); }
+  static int Target(uint8_t high, uint8_t low) { return script::PositionOf(high, low); }
 
   // Blocks whose inner instructions their opener reads: where each ends, and which positions lie
   // inside one.
@@ -143,7 +143,7 @@ class Checker {
         while (p <= kLast && !At(p).Is(end)) p += kStep;
         if (p > kLast) {
           Error(d.line, std::string(d.info->name) + " has no " +
-                            std::string(engine::FindOpcode(static_cast<uint8_t>(end))->name) +
+                            std::string(script::FindOpcode(static_cast<uint8_t>(end))->name) +
                             " after it: the installer stops here as on a damaged script");
           continue;
         }
@@ -190,7 +190,7 @@ class Checker {
     std::vector<int> targets;
     for (int p = menu + kStep; p < menuAfter_.at(menu); p += kStep) {
       const Decoded& item = At(p);
-      if (engine::HasTarget(item.bytes[0])) targets.push_back(Target(item.bytes[0], item.bytes[1]));
+      if (script::HasTarget(item.bytes[0])) targets.push_back(Target(item.bytes[0], item.bytes[1]));
     }
     return targets;
   }
@@ -271,7 +271,7 @@ class Checker {
       const Decoded* opener = inBlock ? &At(inside->second) : nullptr;
       if (d.info->inner) {
         const Opcode owner = OwnerOf(d.Op());
-        const std::string ownerName(engine::FindOpcode(static_cast<uint8_t>(owner))->name);
+        const std::string ownerName(script::FindOpcode(static_cast<uint8_t>(owner))->name);
         const bool own = owner == Opcode::MENU
                              ? insideMenu_.count(d.position) || menuEnds_.count(d.position)
                              : inBlock && opener->Is(owner);
@@ -294,7 +294,7 @@ class Checker {
     for (const Decoded& d : slots_) {
       if (!d.info || d.line == 0) continue;
       std::vector<int> targets = TargetsOf(d);
-      if (d.Is(Opcode::MENUITEM) && engine::HasTarget(d.bytes[0]))
+      if (d.Is(Opcode::MENUITEM) && script::HasTarget(d.bytes[0]))
         targets.push_back(Target(d.bytes[0], d.bytes[1]));
       for (int t : targets) {
         if (auto why = BadTarget(t)) {

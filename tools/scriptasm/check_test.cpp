@@ -335,7 +335,7 @@ TEST(Check, EveryExampleOfTheReferenceIsCleanAndTheyShowEveryInstruction) {
     for (std::string word; words >> word;) shown.insert(word);
   }
   for (int value = 0; value < 256; ++value) {
-    const engine::OpcodeInfo* info = engine::FindOpcode(static_cast<uint8_t>(value));
+    const script::OpcodeInfo* info = script::FindOpcode(static_cast<uint8_t>(value));
     if (!info) continue;
     EXPECT_TRUE(shown.count(std::string(info->name))) << info->name << " has no example";
   }

@@ -14,10 +14,11 @@
 namespace scriptasm {
 namespace {
 
-using engine::ScriptImage;
+using script::ScriptImage;
 
-using engine::kPositionBase;
-using engine::PositionOf;
+using script::kPositionBase;
+using script::PositionOf;
+
 constexpr int kSlots = ScriptImage::kSlots;
 constexpr int kSlotBytes = ScriptImage::kSlotBytes;
 constexpr int kTextChars = ScriptImage::kTextChars;
@@ -150,7 +151,7 @@ std::string Disassembler::Instruction(const InstructionForm& form, int operandPo
     textClaimed_[text] = true;
     return FormatText(EntryText(text++));
   };
-  bool positional = form.info->opcode == engine::Opcode::WAITKEY;
+  bool positional = form.info->opcode == script::Opcode::WAITKEY;
   for (const OperandForm& op : form.operands) {
     out += ' ';
     if (!positional && op.kind != OperandKind::kLines) out += std::string(op.name) + "=";
@@ -222,7 +223,7 @@ void Disassembler::NameTargets(int last) {
   std::map<int, std::pair<int, std::string>> wanted;  // position -> rank (lower wins), name
   auto want = [&](int high, int low, int rank, std::string name) {
     const int target = PositionOf(high, low);
-    if (!engine::HasTarget(high) || low >= kPositionBase || target % kSlotBytes != 0 ||
+    if (!script::HasTarget(high) || low >= kPositionBase || target % kSlotBytes != 0 ||
         target / kSlotBytes > last)
       return;
     auto it = wanted.find(target);
@@ -233,14 +234,14 @@ void Disassembler::NameTargets(int last) {
     int byteCount = 0, textCount = 0;
     if (!Unreadable(slot, &byteCount, &textCount).empty()) continue;
     const int at = PositionOf(slot[1], slot[2]);
-    switch (static_cast<engine::Opcode>(slot[0])) {
-      case engine::Opcode::IFKEY:
+    switch (static_cast<script::Opcode>(slot[0])) {
+      case script::Opcode::IFKEY:
         want(Operand(at + 1), Operand(at + 2), 2, "");
         break;
-      case engine::Opcode::CALL:
+      case script::Opcode::CALL:
         want(Operand(at), Operand(at + 1), 1, "sub");
         break;
-      case engine::Opcode::MENUITEM: {
+      case script::Opcode::MENUITEM: {
         std::string name;
         for (char c : EntryText(slot[3])) {
           if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80)
@@ -289,7 +290,7 @@ std::string Disassembler::Run() {
     char position[16];
     std::snprintf(position, sizeof position, "%3d: ", kSlotBytes * s);
     body += position;
-    if (slot[0] == static_cast<uint8_t>(engine::Opcode::END) && endAt < 0) endAt = kSlotBytes * s;
+    if (slot[0] == static_cast<uint8_t>(script::Opcode::END) && endAt < 0) endAt = kSlotBytes * s;
     int byteCount = 0, textCount = 0;
     std::string why = Unreadable(slot, &byteCount, &textCount);
     if (!why.empty()) {
@@ -401,7 +402,7 @@ std::string ImageAsCpp(std::span<const uint8_t, kImageSize> image, std::string_v
   out += "#include <cstdint>\n#include <span>\n\n";
   if (!nameSpace.empty()) out += "namespace " + std::string(nameSpace) + " {\n\n";
   // In a section of its own, so that scriptasm dis finds the image in the executable.
-  out += "namespace {\n\n[[gnu::section(\"" + std::string(engine::kImageSection) +
+  out += "namespace {\n\n[[gnu::section(\"" + std::string(script::kImageSection) +
          "\")]] constexpr uint8_t kImage[" + size + "] = {\n";
   for (int k = 0; k < kImageSize; k += 16) {
     out += "   ";

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scriptasm::Image image;
-  std::copy_n(engine::ShippedImage().begin(), scriptasm::kImageSize, image.begin());
+  std::copy_n(shipped::ShippedImage().begin(), scriptasm::kImageSize, image.begin());
   if (size >= scriptasm::kImageSize) {
     std::memcpy(image.data(), data, scriptasm::kImageSize);
   } else if (size >= 2) {

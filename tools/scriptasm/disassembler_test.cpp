@@ -8,7 +8,7 @@
 namespace scriptasm {
 namespace {
 
-using engine::ScriptImage;
+using script::ScriptImage;
 
 Image MustAssemble(std::string_view source) {
   std::string error;
@@ -190,10 +190,10 @@ TEST(DisassemblerTest, RoundTripsRandomImages) {
 
 TEST(DisassemblerTest, ImageAsCppHoldsEveryByte) {
   Image image = MustAssemble("END");
-  std::string cpp = ImageAsCpp(image, "engine::ShippedImage", "install/shipped/shipped_image.h",
+  std::string cpp = ImageAsCpp(image, "shipped::ShippedImage", "install/shipped/shipped_image.h",
                                "shipped_script.tsc");
   EXPECT_NE(cpp.find("#include \"install/shipped/shipped_image.h\""), std::string::npos);
-  EXPECT_NE(cpp.find("namespace engine {"), std::string::npos);
+  EXPECT_NE(cpp.find("namespace shipped {"), std::string::npos);
   EXPECT_NE(cpp.find("std::span<const uint8_t, 23709> ShippedImage()"), std::string::npos);
   EXPECT_NE(cpp.find("constexpr uint8_t kImage[23709] = {\n    0xC7, 0x00, 0x00, 0x00, 0xFF,"),
             std::string::npos);

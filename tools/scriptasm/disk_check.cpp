@@ -18,8 +18,8 @@ namespace scriptasm {
 namespace {
 
 namespace fs = std::filesystem;
-using engine::Opcode;
-using engine::ScriptImage;
+using script::Opcode;
+using script::ScriptImage;
 
 // The installer's reading of a name in a copy block or a label: upper case, no blanks.
 std::string Squeezed(std::string_view text) {
@@ -41,8 +41,8 @@ class DiskChecker {
     for (int p = 0; p < ScriptImage::kInstructionBytes; p += ScriptImage::kSlotBytes) {
       const int line = assembly_.instructionLines[static_cast<size_t>(p / ScriptImage::kSlotBytes)];
       if (line == 0) continue;
-      const engine::ScriptInstruction ins = image_.InstructionAt(p);
-      const engine::OpcodeInfo* info = engine::FindOpcode(ins.opcode);
+      const script::ScriptInstruction ins = image_.InstructionAt(p);
+      const script::OpcodeInfo* info = script::FindOpcode(ins.opcode);
       if (!info || info->operands != "t") continue;
       std::string text;
       image_.TextAt(ins.textIndex, &text);

@@ -7,7 +7,7 @@
 namespace scriptasm {
 namespace {
 
-using engine::Opcode;
+using script::Opcode;
 
 struct Entry {
   Opcode opcode;
@@ -98,7 +98,7 @@ struct Forms {
   Forms() {
     for (const Entry& entry : kEntries) {
       auto form = std::make_unique<InstructionForm>();
-      form->info = engine::FindOpcode(static_cast<uint8_t>(entry.opcode));
+      form->info = script::FindOpcode(static_cast<uint8_t>(entry.opcode));
       std::string_view rest = entry.forms;
       while (!rest.empty()) {
         size_t end = rest.find(' ');
@@ -124,7 +124,7 @@ const InstructionForm* FormOf(uint8_t opcode) {
 }
 
 const InstructionForm* FormOf(std::string_view mnemonic) {
-  const engine::OpcodeInfo* info = engine::FindOpcode(mnemonic);
+  const script::OpcodeInfo* info = script::FindOpcode(mnemonic);
   return info ? FormOf(static_cast<uint8_t>(info->opcode)) : nullptr;
 }
 

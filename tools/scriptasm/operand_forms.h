@@ -28,7 +28,7 @@ struct OperandForm {
 };
 
 struct InstructionForm {
-  const engine::OpcodeInfo* info;
+  const script::OpcodeInfo* info;
   std::vector<OperandForm> operands;
 };
 
@@ -40,6 +40,6 @@ const InstructionForm* FormOf(std::string_view mnemonic);
 int ByteCount(OperandKind kind);
 
 // A menu item without a target carries this high byte (any high byte above 250 means none).
-using engine::kNoTargetHigh;
+using script::kNoTargetHigh;
 
 }  // namespace scriptasm

@@ -11,7 +11,7 @@ namespace {
 TEST(OperandFormsTest, EveryAssignedOpcodeFetchesWhatTheEngineFetches) {
   int assigned = 0;
   for (int value = 0; value < 256; ++value) {
-    const engine::OpcodeInfo* info = engine::FindOpcode(static_cast<uint8_t>(value));
+    const script::OpcodeInfo* info = script::FindOpcode(static_cast<uint8_t>(value));
     const InstructionForm* form = FormOf(static_cast<uint8_t>(value));
     ASSERT_EQ(info == nullptr, form == nullptr) << value;
     if (!info) continue;

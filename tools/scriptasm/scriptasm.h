@@ -44,7 +44,7 @@
 
 namespace scriptasm {
 
-inline constexpr int kImageSize = engine::ScriptImage::kSize;
+inline constexpr int kImageSize = script::ScriptImage::kSize;
 using Image = std::array<uint8_t, kImageSize>;
 
 // A finding about a source file: an assembler error, or a check's error or warning.
@@ -56,21 +56,21 @@ struct Diagnostic {
   std::string text;
 };
 
-inline constexpr int kOperandBytes = engine::ScriptImage::kOperandBytes;
+inline constexpr int kOperandBytes = script::ScriptImage::kOperandBytes;
 
 struct Assembly {
   Image image{};
   // Every label of the source and the instruction position it names.
   std::map<std::string, int, std::less<>> labels;
   // The source line that wrote each instruction slot, text entry and message line; 0 for none.
-  std::array<int, engine::ScriptImage::kSlots> instructionLines{};
-  std::array<int, engine::ScriptImage::kTexts> textLines{};
-  std::array<int, engine::ScriptImage::kMessages> messageLines{};
+  std::array<int, script::ScriptImage::kSlots> instructionLines{};
+  std::array<int, script::ScriptImage::kTexts> textLines{};
+  std::array<int, script::ScriptImage::kMessages> messageLines{};
   // Where on its line each of those begins: an instruction's mnemonic, a text, a message's text;
   // and the line and column of the source that gave each operand byte.
-  std::array<int, engine::ScriptImage::kSlots> instructionColumns{};
-  std::array<int, engine::ScriptImage::kTexts> textColumns{};
-  std::array<int, engine::ScriptImage::kMessages> messageColumns{};
+  std::array<int, script::ScriptImage::kSlots> instructionColumns{};
+  std::array<int, script::ScriptImage::kTexts> textColumns{};
+  std::array<int, script::ScriptImage::kMessages> messageColumns{};
   std::array<int, kOperandBytes> operandLines{};
   std::array<int, kOperandBytes> operandColumns{};
 };
@@ -92,7 +92,7 @@ const Image& StandardMessages();
 std::string DisassembleScript(std::span<const uint8_t, kImageSize> image);
 
 // A C++ source file holding the image as a constant array, returned by the function `qualifiedName`
-// (such as "engine::ShippedImage") declared in `header`.
+// (such as "shipped::ShippedImage") declared in `header`.
 std::string ImageAsCpp(std::span<const uint8_t, kImageSize> image, std::string_view qualifiedName,
                        std::string_view header, std::string_view sourceName);
 

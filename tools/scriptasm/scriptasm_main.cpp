@@ -209,16 +209,15 @@ int Disassemble(const std::vector<std::string>& args) {
   scriptasm::Image image;
   if (bytes.size() == scriptasm::kImageSize) {
     std::copy(bytes.begin(), bytes.end(), image.begin());
-  } else if (const engine::AttachedImage attached =
-                 engine::FindAttachedImage(bytes, bytes.size());
-             attached.found != engine::AttachedImage::Found::kNone) {
-    if (attached.found == engine::AttachedImage::Found::kDamaged) {
+  } else if (const script::AttachedImage attached = script::FindAttachedImage(bytes, bytes.size());
+             attached.found != script::AttachedImage::Found::kNone) {
+    if (attached.found == script::AttachedImage::Found::kDamaged) {
       std::cerr << "scriptasm: the script attached to " << args[0] << " is damaged: "
                 << attached.fault << "\n";
       return 1;
     }
     image = attached.bytes;
-  } else if (auto compiled = engine::CompiledImage(bytes)) {
+  } else if (auto compiled = script::CompiledImage(bytes)) {
     std::copy(compiled->begin(), compiled->end(), image.begin());
   } else {
     std::cerr << "scriptasm: " << args[0] << " holds " << bytes.size()
@@ -295,12 +294,12 @@ int Build(std::vector<std::string> args) {
     std::cerr << "scriptasm: cannot read the installer " << *enginePath << "\n";
     return 1;
   }
-  if (!engine::IsInstallerEngine(executable)) {
+  if (!script::IsInstallerEngine(executable)) {
     std::cerr << "scriptasm: " << *enginePath
               << " is not an installer engine (tirax-install, or an installer built from it)\n";
     return 1;
   }
-  if (!WriteFile(files[1], engine::AttachImage(executable, assembly->image), true)) {
+  if (!WriteFile(files[1], script::AttachImage(executable, assembly->image), true)) {
     return 1;
   }
   return 0;
@@ -310,7 +309,7 @@ int Run(const std::vector<std::string>& args) {
   if (args.empty()) return Usage("run needs a SOURCE");
   std::optional<scriptasm::Assembly> assembly = AssembleChecked(args[0]);
   if (!assembly) return 1;
-  const engine::ScriptImage image(assembly->image);
+  const script::ScriptImage image(assembly->image);
   std::vector<std::string> argText = {"scriptasm"};
   argText.insert(argText.end(), args.begin() + 1, args.end());
   std::vector<char*> argv;
