@@ -9,8 +9,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/dos/dosfs.h"
 #include "platform/dos/ending_signals.h"
@@ -62,11 +65,69 @@ std::string Capture(const std::function<void(std::FILE*)>& write) {
   return result;
 }
 
+// TMPDIR set to another directory while it lives.
+class TmpDirSetTo {
+ public:
+  explicit TmpDirSetTo(const char* dir) {
+    if (const char* was = std::getenv("TMPDIR")) was_ = was;
+    setenv("TMPDIR", dir, 1);
+  }
+  ~TmpDirSetTo() {
+    if (was_)
+      setenv("TMPDIR", was_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  TmpDirSetTo(const TmpDirSetTo&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
+
+// The journals' directory: under TMPDIR, or under another directory when one is given.
+TempDir JournalsUnder(const char* dir) {
+  if (dir == nullptr) return TempDir("state");
+  const TmpDirSetTo scope(dir);
+  return TempDir("state");
+}
+
+// Where the journals are kept, for the sweeps that run with both: on the file system of the
+// user's files, or on another one, where kept contents come back by a copy and the names the
+// undo moves aside stay beside the user's files.
+struct Placement {
+  const char* name;
+  const char* under;  // nullptr: TMPDIR, as the user's files
+};
+constexpr Placement kPlacements[] = {{"journals beside the files", nullptr},
+                                     {"journals on another file system", "/dev/shm"}};
+
+// Whether the journals would be on a file system apart from the user's files.
+bool Apart(const Placement& placement) {
+  if (placement.under == nullptr) return false;
+  const TempDir files("c");
+  const TempDir journals = JournalsUnder(placement.under);
+  struct stat a, b;
+  return stat(files.path().c_str(), &a) == 0 && stat(journals.path().c_str(), &b) == 0 &&
+         a.st_dev != b.st_dev;
+}
+
+// The placements this machine has; the one it lacks is said.
+std::vector<Placement> Placements() {
+  std::vector<Placement> usable;
+  for (const Placement& p : kPlacements) {
+    if (p.under == nullptr || Apart(p))
+      usable.push_back(p);
+    else
+      std::printf("not tried: %s (%s is not on a file system of its own)\n", p.name, p.under);
+  }
+  return usable;
+}
+
 // The user's disk as C:, the journals apart, and a run over them.
 struct Fixture {
-  TempDir c{"c"}, state{"state"};
+  TempDir c{"c"}, state;
   DosFs dos;
-  Fixture() {
+  explicit Fixture(const char* journalsUnder = nullptr) : state(JournalsUnder(journalsUnder)) {
     dos.MapDrive('C', c.path());
     c.Write("OLD.TXT", "the user's own words\r\n");
     c.Write("KEEP\\NOTE.TXT", "");  // a name DOS does not see: left as it is
@@ -173,22 +234,23 @@ const std::vector<ChangeCase>& ChangeCases() {
 }
 
 TEST(Undo, TakesEachKindOfChangeBackByteForByte) {
-  for (const ChangeCase& k : ChangeCases()) {
-    SCOPED_TRACE(k.name);
-    Fixture f;
-    const Tree before = TreeOf(f.c.path());
-    const std::string path = f.Run(k.change);
-    ASSERT_FALSE(TreeOf(f.c.path()) == before) << "the change changed nothing";
-    UndoHost host;
-    std::string out = Capture(
-        [&](std::FILE* o) { EXPECT_EQ(UndoRun(f.Read(path), host, o, o), UndoResult::kUndone); });
-    EXPECT_EQ(out.find("left alone"), std::string::npos) << out;
-    const Tree after = TreeOf(f.c.path());
-    EXPECT_TRUE(after == before) << test_support::Differences(before, after);
-    // Undone once: a second undo finds nothing to do and changes nothing.
-    EXPECT_EQ(UndoRun(f.Read(path), host, stderr, stderr), UndoResult::kAlreadyUndone);
-    EXPECT_TRUE(TreeOf(f.c.path()) == before);
-  }
+  for (const Placement& placement : Placements())
+    for (const ChangeCase& k : ChangeCases()) {
+      SCOPED_TRACE(std::string(k.name) + ", " + placement.name);
+      Fixture f(placement.under);
+      const Tree before = TreeOf(f.c.path());
+      const std::string path = f.Run(k.change);
+      ASSERT_FALSE(TreeOf(f.c.path()) == before) << "the change changed nothing";
+      UndoHost host;
+      std::string out = Capture(
+          [&](std::FILE* o) { EXPECT_EQ(UndoRun(f.Read(path), host, o, o), UndoResult::kUndone); });
+      EXPECT_EQ(out.find("left alone"), std::string::npos) << out;
+      const Tree after = TreeOf(f.c.path());
+      EXPECT_TRUE(after == before) << test_support::Differences(before, after);
+      // Undone once: a second undo finds nothing to do and changes nothing.
+      EXPECT_EQ(UndoRun(f.Read(path), host, stderr, stderr), UndoResult::kAlreadyUndone);
+      EXPECT_TRUE(TreeOf(f.c.path()) == before);
+    }
 }
 
 TEST(Undo, LeavesWhatTheUserChangedSinceAndNamesIt) {
@@ -407,68 +469,86 @@ void EveryKind(DosFs& d) {
 }
 
 TEST(Undo, AFailureAtAnyCallLeavesTheFilesAsBeforeTheUndoOrUndone) {
-  int failed = 0;
-  for (int64_t n = 1;; ++n) {
-    Fixture f;
-    const Tree before = TreeOf(f.c.path(), false);
-    const std::string path = f.Run(EveryKind);
-    const Tree ran = TreeOf(f.c.path(), false);
-    UndoHost host;
-    host.failCall = n;
-    std::string err;
-    const UndoResult result = [&] {
-      UndoResult r{};
-      err = Capture([&](std::FILE* o) { r = UndoRun(f.Read(path), host, o, o); });
-      return r;
-    }();
-    const Tree now = TreeOf(f.c.path(), false);
-    if (result == UndoResult::kFailed) {
-      ++failed;
-      EXPECT_NE(err.find("cannot undo"), std::string::npos) << n << ": " << err;
-      EXPECT_TRUE(now == ran) << "call " << n << ":" << test_support::Differences(ran, now);
-      UndoHost again;  // the fault gone, the undo goes through
-      ASSERT_EQ(UndoRun(f.Read(path), again, stderr, stderr), UndoResult::kUndone);
-      EXPECT_TRUE(TreeOf(f.c.path(), false) == before) << "call " << n;
-    } else {
+  for (const Placement& placement : Placements()) {
+    SCOPED_TRACE(placement.name);
+    int failed = 0;
+    for (int64_t n = 1;; ++n) {
+      Fixture f(placement.under);
+      const Tree before = TreeOf(f.c.path(), false);
+      const std::string path = f.Run(EveryKind);
+      const Tree ran = TreeOf(f.c.path(), false);
+      UndoHost host;
+      host.failCall = n;
+      std::string err;
+      const UndoResult result = [&] {
+        UndoResult r{};
+        err = Capture([&](std::FILE* o) { r = UndoRun(f.Read(path), host, o, o); });
+        return r;
+      }();
+      const Tree now = TreeOf(f.c.path(), false);
+      if (result == UndoResult::kFailed) {
+        ++failed;
+        EXPECT_NE(err.find("cannot undo"), std::string::npos) << n << ": " << err;
+        EXPECT_TRUE(now == ran) << "call " << n << ":" << test_support::Differences(ran, now);
+        UndoHost again;  // the fault gone, the undo goes through
+        ASSERT_EQ(UndoRun(f.Read(path), again, stderr, stderr), UndoResult::kUndone);
+        EXPECT_TRUE(TreeOf(f.c.path(), false) == before) << "call " << n;
+        continue;
+      }
       ASSERT_EQ(result, UndoResult::kUndone) << n;
-      EXPECT_TRUE(now == before) << "call " << n << ":" << test_support::Differences(before, now);
+      const size_t named = err.find("could not remove ");
+      if (named == std::string::npos) {
+        EXPECT_TRUE(now == before) << "call " << n << ":" << test_support::Differences(before, now);
+      } else {
+        // Undone, but a name it moved aside is still there: it is named, and the next undo
+        // clears it away.
+        const std::string left = err.substr(named + 17, err.find(':', named + 17) - named - 17);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(left))) << left;
+        UndoHost again;
+        EXPECT_EQ(UndoRun(f.Read(path), again, stderr, stderr), UndoResult::kAlreadyUndone);
+        EXPECT_TRUE(TreeOf(f.c.path(), false) == before) << "call " << n;
+      }
+      if (host.calls < n) break;  // no call was left to fail
     }
-    if (host.calls < n) break;  // no call was left to fail
+    std::printf("%s: undo failed at each of %d calls, every time reported and reversed\n",
+                placement.name, failed);
+    EXPECT_GT(failed, 20);
   }
-  std::printf("undo failed at each of %d calls, every time reported and reversed\n", failed);
-  EXPECT_GT(failed, 20);
 }
 
 TEST(Undo, KilledAtAnyCallIsFinishedByTheNextUndo) {
-  for (int64_t n = 1;; ++n) {
-    Fixture f;
-    const Tree before = TreeOf(f.c.path());
-    const std::string path = f.Run(EveryKind);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+  for (const Placement& placement : Placements()) {
+    SCOPED_TRACE(placement.name);
+    for (int64_t n = 1;; ++n) {
+      Fixture f(placement.under);
+      const Tree before = TreeOf(f.c.path());
+      const std::string path = f.Run(EveryKind);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        UndoHost host;
+        host.failCall = n;
+        host.exitAtFailCall = true;
+        std::FILE* null = std::fopen("/dev/null", "w");
+        UndoRun(f.Read(path), host, null, null);
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
       UndoHost host;
-      host.failCall = n;
-      host.exitAtFailCall = true;
-      std::FILE* null = std::fopen("/dev/null", "w");
-      UndoRun(f.Read(path), host, null, null);
-      _exit(0);
+      const UndoResult result = UndoRun(f.Read(path), host, stderr, stderr);
+      const Tree now = TreeOf(f.c.path());
+      EXPECT_TRUE(now == before) << "killed at call " << n << ":"
+                                 << test_support::Differences(before, now);
+      // Killed after it noted the run undone, it had only its own leftovers to clear.
+      EXPECT_TRUE(result == UndoResult::kUndone || result == UndoResult::kAlreadyUndone) << n;
+      const journal::Run run = f.Read(path);
+      EXPECT_TRUE(run.undone);
+      EXPECT_FALSE(f.state.Exists(run.keptDir.substr(f.state.path().size() + 1)))
+          << "killed at call " << n << ": the undo's leftovers stay";
+      if (WEXITSTATUS(status) == 0) break;  // the child got through every call
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    UndoHost host;
-    const UndoResult result = UndoRun(f.Read(path), host, stderr, stderr);
-    const Tree now = TreeOf(f.c.path());
-    EXPECT_TRUE(now == before) << "killed at call " << n << ":"
-                               << test_support::Differences(before, now);
-    // Killed after it noted the run undone, it had only its own leftovers to clear.
-    EXPECT_TRUE(result == UndoResult::kUndone || result == UndoResult::kAlreadyUndone) << n;
-    const journal::Run run = f.Read(path);
-    EXPECT_TRUE(run.undone);
-    EXPECT_FALSE(f.state.Exists(run.keptDir.substr(f.state.path().size() + 1)))
-        << "killed at call " << n << ": the undo's leftovers stay";
-    if (WEXITSTATUS(status) == 0) break;  // the child got through every call
   }
 }
 

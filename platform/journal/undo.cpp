@@ -138,8 +138,19 @@ class Undoing {
       if (host_.Unlink(name) != 0 && errno != ENOENT)
         std::fprintf(out, "could not remove %s: %s\n", name.c_str(), std::strerror(errno));
     }
-    rmdir(run_.keptDir.c_str());  // only once it is empty: kept contents of files left alone stay
     return found;
+  }
+
+  // Only once it is empty: kept contents of files left alone stay. Last of all, so that an undo
+  // stopped before its end is known by the directory.
+  void RemoveKeptDir() { rmdir(run_.keptDir.c_str()); }
+
+  // The directories' times before the run, for an undo that has only its leftovers to clear
+  // (their going changes the directories they are in).
+  void NoteTimes() {
+    for (const Step& step : run_.steps)
+      if (step.kind == kDirTime || step.kind == kRemovedDir)
+        times_.emplace_back(step.host, step.was.mtimeNs);
   }
 
   // Sets the directories' times back again, after Clean changed what they hold.
@@ -336,7 +347,14 @@ UndoResult UndoRun(const Run& run, UndoHost& host, std::FILE* out, std::FILE* er
     // An undo stopped after it noted the run undone may have left names of its own behind.
     Undoing leftovers(run, host);
     leftovers.FindRestored();
-    if (leftovers.Clean(out)) leftovers.SetTimes();
+    struct stat kept;
+    const bool ended = lstat(run.keptDir.c_str(), &kept) != 0;
+    // Clearing the leftovers, or the end the undo did not reach, sets the directories' times.
+    if (leftovers.Clean(out) || !ended) {
+      leftovers.NoteTimes();
+      leftovers.SetTimes();
+    }
+    leftovers.RemoveKeptDir();
     std::fprintf(out, "run %s is undone already\n", run.name.c_str());
     return UndoResult::kAlreadyUndone;
   }
@@ -369,6 +387,7 @@ UndoResult UndoRun(const Run& run, UndoHost& host, std::FILE* out, std::FILE* er
   }
   undoing.Clean(out);
   undoing.SetTimes();
+  undoing.RemoveKeptDir();
   close(lock);
   std::fprintf(out, "run %s (started %s) is undone\n", run.name.c_str(), StartText(run).c_str());
   for (const std::string& name : undoing.leftAlone)
