@@ -217,107 +217,142 @@ class Undoing {
   }
 
   int Do(const Step& step) {
-    struct stat now;
-    bool there = false;
     switch (step.kind) {
-      case kNewFile: {
-        if (Lstat(step.host, &now, &there) != 0) return -1;
-        if (!there) return 0;
-        const auto left = run_.left.find(step.host);
-        // No record of what the change left: the run was stopped while it made the file.
-        const bool ours = left == run_.left.end() ? S_ISREG(now.st_mode) || S_ISLNK(now.st_mode)
-                                                  : Matches(now, left->second);
-        if (!ours) {
-          leftAlone.push_back(Shown(step));
-          return 0;
-        }
-        return MoveAside(step);
-      }
-      case kKeptFile: {
-        const std::string kept = run_.keptDir + "/" + step.kept;
-        struct stat keptSt;
-        bool keptThere = false;
-        if (Lstat(kept, &keptSt, &keptThere) != 0) return -1;
-        if (!keptThere) return 0;  // put back by an earlier undo
-        if (Lstat(step.host, &now, &there) != 0) return -1;
-        if (there && now.st_dev == keptSt.st_dev && now.st_ino == keptSt.st_ino) {
-          consumed_.push_back(kept);  // the change never happened: the file is the old one
-          return 0;
-        }
-        const auto left = run_.left.find(step.host);
-        const bool restore = !there || left == run_.left.end() || Matches(now, left->second);
-        if (!restore || (there && S_ISDIR(now.st_mode))) {
-          if (there && StateOf(now) == step.was) {
-            consumed_.push_back(kept);  // put back by a copy before an undo was stopped
-            return 0;
-          }
-          leftAlone.push_back(Shown(step) + "; its old content is in " + kept);
-          return 0;
-        }
-        std::string source = kept;
-        if (keptSt.st_dev != DeviceOf(ParentOf(step.host))) {
-          source = NewCopy(step);
-          if (host_.Unlink(source) != 0 && errno != ENOENT) return Failed(source);
-          if (host_.Copy(kept, keptSt, source) != 0) return Failed(source);
-          inverse_.push_back([this, source] { return host_.Unlink(source); });
-          consumed_.push_back(kept);
-        }
-        if (there && MoveAside(step) != 0) return -1;
-        if (host_.Rename(source, step.host) != 0) return Failed(step.host);
-        inverse_.push_back([this, source, host = step.host] { return host_.Rename(host, source); });
-        return 0;
-      }
-      case kMadeDir: {
-        if (Lstat(step.host, &now, &there) != 0) return -1;
-        if (!there || !S_ISDIR(now.st_mode)) return 0;
-        if (host_.Rmdir(step.host) != 0) {
-          if (errno == ENOTEMPTY || errno == EEXIST) {
-            notes.push_back("not empty, left in place: " + Shown(step));
-            return 0;
-          }
-          return Failed(step.host);
-        }
-        const mode_t mode = now.st_mode & 07777;
-        const int64_t mtime = StateOf(now).mtimeNs;
-        inverse_.push_back([this, mode, mtime, host = step.host] {
-          return host_.Mkdir(host, mode) == 0 ? host_.SetTime(host, mtime) : -1;
-        });
-        return 0;
-      }
-      case kRemovedDir: {
-        if (Lstat(step.host, &now, &there) != 0) return -1;
-        if (there) {
-          if (!S_ISDIR(now.st_mode))
-            leftAlone.push_back(Shown(step));
-          else
-            times_.emplace_back(step.host, step.was.mtimeNs);  // made by an undo stopped early
-          return 0;
-        }
-        if (host_.Mkdir(step.host, step.was.mode & 07777) != 0) return Failed(step.host);
-        inverse_.push_back([this, host = step.host] { return host_.Rmdir(host); });
-        times_.emplace_back(step.host, step.was.mtimeNs);
-        return 0;
-      }
-      case kMovedDir: {
-        struct stat to;
-        bool toThere = false;
-        if (Lstat(step.to, &to, &toThere) != 0 || Lstat(step.host, &now, &there) != 0) return -1;
-        if (there && !toThere) return 0;
-        if (there || !S_ISDIR(to.st_mode)) {
-          leftAlone.push_back(Shown(step));
-          return 0;
-        }
-        if (host_.Rename(step.to, step.host) != 0) return Failed(step.to);
-        inverse_.push_back(
-            [this, from = step.host, to = step.to] { return host_.Rename(from, to); });
-        return 0;
-      }
+      case kNewFile:
+        return UndoNewFile(step);
+      case kKeptFile:
+        return UndoKeptFile(step);
+      case kMadeDir:
+        return UndoMadeDir(step);
+      case kRemovedDir:
+        return UndoRemovedDir(step);
+      case kMovedDir:
+        return UndoMovedDir(step);
       case kDirTime:
         times_.emplace_back(step.host, step.was.mtimeNs);
         return 0;
       default:
         return 0;
     }
+  }
+
+  // A file the run made goes aside, unless it holds something else now.
+  int UndoNewFile(const Step& step) {
+    struct stat now;
+    bool there = false;
+    if (Lstat(step.host, &now, &there) != 0) return -1;
+    if (!there) return 0;
+    const auto left = run_.left.find(step.host);
+    // No record of what the change left: the run was stopped while it made the file.
+    const bool ours = left == run_.left.end() ? S_ISREG(now.st_mode) || S_ISLNK(now.st_mode)
+                                              : Matches(now, left->second);
+    if (!ours) {
+      leftAlone.push_back(Shown(step));
+      return 0;
+    }
+    return MoveAside(step);
+  }
+
+  // A file the run changed gets its kept content back, unless it holds something else now.
+  int UndoKeptFile(const Step& step) {
+    const std::string kept = run_.keptDir + "/" + step.kept;
+    struct stat keptSt, now;
+    bool keptThere = false, there = false;
+    if (Lstat(kept, &keptSt, &keptThere) != 0) return -1;
+    if (!keptThere) return 0;  // put back by an earlier undo
+    if (Lstat(step.host, &now, &there) != 0) return -1;
+    if (there && now.st_dev == keptSt.st_dev && now.st_ino == keptSt.st_ino) {
+      consumed_.push_back(kept);  // the change never happened: the file is the old one
+      return 0;
+    }
+    if (there && !HoldsWhatTheRunLeft(step, now)) {
+      if (StateOf(now) == step.was) {
+        consumed_.push_back(kept);  // put back by a copy before an undo was stopped
+        return 0;
+      }
+      leftAlone.push_back(Shown(step) + "; its old content is in " + kept);
+      return 0;
+    }
+    return PutBack(step, kept, keptSt, there);
+  }
+
+  // Whether a name that holds something still holds what the run left there (a directory never:
+  // the run left files).
+  bool HoldsWhatTheRunLeft(const Step& step, const struct stat& now) const {
+    if (S_ISDIR(now.st_mode)) return false;
+    const auto left = run_.left.find(step.host);
+    return left == run_.left.end() || Matches(now, left->second);
+  }
+
+  // The kept content goes back under its name, what the name holds aside; from another file
+  // system by a copy made beside the name first.
+  int PutBack(const Step& step, const std::string& kept, const struct stat& keptSt, bool there) {
+    std::string source = kept;
+    if (keptSt.st_dev != DeviceOf(ParentOf(step.host))) {
+      source = NewCopy(step);
+      if (host_.Unlink(source) != 0 && errno != ENOENT) return Failed(source);
+      if (host_.Copy(kept, keptSt, source) != 0) return Failed(source);
+      inverse_.push_back([this, source] { return host_.Unlink(source); });
+      consumed_.push_back(kept);
+    }
+    if (there && MoveAside(step) != 0) return -1;
+    if (host_.Rename(source, step.host) != 0) return Failed(step.host);
+    inverse_.push_back([this, source, host = step.host] { return host_.Rename(host, source); });
+    return 0;
+  }
+
+  // A directory the run made goes, when it is empty; its mode and time are noted to make it again.
+  int UndoMadeDir(const Step& step) {
+    struct stat now;
+    bool there = false;
+    if (Lstat(step.host, &now, &there) != 0) return -1;
+    if (!there || !S_ISDIR(now.st_mode)) return 0;
+    if (host_.Rmdir(step.host) != 0) {
+      if (errno == ENOTEMPTY || errno == EEXIST) {
+        notes.push_back("not empty, left in place: " + Shown(step));
+        return 0;
+      }
+      return Failed(step.host);
+    }
+    const mode_t mode = now.st_mode & 07777;
+    const int64_t mtime = StateOf(now).mtimeNs;
+    inverse_.push_back([this, mode, mtime, host = step.host] {
+      return host_.Mkdir(host, mode) == 0 ? host_.SetTime(host, mtime) : -1;
+    });
+    return 0;
+  }
+
+  // A directory the run removed is made again, with its mode; its time is set once it is full.
+  int UndoRemovedDir(const Step& step) {
+    struct stat now;
+    bool there = false;
+    if (Lstat(step.host, &now, &there) != 0) return -1;
+    if (there) {
+      if (!S_ISDIR(now.st_mode))
+        leftAlone.push_back(Shown(step));
+      else
+        times_.emplace_back(step.host, step.was.mtimeNs);  // made by an undo stopped early
+      return 0;
+    }
+    if (host_.Mkdir(step.host, step.was.mode & 07777) != 0) return Failed(step.host);
+    inverse_.push_back([this, host = step.host] { return host_.Rmdir(host); });
+    times_.emplace_back(step.host, step.was.mtimeNs);
+    return 0;
+  }
+
+  // A directory the run renamed gets its old name back, when that is free.
+  int UndoMovedDir(const Step& step) {
+    struct stat now, to{};  // neither name there: left alone, as a directory changed since
+    bool there = false, toThere = false;
+    if (Lstat(step.to, &to, &toThere) != 0 || Lstat(step.host, &now, &there) != 0) return -1;
+    if (there && !toThere) return 0;
+    if (there || !S_ISDIR(to.st_mode)) {
+      leftAlone.push_back(Shown(step));
+      return 0;
+    }
+    if (host_.Rename(step.to, step.host) != 0) return Failed(step.to);
+    inverse_.push_back([this, from = step.host, to = step.to] { return host_.Rename(from, to); });
+    return 0;
   }
 
   // The file system a directory is on, asked once a directory.
