@@ -397,6 +397,112 @@ TEST(Journal, NamedByTimeAndListedWithWhatTheRunDid) {
   EXPECT_NE(list.find("C:\\TIRAX"), std::string::npos) << list;
 }
 
+// A journal written line by line as given, read back.
+struct WrittenJournal {
+  TempDir state{"state"};
+  std::string path = state.At("20261221-070808.000001.journal");
+  explicit WrittenJournal(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line;
+    std::ofstream(path, std::ios::binary) << text;
+  }
+};
+
+std::string Header() {
+  return FormatRecord(kHeader, {kFormatVersion, "20261221-070808.000001", "inst", "1000", "42"});
+}
+
+TEST(Journal, ReadsBackEachKindOfRecord) {
+  const WrittenJournal j({
+      Header(),
+      FormatRecord(kDirTime, {"1", "/c", "5"}),
+      FormatRecord(kMadeDir, {"2", "C:\\TIRAX", "/c/TIRAX"}),
+      FormatRecord(kNewFile, {"3", "C:\\TIRAX\\A.EXE", "/c/TIRAX/A.EXE"}),
+      FormatRecord(kNewFile, {"4", "C:\\TIRAX\\INSTCOP$", "/c/TIRAX/INSTCOP$"}),
+      FormatRecord(kGone, {"/c/TIRAX/INSTCOP$"}),
+      FormatRecord(kKeptFile, {"5", "C:\\OLD.TXT", "/c/OLD.TXT", "000005", "10", "20", "33188"}),
+      FormatRecord(kLeft, {"/c/OLD.TXT", "11", "21", "33152"}),
+      FormatRecord(kLeft, {"/c/TIRAX/A.EXE", "1", "2", "33188"}),
+      FormatRecord(kChanging, {"/c/TIRAX/A.EXE"}),
+      FormatRecord(kRemovedDir, {"6", "C:\\EMPTY", "/c/EMPTY", "16877", "30"}),
+      FormatRecord(kMovedDir, {"7", "C:\\TREE", "/c/TREE", "/c/BRANCH"}),
+      FormatRecord(kProgram, {"/usr/bin/setup"}),
+      FormatRecord(kEnd, {"complete", "2000"}),
+      FormatRecord(kUndone, {"3000"}),
+      FormatRecord(kNoticed, {"4000"}),
+  });
+  journal::Run run;
+  ASSERT_TRUE(ReadRun(j.path, &run));
+  EXPECT_EQ(run.name, "20261221-070808.000001");
+  EXPECT_EQ(run.keptDir, j.state.At("20261221-070808.000001.kept"));
+  EXPECT_EQ(run.installer, "inst");
+  EXPECT_EQ(run.started, 1000);
+  EXPECT_EQ(run.state, journal::Run::State::kComplete);
+  EXPECT_TRUE(run.undone);
+  EXPECT_TRUE(run.noticed);
+  EXPECT_EQ(run.destination, "C:\\TIRAX") << "the first directory made";
+  EXPECT_EQ(run.files, 2) << "a work file that went is no file of the installation";
+  EXPECT_EQ(run.programs, std::vector<std::string>{"/usr/bin/setup"});
+  std::string kinds;
+  for (const Step& s : run.steps) kinds += s.kind;
+  ASSERT_EQ(kinds, "TDNNKRM");
+  EXPECT_EQ(run.steps[0].host, "/c");
+  EXPECT_EQ(run.steps[0].was.mtimeNs, 5);
+  EXPECT_EQ(run.steps[2].number, 3);
+  EXPECT_EQ(run.steps[2].dos, "C:\\TIRAX\\A.EXE");
+  EXPECT_EQ(run.steps[4].kept, "000005");
+  EXPECT_EQ(run.steps[4].was, (FileState{true, 33188, 10, 20}));
+  EXPECT_EQ(run.steps[5].was, (FileState{true, 16877, 0, 30}));
+  EXPECT_EQ(run.steps[6].to, "/c/BRANCH");
+  EXPECT_EQ(run.left.size(), 2u) << "a name changed again is not known";
+  EXPECT_EQ(run.left.at("/c/OLD.TXT"), (FileState{true, 33152, 11, 21}));
+  EXPECT_FALSE(run.left.at("/c/TIRAX/INSTCOP$").exists);
+}
+
+TEST(Journal, ReadsWhatADamagedJournalStillHolds) {
+  const std::string file = FormatRecord(kNewFile, {"1", "C:\\A.TXT", "/c/A.TXT"});
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    bool readable;
+    const char* kinds;  // the steps read
+    const char* destination;
+  } cases[] = {
+      {"whole", {Header(), file}, true, "N", "C:\\"},
+      {"its last line cut short",
+       {Header(), file, file.substr(0, file.size() - 1)},
+       true,
+       "N",
+       "C:\\"},
+      {"a record short of fields",
+       {Header(), FormatRecord(kKeptFile, {"1", "C:\\B.TXT", "/c/B.TXT", "000001", "1", "2"}),
+        FormatRecord(kMovedDir, {"2", "C:\\T", "/c/T"}), file},
+       true,
+       "N",
+       "C:\\"},
+      {"a line that is no record", {Header(), "N1\t2\n", "\n", "?\tx\n", file}, true, "N", "C:\\"},
+      {"no header", {file}, false, "", ""},
+      {"a header short of fields",
+       {FormatRecord(kHeader, {kFormatVersion, "r", "i"}), file},
+       false,
+       "",
+       ""},
+      {"nothing", {}, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WrittenJournal j(c.lines);
+    journal::Run run;
+    ASSERT_EQ(ReadRun(j.path, &run), c.readable);
+    if (!c.readable) continue;
+    std::string kinds;
+    for (const Step& s : run.steps) kinds += s.kind;
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(run.destination, c.destination);
+    EXPECT_EQ(run.state, journal::Run::State::kStopped) << "no end line";
+  }
+}
+
 TEST(Journal, StoppedRunIsNoticedOnce) {
   Fixture f;
   std::string path;
