@@ -75,107 +75,140 @@ bool SettledByItsEnd(const std::string& path) {
   return false;
 }
 
+// A run as its journal's name gives it: the name, and the kept contents' directory beside it.
+Run NamedRun(const std::string& journalPath) {
+  Run run;
+  run.path = journalPath;
+  const size_t slash = journalPath.find_last_of('/');
+  std::string base = journalPath.substr(slash + 1);
+  if (base.size() > kJournalSuffix.size()) base.resize(base.size() - kJournalSuffix.size());
+  run.name = base;
+  run.keptDir = journalPath.substr(0, slash + 1) + base + ".kept";
+  return run;
+}
+
+// What reading a journal gathers, the run and what its destination is found from.
+struct Reading {
+  Run& run;
+  bool header = false;
+  std::string firstDirectory, firstFile;
+};
+
+void AddStep(const Record& r, Reading& in, std::string to, std::string kept, FileState was) {
+  const auto& f = r.fields;
+  in.run.steps.push_back({r.kind, ToInt(f[0]), f[1], f[2], std::move(to), std::move(kept), was});
+}
+
+FileState DirectoryWas(int64_t mode, int64_t mtimeNs) {
+  FileState was;
+  was.exists = true;
+  was.mode = static_cast<uint32_t>(mode);
+  was.mtimeNs = mtimeNs;
+  return was;
+}
+
+// How each kind of record is read: the fields it needs at least (a record with fewer is
+// skipped, a header with fewer is no journal) and what it adds to the run.
+struct RecordReader {
+  char kind;
+  size_t fields;
+  void (*read)(const Record& r, Reading& in);
+};
+
+constexpr RecordReader kRecordReaders[] = {
+    {kHeader, 5,
+     [](const Record& r, Reading& in) {
+       in.header = true;
+       in.run.installer = r.fields[2];
+       in.run.started = ToInt(r.fields[3]);
+     }},
+    {kNewFile, 3,
+     [](const Record& r, Reading& in) {
+       AddStep(r, in, "", "", {});
+       if (in.firstFile.empty()) in.firstFile = r.fields[1];
+     }},
+    {kMadeDir, 3,
+     [](const Record& r, Reading& in) {
+       AddStep(r, in, "", "", {});
+       if (in.firstDirectory.empty()) in.firstDirectory = r.fields[1];
+     }},
+    {kKeptFile, 7,
+     [](const Record& r, Reading& in) {
+       AddStep(r, in, "", r.fields[3], StateFrom(r.fields, 4, 5, 6));
+       if (in.firstFile.empty()) in.firstFile = r.fields[1];
+     }},
+    {kRemovedDir, 5,
+     [](const Record& r, Reading& in) {
+       AddStep(r, in, "", "", DirectoryWas(ToInt(r.fields[3]), ToInt(r.fields[4])));
+     }},
+    {kMovedDir, 4, [](const Record& r, Reading& in) { AddStep(r, in, r.fields[3], "", {}); }},
+    {kDirTime, 3,
+     [](const Record& r, Reading& in) {
+       // No DOS path: step, host path, time.
+       in.run.steps.push_back({r.kind, ToInt(r.fields[0]), "", r.fields[1], "", "",
+                               DirectoryWas(0, ToInt(r.fields[2]))});
+     }},
+    {kLeft, 4,
+     [](const Record& r, Reading& in) { in.run.left[r.fields[0]] = StateFrom(r.fields, 1, 2, 3); }},
+    {kGone, 1, [](const Record& r, Reading& in) { in.run.left[r.fields[0]] = FileState{}; }},
+    {kChanging, 1, [](const Record& r, Reading& in) { in.run.left.erase(r.fields[0]); }},
+    {kProgram, 1, [](const Record& r, Reading& in) { in.run.programs.push_back(r.fields[0]); }},
+    {kEnd, 1,
+     [](const Record& r, Reading& in) {
+       in.run.state = r.fields[0] == "complete" ? Run::State::kComplete : Run::State::kStopped;
+     }},
+    {kUndone, 0, [](const Record&, Reading& in) { in.run.undone = true; }},
+    {kNoticed, 0, [](const Record&, Reading& in) { in.run.noticed = true; }},
+};
+
+const RecordReader* ReaderOf(char kind) {
+  for (const RecordReader& reader : kRecordReaders)
+    if (reader.kind == kind) return &reader;
+  return nullptr;
+}
+
+// The files the run made or changed.
+int FilesOf(const Run& run) {
+  int files = 0;
+  for (const Step& s : run.steps) {
+    if (s.kind != kNewFile && s.kind != kKeptFile) continue;
+    const auto left = run.left.find(s.host);
+    // A work file that became another name, or a file made and removed again, is no file of the
+    // installation.
+    if (s.kind == kNewFile && left != run.left.end() && !left->second.exists) continue;
+    ++files;
+  }
+  return files;
+}
+
 }  // namespace
 
 bool ReadRun(const std::string& journalPath, Run* run) {
   std::ifstream in(journalPath, std::ios::binary);
   if (!in) return false;
-  *run = Run();
-  run->path = journalPath;
-  const size_t slash = journalPath.find_last_of('/');
-  std::string base = journalPath.substr(slash + 1);
-  if (base.size() > kJournalSuffix.size()) base.resize(base.size() - kJournalSuffix.size());
-  run->name = base;
-  run->keptDir = journalPath.substr(0, slash + 1) + base + ".kept";
+  *run = NamedRun(journalPath);
+  Reading reading{*run, false, {}, {}};
   std::string line;
   Record r;
-  bool header = false;
-  std::string firstDirectory, firstFile;
   while (std::getline(in, line)) {
     if (in.eof()) break;  // a line without its line feed was cut short: not a record
     if (!ParseRecord(line, &r)) continue;
-    const auto& f = r.fields;
-    auto need = [&](size_t n) { return f.size() >= n; };
-    switch (r.kind) {
-      case kHeader:
-        if (!need(5)) return false;
-        header = true;
-        run->installer = f[2];
-        run->started = ToInt(f[3]);
-        break;
-      case kNewFile:
-      case kMadeDir:
-        if (need(3)) {
-          run->steps.push_back({r.kind, ToInt(f[0]), f[1], f[2], "", "", {}});
-          if (r.kind == kMadeDir && firstDirectory.empty()) firstDirectory = f[1];
-          if (r.kind == kNewFile && firstFile.empty()) firstFile = f[1];
-        }
-        break;
-      case kKeptFile:
-        if (need(7)) {
-          run->steps.push_back({r.kind, ToInt(f[0]), f[1], f[2], "", f[3], StateFrom(f, 4, 5, 6)});
-          if (firstFile.empty()) firstFile = f[1];
-        }
-        break;
-      case kRemovedDir:
-        if (need(5)) {
-          FileState was;
-          was.exists = true;
-          was.mode = static_cast<uint32_t>(ToInt(f[3]));
-          was.mtimeNs = ToInt(f[4]);
-          run->steps.push_back({r.kind, ToInt(f[0]), f[1], f[2], "", "", was});
-        }
-        break;
-      case kMovedDir:
-        if (need(4)) run->steps.push_back({r.kind, ToInt(f[0]), f[1], f[2], f[3], "", {}});
-        break;
-      case kDirTime:
-        if (need(3)) {
-          FileState was;
-          was.exists = true;
-          was.mtimeNs = ToInt(f[2]);
-          run->steps.push_back({r.kind, ToInt(f[0]), "", f[1], "", "", was});
-        }
-        break;
-      case kLeft:
-        if (need(4)) run->left[f[0]] = StateFrom(f, 1, 2, 3);
-        break;
-      case kGone:
-        if (need(1)) run->left[f[0]] = FileState{};
-        break;
-      case kChanging:
-        if (need(1)) run->left.erase(f[0]);
-        break;
-      case kProgram:
-        if (need(1)) run->programs.push_back(f[0]);
-        break;
-      case kEnd:
-        if (need(1)) run->state = f[0] == "complete" ? Run::State::kComplete : Run::State::kStopped;
-        break;
-      case kUndone:
-        run->undone = true;
-        break;
-      case kNoticed:
-        run->noticed = true;
-        break;
-      default:
-        break;
+    const RecordReader* reader = ReaderOf(r.kind);
+    if (reader == nullptr) continue;
+    if (r.fields.size() < reader->fields) {
+      if (r.kind == kHeader) return false;
+      continue;
     }
+    reader->read(r, reading);
   }
-  if (!header) {
+  if (!reading.header) {
     errno = EINVAL;
     return false;
   }
   if (run->state == Run::State::kStopped && Held(journalPath)) run->state = Run::State::kRunning;
-  run->destination = !firstDirectory.empty() ? firstDirectory : DirectoryOf(firstFile);
-  for (const Step& s : run->steps) {
-    if (s.kind != kNewFile && s.kind != kKeptFile) continue;
-    const auto left = run->left.find(s.host);
-    // A work file that became another name, or a file made and removed again, is no file of the
-    // installation.
-    if (s.kind == kNewFile && left != run->left.end() && !left->second.exists) continue;
-    ++run->files;
-  }
+  run->destination =
+      !reading.firstDirectory.empty() ? reading.firstDirectory : DirectoryOf(reading.firstFile);
+  run->files = FilesOf(*run);
   return true;
 }
 
