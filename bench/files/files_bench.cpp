@@ -1,11 +1,12 @@
-// files_bench DIR: times file work on directories of N files, in DIR (made and emptied here).
-//   copy   the command interpreter's COPY A:\*.* C:\DEST
-//   inst   the installer's copy block: COPYFILES A:\*.*
-//   arc    the installer's EXTRACT of an archive of N members
-//   cp -r  of the same files, for the file system's own ratio (no target)
-// for N = 1,000 and 8,000, each the median of three runs, with the ratio 8,000 / 1,000 (8 is
-// linear; the target is at most 10). Then COPY of 3,000 files against `cp -r` of the same files,
-// run alternately, five times each (the target is at most 3 times cp -r's median).
+// files_bench DIR: times file work on directories of N files of 1 KB, in DIR (made and emptied
+// here), each against its peer on the host, run alternately (ours, then the peer):
+//   copy   the command interpreter's COPY A:\*.* C:\, against cp -r
+//   inst   the installer's copy block with COPYFILES A:\*.*, against cp -r
+//   arc    the installer's copy block with EXTRACT of an archive of N members, against tar -xf
+// for N = 1,000 and 8,000. Targets: at N = 8,000 the median of the paired ratios at most 1.5, 2
+// and 2; the median time for 8,000 at most 9 times that for 1,000 (8 is linear). Then the
+// installer's copy of one 16 MB file against cp.
+// files_bench --once ROW N DIR: one run of one row (copy, inst, arc) of N files, for strace.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -117,88 +118,144 @@ void InstallerBlock(const fs::path& from, const fs::path& to, Opcode op, const s
   }
 }
 
+// A shell command of the peer's, timed with the shell's start (a few milliseconds).
+void Shell(const std::string& command) {
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+struct Row {
+  const char* key;   // for --once
+  const char* what;
+  const char* peerName;
+  double target;     // the paired ratio to the peer at most, at N = 8,000
+  std::function<void(const fs::path& src, const fs::path& out)> run, peer;
+  fs::path (*result)(const fs::path& out);  // where the files land
+};
+
+std::vector<Row> Rows() {
+  return {
+      {"copy", "interpreter COPY *.*", "cp -r", 1.5,
+       [](const fs::path& src, const fs::path& out) { InterpreterCopy(src / "files", out); },
+       [](const fs::path& src, const fs::path& out) {
+         Shell("cp -r " + Quoted(src / "files") + " " + Quoted(out / "peer"));
+       },
+       [](const fs::path& out) { return out; }},
+      {"inst", "installer COPYFILES *.*", "cp -r", 2,
+       [](const fs::path& src, const fs::path& out) {
+         InstallerBlock(src / "files", out, Opcode::COPYFILES, "A:\\*.*");
+       },
+       [](const fs::path& src, const fs::path& out) {
+         Shell("cp -r " + Quoted(src / "files") + " " + Quoted(out / "peer"));
+       },
+       [](const fs::path& out) { return out / "DEST"; }},
+      {"arc", "installer EXTRACT", "tar -xf", 2,
+       [](const fs::path& src, const fs::path& out) {
+         InstallerBlock(src / "archive", out, Opcode::EXTRACT, "A:\\DISK.ARC");
+       },
+       [](const fs::path& src, const fs::path& out) {
+         fs::create_directories(out / "peer");
+         Shell("tar -xf " + Quoted(src / "files.tar") + " -C " + Quoted(out / "peer"));
+       },
+       [](const fs::path& out) { return out / "DEST"; }},
+  };
+}
+
+void CheckCount(const char* what, const fs::path& dir, int n) {
+  if (Count(dir) != static_cast<size_t>(n)) {
+    std::fprintf(stderr, "%s: %zu files instead of %d\n", what, Count(dir), n);
+    std::exit(1);
+  }
+}
+
+// The source for n files: the files, their archive and a tar of them.
+void MakeSources(const fs::path& src, int n) {
+  MakeSource(src, n);
+  Shell("tar -cf " + Quoted(src / "files.tar") + " -C " + Quoted(src / "files") + " .");
+}
+
+struct Figures {
+  double ours = 0, peer = 0, paired = 0;  // medians
+};
+
+// Ours and the peer alternately, `pairs` times each, into emptied directories.
+Figures Measure(const Row& row, const fs::path& src, const fs::path& out, int n, int pairs) {
+  std::vector<double> ours, peer, paired;
+  for (int k = 0; k < pairs; ++k) {
+    Empty(out);
+    ours.push_back(Seconds([&] { row.run(src, out); }));
+    CheckCount(row.what, row.result(out), n);
+    Empty(out);
+    peer.push_back(Seconds([&] { row.peer(src, out); }));
+    CheckCount(row.peerName, out / "peer", n);
+    paired.push_back(ours.back() / peer.back());
+  }
+  return {Median(ours), Median(peer), Median(paired)};
+}
+
+double LoadAverage() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--once") {
+    const fs::path root = fs::absolute(argv[4]);
+    const int n = std::atoi(argv[3]);
+    for (const Row& row : Rows()) {
+      if (row.key != std::string(argv[2])) continue;
+      MakeSources(root / "src", n);
+      Empty(root / "out");
+      row.run(root / "src", root / "out");
+      CheckCount(row.what, row.result(root / "out"), n);
+      fs::remove_all(root);
+      return 0;
+    }
+    std::fprintf(stderr, "no row %s (copy, inst, arc)\n", argv[2]);
+    return 2;
+  }
   if (argc != 2 || argv[1][0] == '\0') {
-    std::fprintf(stderr, "usage: files_bench DIR\n");
+    std::fprintf(stderr, "usage: files_bench DIR | files_bench --once copy|inst|arc N DIR\n");
     return 2;
   }
   const fs::path root = fs::absolute(argv[1]);
   fs::create_directories(root);
   const fs::path out = root / "out";
 
-  struct Row {
-    const char* what;
-    std::function<void(const fs::path&)> run;
-    fs::path result;     // where the files land, below out
-    bool target = true;  // false: the file system's own figure, for comparison
-  };
-  const std::vector<Row> rows = {
-      {"interpreter COPY *.*", [&](const fs::path& src) { InterpreterCopy(src / "files", out); },
-       out},
-      {"installer COPYFILES *.*",
-       [&](const fs::path& src) {
-         InstallerBlock(src / "files", out, Opcode::COPYFILES, "A:\\*.*");
-       },
-       out / "DEST"},
-      {"installer EXTRACT",
-       [&](const fs::path& src) {
-         InstallerBlock(src / "archive", out, Opcode::EXTRACT, "A:\\DISK.ARC");
-       },
-       out / "DEST"},
-      {"cp -r (the host's own)",
-       [&](const fs::path& src) {
-         const std::string command =
-             "cp -r '" + (src / "files").string() + "' '" + (out / "cp").string() + "'";
-         if (std::system(command.c_str()) != 0) std::exit(1);
-       },
-       out / "cp", false},
-  };
+  const std::vector<Row> rows = Rows();
   const int sizes[] = {1000, 8000};
-  std::vector<std::vector<double>> times(rows.size());
-  std::printf("%-26s %12s %12s %8s\n", "", "N = 1,000", "N = 8,000", "ratio");
+  std::vector<std::vector<Figures>> figures(rows.size());
+  const double loadBefore = LoadAverage();
   for (int n : sizes) {
-    MakeSource(root / "src", n);
-    for (size_t r = 0; r < rows.size(); ++r) {
-      std::vector<double> runs;
-      for (int k = 0; k < 3; ++k) {
-        Empty(out);
-        runs.push_back(Seconds([&] { rows[r].run(root / "src"); }));
-        if (Count(rows[r].result) != static_cast<size_t>(n)) {
-          std::fprintf(stderr, "%s: %zu files instead of %d\n", rows[r].what, Count(rows[r].result),
-                       n);
-          return 1;
-        }
-      }
-      times[r].push_back(Median(runs));
-    }
+    MakeSources(root / "src", n);
+    for (size_t r = 0; r < rows.size(); ++r)
+      figures[r].push_back(Measure(rows[r], root / "src", out, n, 5));
   }
   bool ok = true;
+  std::printf("%-24s %10s %10s %7s  %-8s %10s %7s %7s\n", "", "N = 1,000", "N = 8,000", "8k/1k",
+              "peer", "peer 8k", "paired", "target");
   for (size_t r = 0; r < rows.size(); ++r) {
-    const double ratio = times[r][1] / times[r][0];
-    ok = ok && (ratio <= 10 || !rows[r].target);
-    std::printf("%-26s %10.3f s %10.3f s %8.2f\n", rows[r].what, times[r][0], times[r][1], ratio);
+    const Figures& small = figures[r][0];
+    const Figures& large = figures[r][1];
+    const double growth = large.ours / small.ours;
+    ok = ok && growth <= 9 && large.paired <= rows[r].target;
+    std::printf("%-24s %8.3f s %8.3f s %7.2f  %-8s %8.3f s %7.2f %7.1f\n", rows[r].what,
+                small.ours, large.ours, growth, rows[r].peerName, large.peer, large.paired,
+                rows[r].target);
   }
-
-  // COPY against cp -r, side by side.
-  constexpr int kSideBySide = 3000;
-  MakeSource(root / "src", kSideBySide);
-  std::vector<double> copy, cp;
-  const std::string cpCommand =
-      "cp -r '" + (root / "src" / "files").string() + "' '" + (root / "cp").string() + "'";
-  for (int k = 0; k < 5; ++k) {
-    Empty(out);
-    copy.push_back(Seconds([&] { InterpreterCopy(root / "src" / "files", out); }));
-    fs::remove_all(root / "cp");
-    cp.push_back(Seconds([&] {
-      if (std::system(cpCommand.c_str()) != 0) std::exit(1);
-    }));
-  }
-  const double ratio = Median(copy) / Median(cp);
-  ok = ok && ratio <= 3;
-  std::printf("\n%d files: interpreter COPY %.3f s, cp -r %.3f s (medians of 5), ratio %.2f\n",
-              kSideBySide, Median(copy), Median(cp), ratio);
+  std::printf("(medians of 5 runs, the peer run after each of ours; paired: the median of the "
+              "ratios of the 8,000-file pairs; load average %.1f before, %.1f after)\n",
+              loadBefore, LoadAverage());
 
   // The installer's copy of one large file against cp of it, side by side: DOS sees its
   // 2,048-byte transfers, the host file is read in large pieces.
@@ -234,8 +291,9 @@ int main(int argc, char** argv) {
   std::printf("one 16 MB file: installer COPYFILES %.3f s, cp %.3f s (medians of 7), median of the "
               "paired ratios %.2f\n",
               Median(installs), Median(cps), bigRatio);
-  std::printf("targets: 8,000 within 10 times 1,000; COPY within 3 times cp -r; the 16 MB copy "
-              "within 1.5 times cp: %s\n",
+  std::printf("targets: 8,000 files within 9 times 1,000; COPY within 1.5 times cp -r, COPYFILES "
+              "within 2 times cp -r, EXTRACT within 2 times tar -xf; the 16 MB copy within 1.5 "
+              "times cp: %s\n",
               ok ? "met" : "NOT met");
   fs::remove_all(root);
   return ok ? 0 : 1;
