@@ -5,32 +5,10 @@
 #include <string>
 
 #include "platform/bios/cp437.h"
+#include "platform/host/host_settings_help.h"
 
 namespace platform {
 namespace {
-
-constexpr std::string_view kHostSettings =
-    "Host settings (environment variables):\n"
-    "  DOS_DRIVE_A .. DOS_DRIVE_Z  host directory that is the drive's root; C: is ~/dos/c unless\n"
-    "                              DOS_DRIVE_C names another\n"
-    "  DOS_LABEL_A .. DOS_LABEL_Z  volume label of the drive\n"
-    "  DOS_VERSION                 DOS version reported, e.g. 3.30 (default 6.22)\n"
-    "  DOS_LPT1 .. DOS_LPT3, DOS_COM1, DOS_COM2\n"
-    "                              |command pipes the port to a command, else a file appended to\n"
-    "                              (LPT1: |lp when lp is installed, else ~/dos/lpt1.txt)\n"
-    "  DOS_VIDEO_MODE              BIOS video mode: 3 colour, 7 monochrome\n"
-    "  DOS_ADAPTER                 MDA, CGA, EGA, EGA-OLD, VGA, VGA-MONO, MCGA or PGA\n"
-    "  DOS_PATH                    the DOS programs' PATH: DOS directories, ; between them (the\n"
-    "                              host's PATH stays the host's)\n"
-    "  COMSPEC                     the command interpreter, as on DOS\n"
-    "  DOS_EMULATOR                runs real DOS programs: dosbox unless it names another\n"
-    "                              command, or off\n"
-    "Headless runs (no terminal, virtual time):\n"
-    "  DOS_KEYS                    key-script file: text typed as it stands, <Enter> <Esc> <Up>\n"
-    "                              <F4> ... name keys, << is <; exit status 3 when used up\n"
-    "  DOS_SCREEN                  file each screen is appended to, before each key and at the "
-    "end\n"
-    "  DOS_TIME                    where virtual time starts, e.g. \"2026-12-20 14:30:00\"\n";
 
 void Write(FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -39,7 +17,7 @@ void Write(FILE* stream, std::string_view text) {
 std::optional<int> Answer(const ProgramUsage& usage, const char* argument, bool dos) {
   if (std::strcmp(argument, "--help") == 0) {
     std::string text = UsageText(usage);
-    if (dos) text += kHostSettings;
+    if (dos) text += kHostSettingsHelp;
     Write(stdout, text);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
