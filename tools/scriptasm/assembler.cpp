@@ -34,6 +34,22 @@ struct Token {
 
 enum class Section { kScript, kTexts, kOperands, kMessages };
 
+struct SectionName {
+  std::string_view name;
+  Section section;
+};
+constexpr SectionName kSectionNames[] = {{".script", Section::kScript},
+                                         {".texts", Section::kTexts},
+                                         {".operands", Section::kOperands},
+                                         {".messages", Section::kMessages}};
+
+// Where the first pass stands: the section it reads and the position the next instruction takes.
+struct Layout {
+  Section section = Section::kScript;
+  int position = 0;
+  bool full = false;  // the instruction area is full; said once
+};
+
 // One source line reduced to tokens, and where its instruction (if any) lands.
 struct Line {
   int number = 0;
@@ -44,6 +60,14 @@ struct Line {
   bool failed = false;  // already has its error: not encoded
   int endColumn = 1;    // the column after the line's last character
 };
+
+// Columns count characters, not bytes: a continuation byte of UTF-8 adds none.
+int ColumnOf(std::string_view text, size_t offset) {
+  int column = 1;
+  for (size_t k = 0; k < offset && k < text.size(); ++k)
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
+  return column;
+}
 
 class Assembler {
  public:
@@ -65,8 +89,24 @@ class Assembler {
     return false;
   }
 
+  // An error at a character of a line being read into tokens.
+  std::nullopt_t FailOn(std::string_view text, size_t at, std::string message) {
+    FailAt(ColumnOf(text, at), std::move(message));
+    return std::nullopt;
+  }
+
   bool Tokenize(std::string_view text, std::vector<Token>* tokens);
+  std::optional<size_t> ReadString(std::string_view text, size_t start, std::vector<Token>* tokens);
+  std::optional<size_t> ReadCharacter(std::string_view text, size_t i, std::vector<Token>* tokens);
+  std::optional<size_t> ReadNumber(std::string_view text, size_t start, std::vector<Token>* tokens);
+  std::optional<size_t> ReadWord(std::string_view text, size_t start, std::vector<Token>* tokens);
+  std::optional<size_t> ReadPunct(std::string_view text, size_t i, std::vector<Token>* tokens);
   bool FirstPass(std::string_view source);
+  Line ReadLine(std::string_view text, int number);
+  void ReadSectionName(const Line& line, Section* section);
+  bool PlaceInstruction(Line* line, Layout* layout);
+  bool ReadLabels(const Line& line, int position);
+  bool ReadLabel(const Line& line, int position);
   bool EncodeInstruction(const Line& line);
   bool EncodeRaw(const Line& line);
   bool EncodeTextEntry(const Line& line);
@@ -156,181 +196,214 @@ std::string Nearest(std::string_view word, const std::vector<std::string_view>& 
   return best;
 }
 
-// Columns count characters, not bytes: a continuation byte of UTF-8 adds none.
-int ColumnOf(std::string_view text, size_t offset) {
-  int column = 1;
-  for (size_t k = 0; k < offset && k < text.size(); ++k)
-    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
-  return column;
-}
-
+// The tokens of one line: each kind is read by a step of its own, which gives the offset after it,
+// or nothing once it has recorded an error.
 bool Assembler::Tokenize(std::string_view text, std::vector<Token>* tokens) {
   size_t i = 0;
-  auto fail = [&](size_t at, std::string message) {
-    return FailAt(ColumnOf(text, at), std::move(message));
-  };
   while (i < text.size()) {
-    char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
-      ++i;  // commas separate operands just as blanks do
-    } else if (c == ';') {
+    const char c = text[i];
+    std::optional<size_t> next;
+    if (c == ' ' || c == '\t' || c == '\r' || c == ',')
+      next = i + 1;  // commas separate operands just as blanks do
+    else if (c == ';')
       break;
-    } else if (c == '"') {
-      std::string contents;
-      const size_t start = i;
-      ++i;
-      for (;;) {
-        if (i >= text.size()) return fail(start, "the text has no closing quote");
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            contents += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        contents += text[i++];
-      }
-      tokens->push_back({Token::Type::kString, std::move(contents), 0, ColumnOf(text, start)});
-    } else if (c == '\'') {
-      if (i + 2 >= text.size() || text[i + 2] != '\'' ||
-          static_cast<unsigned char>(text[i + 1]) < 0x20 ||
-          static_cast<unsigned char>(text[i + 1]) > 0x7E)
-        return fail(i, "a character constant is one ASCII character in single quotes, like 'Y'");
-      tokens->push_back({Token::Type::kNumber, std::string(text.substr(i, 3)),
-                         static_cast<unsigned char>(text[i + 1]), ColumnOf(text, i)});
-      i += 3;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      size_t start = i;
-      int base = 10;
-      if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-      }
-      long long value = 0;
-      size_t digits = 0;
-      while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i]))) {
-        char d = text[i];
-        int digit = std::isdigit(static_cast<unsigned char>(d))
-                        ? d - '0'
-                        : std::tolower(static_cast<unsigned char>(d)) - 'a' + 10;
-        if (digit >= base) break;
-        value = value * base + digit;
-        if (value > 1'000'000'000) return fail(start, "the number is too large");
-        ++i;
-        ++digits;
-      }
-      if (digits == 0 || (i < text.size() && IsIdentChar(text[i])))
-        return fail(start,
-                    "\"" + std::string(text.substr(start, i + 1 - start)) + "\" is not a number");
-      tokens->push_back(
-          {Token::Type::kNumber, std::string(text.substr(start, i - start)), value, ColumnOf(text, start)});
-    } else if (IsIdentStart(c) || (c == '.' && i + 1 < text.size() && IsIdentStart(text[i + 1]))) {
-      size_t start = i++;
-      while (i < text.size() && IsIdentChar(text[i])) ++i;
-      tokens->push_back(
-          {Token::Type::kIdent, std::string(text.substr(start, i - start)), 0, ColumnOf(text, start)});
-    } else if (c == ':' || c == '=' || c == '+' || c == '*' || c == '(' || c == ')' || c == '@') {
-      tokens->push_back({Token::Type::kPunct, std::string(1, c), 0, ColumnOf(text, i)});
-      ++i;
-    } else {
-      return fail(i, "unexpected character '" + std::string(1, c) + "'");
-    }
+    else if (c == '"')
+      next = ReadString(text, i, tokens);
+    else if (c == '\'')
+      next = ReadCharacter(text, i, tokens);
+    else if (std::isdigit(static_cast<unsigned char>(c)))
+      next = ReadNumber(text, i, tokens);
+    else if (IsIdentStart(c) || (c == '.' && i + 1 < text.size() && IsIdentStart(text[i + 1])))
+      next = ReadWord(text, i, tokens);
+    else if (std::string_view(":=+*()@").find(c) != std::string_view::npos)
+      next = ReadPunct(text, i, tokens);
+    else
+      next = FailOn(text, i, "unexpected character '" + std::string(1, c) + "'");
+    if (!next) return false;
+    i = *next;
   }
   return true;
 }
 
+// A text in double quotes, in which "" stands for one quote.
+std::optional<size_t> Assembler::ReadString(std::string_view text, size_t start,
+                                            std::vector<Token>* tokens) {
+  std::string contents;
+  size_t i = start + 1;
+  for (;;) {
+    if (i >= text.size()) return FailOn(text, start, "the text has no closing quote");
+    if (text[i] != '"') {
+      contents += text[i++];
+    } else if (i + 1 < text.size() && text[i + 1] == '"') {
+      contents += '"';
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  tokens->push_back({Token::Type::kString, std::move(contents), 0, ColumnOf(text, start)});
+  return i + 1;
+}
+
+// 'Y': the number of one printable ASCII character.
+std::optional<size_t> Assembler::ReadCharacter(std::string_view text, size_t i,
+                                               std::vector<Token>* tokens) {
+  if (i + 2 >= text.size() || text[i + 2] != '\'' ||
+      static_cast<unsigned char>(text[i + 1]) < 0x20 ||
+      static_cast<unsigned char>(text[i + 1]) > 0x7E)
+    return FailOn(text, i, "a character constant is one ASCII character in single quotes, like 'Y'");
+  tokens->push_back({Token::Type::kNumber, std::string(text.substr(i, 3)),
+                     static_cast<unsigned char>(text[i + 1]), ColumnOf(text, i)});
+  return i + 3;
+}
+
+// A decimal number, or a hexadecimal one after 0x.
+std::optional<size_t> Assembler::ReadNumber(std::string_view text, size_t start,
+                                            std::vector<Token>* tokens) {
+  size_t i = start;
+  int base = 10;
+  if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  long long value = 0;
+  const size_t first = i;
+  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
+    const unsigned char d = text[i];
+    const int digit = std::isdigit(d) ? d - '0' : std::tolower(d) - 'a' + 10;
+    if (digit >= base) break;
+    value = value * base + digit;
+    if (value > 1'000'000'000) return FailOn(text, start, "the number is too large");
+  }
+  if (i == first || (i < text.size() && IsIdentChar(text[i])))
+    return FailOn(text, start,
+                  "\"" + std::string(text.substr(start, i + 1 - start)) + "\" is not a number");
+  tokens->push_back({Token::Type::kNumber, std::string(text.substr(start, i - start)), value,
+                     ColumnOf(text, start)});
+  return i;
+}
+
+// A mnemonic, label, operand name, keyword or section name.
+std::optional<size_t> Assembler::ReadWord(std::string_view text, size_t start,
+                                          std::vector<Token>* tokens) {
+  size_t i = start + 1;
+  while (i < text.size() && IsIdentChar(text[i])) ++i;
+  tokens->push_back({Token::Type::kIdent, std::string(text.substr(start, i - start)), 0,
+                     ColumnOf(text, start)});
+  return i;
+}
+
+std::optional<size_t> Assembler::ReadPunct(std::string_view text, size_t i,
+                                           std::vector<Token>* tokens) {
+  tokens->push_back({Token::Type::kPunct, std::string(1, text[i]), 0, ColumnOf(text, i)});
+  return i + 1;
+}
+
 bool Assembler::FirstPass(std::string_view source) {
-  Section section = Section::kScript;
-  int position = 0;
+  Layout layout;
   int number = 0;
-  bool full = false;  // the instruction area is full; said once
   size_t begin = 0;
   while (begin <= source.size()) {
     size_t end = source.find('\n', begin);
     if (end == std::string_view::npos) end = source.size();
-    std::string_view text = source.substr(begin, end - begin);
+    Line line = ReadLine(source.substr(begin, end - begin), ++number);
     begin = end + 1;
-    lineNumber_ = ++number;
-
-    Line line;
-    line.number = number;
-    std::string_view visible = text.substr(0, text.find_last_not_of(" \t\r") + 1);
-    line.endColumn = endColumn_ = ColumnOf(visible, visible.size());
-    tokens_ = nullptr;
-    // A line whose tokens cannot all be read keeps its error; what it holds still counts for
-    // the positions of the lines after it.
-    line.failed = !Tokenize(text, &line.tokens);
     if (line.tokens.empty()) continue;
     tokens_ = &line.tokens;
     pos_ = 0;
-
     if (PeekIs(Token::Type::kIdent) && Peek().text[0] == '.' && Peek().text != ".raw") {
-      static constexpr std::string_view kSections[] = {".script", ".texts", ".operands",
-                                                       ".messages"};
-      std::string name = Peek().text;
-      if (std::find(std::begin(kSections), std::end(kSections), name) == std::end(kSections)) {
-        std::string nearest = Nearest(name, {std::begin(kSections), std::end(kSections)});
-        Fail("unknown section \"" + name + "\"" +
-             (nearest.empty() ? " (.script, .texts, .operands, .messages)"
-                              : "; did you mean \"" + nearest + "\"?"));
-        if (nearest.empty()) continue;
-        name = nearest;  // read on as the section meant
-      } else if (line.tokens.size() > 1 && !line.failed) {
-        pos_ = 1;
-        Fail("a section name stands alone on its line");
-      }
-      section = name == ".script"  ? Section::kScript
-                : name == ".texts" ? Section::kTexts
-                : name == ".operands" ? Section::kOperands
-                                      : Section::kMessages;
+      ReadSectionName(line, &layout.section);
       continue;
     }
-    line.section = section;
-    if (section == Section::kScript) {
-      // Labels and position checks, then at most one instruction.
-      bool bad = false;
-      while (!bad && PeekPunct(':', 1)) {
-        if (PeekIs(Token::Type::kIdent)) {
-          const std::string& label = Peek().text;
-          if (auto it = labelLines_.find(label); it != labelLines_.end()) {
-            if (!line.failed)
-              bad = !Fail("the label \"" + label + "\" is defined twice; the first stands on line " +
-                          std::to_string(it->second));
-          } else {
-            result_.labels.emplace(label, position);
-            labelLines_.emplace(label, number);
-          }
-        } else if (PeekIs(Token::Type::kNumber)) {
-          if (Peek().number != position && !line.failed)
-            bad = !Fail("this instruction is at position " + std::to_string(position) + ", not " +
-                        Peek().text);
-        } else if (!line.failed) {
-          bad = !Fail("a label is a name followed by a colon");
-        }
-        pos_ += 2;
-      }
-      line.failed = line.failed || bad;
-      if (AtEnd()) continue;
-      if (!PeekIs(Token::Type::kIdent)) {
-        if (!line.failed) Fail("an instruction starts with its mnemonic");
-        continue;
-      }
-      if (position >= ScriptImage::kInstructionBytes) {
-        if (!full && !line.failed)
-          Fail("too many instructions: the area holds " + std::to_string(kSlots) +
-               " (positions 0 to " + std::to_string(ScriptImage::kLastInstruction) + ")");
-        full = true;
-        continue;
-      }
-      line.start = pos_;
-      line.position = position;
-      position += ScriptImage::kSlotBytes;
-    }
+    line.section = layout.section;
+    if (line.section == Section::kScript && !PlaceInstruction(&line, &layout)) continue;
     lines_.push_back(std::move(line));
   }
   return errors_.empty();
+}
+
+// A line whose tokens cannot all be read keeps its error; what it holds still counts for the
+// positions of the lines after it.
+Line Assembler::ReadLine(std::string_view text, int number) {
+  lineNumber_ = number;
+  Line line;
+  line.number = number;
+  std::string_view visible = text.substr(0, text.find_last_not_of(" \t\r") + 1);
+  line.endColumn = endColumn_ = ColumnOf(visible, visible.size());
+  tokens_ = nullptr;
+  line.failed = !Tokenize(text, &line.tokens);
+  return line;
+}
+
+// A misspelt section name is read on as the section it most likely means.
+void Assembler::ReadSectionName(const Line& line, Section* section) {
+  std::vector<std::string_view> names;
+  for (const SectionName& known : kSectionNames) names.push_back(known.name);
+  std::string name = Peek().text;
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
+    const std::string nearest = Nearest(name, names);
+    Fail("unknown section \"" + name + "\"" +
+         (nearest.empty() ? " (.script, .texts, .operands, .messages)"
+                          : "; did you mean \"" + nearest + "\"?"));
+    if (nearest.empty()) return;
+    name = nearest;
+  } else if (line.tokens.size() > 1 && !line.failed) {
+    pos_ = 1;
+    Fail("a section name stands alone on its line");
+  }
+  for (const SectionName& known : kSectionNames)
+    if (known.name == name) *section = known.section;
+}
+
+// Labels and position checks, then at most one instruction, which takes the next slot; false
+// when the line leaves nothing to encode.
+bool Assembler::PlaceInstruction(Line* line, Layout* layout) {
+  const bool labelsRead = ReadLabels(*line, layout->position);
+  line->failed = line->failed || !labelsRead;
+  if (AtEnd()) return false;
+  if (!PeekIs(Token::Type::kIdent)) {
+    if (!line->failed) Fail("an instruction starts with its mnemonic");
+    return false;
+  }
+  if (layout->position >= ScriptImage::kInstructionBytes) {
+    if (!layout->full && !line->failed)
+      Fail("too many instructions: the area holds " + std::to_string(kSlots) +
+           " (positions 0 to " + std::to_string(ScriptImage::kLastInstruction) + ")");
+    layout->full = true;
+    return false;
+  }
+  line->start = pos_;
+  line->position = layout->position;
+  layout->position += ScriptImage::kSlotBytes;
+  return true;
+}
+
+// A line that already has its error gets no second one here.
+bool Assembler::ReadLabels(const Line& line, int position) {
+  bool read = true;
+  while (read && PeekPunct(':', 1)) {
+    read = ReadLabel(line, position);
+    pos_ += 2;
+  }
+  return read;
+}
+
+bool Assembler::ReadLabel(const Line& line, int position) {
+  if (PeekIs(Token::Type::kIdent)) {
+    const std::string& label = Peek().text;
+    if (auto it = labelLines_.find(label); it != labelLines_.end())
+      return line.failed ||
+             Fail("the label \"" + label + "\" is defined twice; the first stands on line " +
+                  std::to_string(it->second));
+    result_.labels.emplace(label, position);
+    labelLines_.emplace(label, line.number);
+    return true;
+  }
+  if (PeekIs(Token::Type::kNumber))
+    return Peek().number == position || line.failed ||
+           Fail("this instruction is at position " + std::to_string(position) + ", not " +
+                Peek().text);
+  return line.failed || Fail("a label is a name followed by a colon");
 }
 
 bool Assembler::ExpectPunct(char c, std::string_view what) {
@@ -358,17 +431,22 @@ bool Assembler::ParseByte(std::string_view what, uint8_t* value) {
   return true;
 }
 
+// The bytes of the UTF-8 character that starts with `lead`; 0 for a byte no character starts with.
+size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
 // Converts quoted UTF-8 to code page 437, one character at a time so that a character the code
 // page lacks is named rather than silently replaced.
 bool Assembler::Utf8Text(std::string_view utf8, std::string* bytes) {
   size_t i = 0;
   while (i < utf8.size()) {
-    unsigned char c = utf8[i];
-    size_t len = c < 0x80             ? 1
-                 : (c & 0xE0) == 0xC0 ? 2
-                 : (c & 0xF0) == 0xE0 ? 3
-                 : (c & 0xF8) == 0xF0 ? 4
-                                      : 0;
+    const unsigned char c = utf8[i];
+    const size_t len = Utf8Length(c);
     if (len == 0 || i + len > utf8.size()) return Fail("the text is not valid UTF-8");
     std::string_view character = utf8.substr(i, len);
     if (len == 1 && (c < 0x20 || c == 0x7F))
