@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,13 @@ int32_t CountMatchingFiles(platform::DosFs& dos, std::string_view pattern);
 // Callers count first and collect right away.
 std::vector<std::string> CollectMatchingNames(platform::DosFs& dos, std::string_view pattern,
                                               int32_t count);
+
+// How much of a found file FileHead reads: enough for the utilities to tell their files' kinds.
+inline constexpr size_t kHeadBytes = 1024;
+
+// The first bytes of a file (kHeadBytes at most; fewer in a shorter file), by which a file with a
+// fitting name is told from one that only has such a name; nothing when it cannot be opened or
+// read.
+std::optional<std::string> FileHead(platform::DosFs& dos, std::string_view name);
 
 }  // namespace utilities

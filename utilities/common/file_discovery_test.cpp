@@ -61,5 +61,24 @@ TEST_F(FileDiscoveryTest, ExistenceOfOneName) {
   EXPECT_FALSE(FileExists(fm.machine.dos, "SUB")) << "a directory is not a file";
 }
 
+TEST_F(FileDiscoveryTest, AFilesHeadIsItsFirstBytesOrNothingWhenItCannotBeRead) {
+  const std::string longer(kHeadBytes + 100, 'x');
+  dir.Write("EMPTY.R01", "");
+  dir.Write("SHORT.R02", "Range\r\n");
+  dir.Write("LONG.R03", "ab" + longer);
+  dir.Write("TABLES.R04/INSIDE.R05", "a directory");
+  const struct {
+    const char* name;
+    std::optional<std::string> head;
+  } cases[] = {
+      {"EMPTY.R01", ""},
+      {"SHORT.R02", "Range\r\n"},
+      {"LONG.R03", ("ab" + longer).substr(0, kHeadBytes)},
+      {"MISSING.R06", std::nullopt},
+      {"TABLES.R04", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileHead(fm.machine.dos, c.name), c.head) << c.name;
+}
+
 }  // namespace
 }  // namespace utilities

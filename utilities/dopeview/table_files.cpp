@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <set>
 
+#include "utilities/common/file_discovery.h"
 #include "utilities/dopeview/range_tables.h"
 
 namespace dopeview {
@@ -35,16 +37,11 @@ int RenumberRangeTables(platform::DosFs& dos, std::vector<std::string>& names,
 }
 
 bool LooksLikeRangeTable(platform::DosFs& dos, std::string_view name) {
-  int handle = -1;
-  if (dos.Open(name, platform::DosAccess::kRead, &handle) != platform::kDosOk) return true;
-  char head[1024];
-  size_t done = 0;
-  const int code = dos.Read(handle, head, sizeof head, &done);
-  dos.Close(handle);
-  if (code != platform::kDosOk) return true;
-  if (done == 0) return false;
-  for (size_t i = 0; i < done; ++i) {
-    const unsigned char c = static_cast<unsigned char>(head[i]);
+  const std::optional<std::string> head = utilities::FileHead(dos, name);
+  if (!head) return true;
+  if (head->empty()) return false;
+  for (const char ch : *head) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) return false;
   }
   return true;

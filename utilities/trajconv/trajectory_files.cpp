@@ -1,5 +1,7 @@
 #include "utilities/trajconv/trajectory_files.h"
 
+#include <optional>
+
 #include "platform/dos/work_file.h"
 #include "utilities/common/file_discovery.h"
 #include "utilities/trajconv/renumber.h"
@@ -31,14 +33,9 @@ int ReadWholeFile(platform::DosFs& dos, std::string_view name, std::string& byte
 // The name fits; the first bytes tell a trajectory from a file that only has such a name. A file
 // that cannot be read counts, so that trying to translate it says why it cannot be.
 bool IsTrajectoryFile(platform::DosFs& dos, const std::string& name) {
-  int handle = -1;
-  if (dos.Open(name, platform::DosAccess::kRead, &handle) != platform::kDosOk) return true;
-  char head[1024];
-  size_t done = 0;
-  const int code = dos.Read(handle, head, sizeof head, &done);
-  dos.Close(handle);
-  if (code != platform::kDosOk) return true;
-  return BeginsLikeTrajectory(std::string_view(head, done), done < sizeof head);
+  const std::optional<std::string> head = utilities::FileHead(dos, name);
+  if (!head) return true;
+  return BeginsLikeTrajectory(*head, head->size() < utilities::kHeadBytes);
 }
 
 }  // namespace
