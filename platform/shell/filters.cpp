@@ -32,6 +32,18 @@ std::string ReadInput(Interpreter& shell) {
   return text;
 }
 
+// What SORT and MORE read: the file named, else their standard input. A file that cannot be read
+// is said, and gives false.
+bool ReadNamedOrInput(Interpreter& shell, const CommandArgs& args, std::string* text) {
+  if (args.words.empty()) {
+    *text = ReadInput(shell);
+    return true;
+  }
+  if (ReadText(shell.dos, args.words[0], text)) return true;
+  shell.Complain("File not found - " + Upper(args.words[0]));
+  return false;
+}
+
 // Text split into lines at CR LF (or LF alone); a last line without a line end counts.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -135,14 +147,7 @@ int Sort(Interpreter& shell, const CommandArgs& args) {
     }
   }
   std::string text;
-  if (!args.words.empty()) {
-    if (!ReadText(shell.dos, args.words[0], &text)) {
-      shell.Complain("File not found - " + Upper(args.words[0]));
-      return 1;
-    }
-  } else {
-    text = ReadInput(shell);
-  }
+  if (!ReadNamedOrInput(shell, args, &text)) return 1;
   std::vector<std::string> lines = Lines(text);
   // Compared without regard to case, from the column asked for; a line that ends before it sorts
   // as an empty one. Equal lines keep their order.
@@ -199,14 +204,7 @@ int More(Interpreter& shell, const CommandArgs& args) {
     return 1;
   }
   std::string text;
-  if (!args.words.empty()) {
-    if (!ReadText(shell.dos, args.words[0], &text)) {
-      shell.Complain("File not found - " + Upper(args.words[0]));
-      return 1;
-    }
-  } else {
-    text = ReadInput(shell);
-  }
+  if (!ReadNamedOrInput(shell, args, &text)) return 1;
   // A screenful is 24 rows of 80 columns, the 25th holding "-- More --"; a long line takes the
   // rows it wraps onto.
   constexpr size_t kRows = 24, kColumns = 80;
