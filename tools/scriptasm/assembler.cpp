@@ -128,8 +128,15 @@ class Assembler {
   bool ParseText(std::string* bytes);
   bool ParseTextPart(std::string* bytes);
   bool ParseLength(int* length);
+  bool TakeKeyword(std::string_view word);
   bool ParseOperand(const OperandForm& form, std::string_view mnemonic, std::string* bytes,
                     std::vector<std::string>* texts);
+  bool ParseByteOperand(OperandKind kind, std::string_view what, std::string* bytes);
+  bool ParseTarget(OperandKind kind, std::string_view what, std::string* bytes);
+  bool ParsePosition(std::string_view what, int* position);
+  bool ParseDigits(std::string_view what, std::string* bytes);
+  bool ParseOperandText(std::vector<std::string>* texts);
+  bool FitsTextEntry(std::string_view text, int column, bool readToPadding);
   bool Utf8Text(std::string_view utf8, std::string* bytes);
 
   bool WriteOperand(int position, uint8_t value, int column);
@@ -511,100 +518,126 @@ bool Assembler::ParseLength(int* length) {
   return true;
 }
 
+// A word the operand takes in place of a number (ENTER, yes, none and the like).
+bool Assembler::TakeKeyword(std::string_view word) {
+  if (!PeekIs(Token::Type::kIdent) || Peek().text != word) return false;
+  ++pos_;
+  return true;
+}
+
 bool Assembler::ParseOperand(const OperandForm& form, std::string_view mnemonic, std::string* bytes,
                              std::vector<std::string>* texts) {
-  std::string what = std::string(mnemonic) + " " + std::string(form.name);
-  auto keyword = [&](std::string_view word) {
-    if (PeekIs(Token::Type::kIdent) && Peek().text == word) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  };
+  const std::string what = std::string(mnemonic) + " " + std::string(form.name);
   switch (form.kind) {
     case OperandKind::kByte:
     case OperandKind::kKey:
-    case OperandKind::kFlag: {
-      uint8_t value;
-      if (form.kind == OperandKind::kKey && keyword("ENTER"))
-        value = 13;
-      else if (form.kind == OperandKind::kKey && keyword("ESC"))
-        value = 27;
-      else if (form.kind == OperandKind::kFlag && keyword("yes"))
-        value = 1;
-      else if (form.kind == OperandKind::kFlag && keyword("no"))
-        value = 0;
-      else if (!ParseByte(what, &value))
-        return false;
-      *bytes += static_cast<char>(value);
-      return true;
-    }
+    case OperandKind::kFlag:
+      return ParseByteOperand(form.kind, what, bytes);
     case OperandKind::kTarget:
-    case OperandKind::kMenuTarget: {
-      int high, low;
-      if (form.kind == OperandKind::kMenuTarget && keyword("none")) {
-        high = kNoTargetHigh;
-        low = 0;
-      } else if (PeekPunct('(')) {
-        ++pos_;
-        uint8_t h, l;
-        if (!ParseByte("a target's high byte", &h) || !ParseByte("a target's low byte", &l) ||
-            !ExpectPunct(')', "after the target's two bytes"))
-          return false;
-        high = h;
-        low = l;
-      } else if (PeekIs(Token::Type::kIdent)) {
-        auto it = result_.labels.find(Peek().text);
-        if (it == result_.labels.end()) {
-          std::vector<std::string_view> labels;
-          for (const auto& [name, at] : result_.labels) labels.push_back(name);
-          const std::string nearest = Nearest(Peek().text, labels);
-          return Fail("unknown label \"" + Peek().text + "\"" +
-                      (nearest.empty() ? "" : "; did you mean \"" + nearest + "\"?"));
-        }
-        ++pos_;
-        high = PositionHigh(it->second);
-        low = PositionLow(it->second);
-      } else {
-        long long target;
-        if (!ParseNumber(0, kLargestPosition, what, &target)) return false;
-        high = PositionHigh(static_cast<int>(target));
-        low = PositionLow(static_cast<int>(target));
-      }
-      *bytes += static_cast<char>(high);
-      *bytes += static_cast<char>(low);
-      return true;
-    }
-    case OperandKind::kDigits: {
-      if (PeekPunct('(')) {
-        ++pos_;
-        for (int k = 0; k < 8; ++k) {
-          uint8_t digit;
-          if (!ParseByte("a digit byte", &digit)) return false;
-          *bytes += static_cast<char>(digit);
-        }
-        return ExpectPunct(')', "after the eight digit bytes");
-      }
-      long long value;
-      if (!ParseNumber(0, 99'999'999, what, &value)) return false;
-      for (int k = 0; k < 8; ++k, value /= 10) *bytes += static_cast<char>(value % 10);
-      return true;
-    }
+    case OperandKind::kMenuTarget:
+      return ParseTarget(form.kind, what, bytes);
+    case OperandKind::kDigits:
+      return ParseDigits(what, bytes);
     case OperandKind::kText:
-    case OperandKind::kLines: {
-      std::string text;
-      const int column = AtEnd() ? endColumn_ : Peek().column;
-      if (!ParseText(&text)) return false;
-      if (text.size() > kTextChars)
-        return FailAt(column, "the text is " + std::to_string(text.size()) +
-                                  " characters long; at most " + std::to_string(kTextChars));
-      if (!text.empty() && static_cast<uint8_t>(text.back()) == kPadding)
-        return FailAt(column, "a text cannot end in \xE2\x96\xA0 (0xFE, the padding character)");
-      texts->push_back(std::move(text));
-      return true;
-    }
+    case OperandKind::kLines:
+      return ParseOperandText(texts);
   }
   return false;
+}
+
+// A number, or a word that names a value of the kind.
+bool Assembler::ParseByteOperand(OperandKind kind, std::string_view what, std::string* bytes) {
+  const std::optional<uint8_t> named =
+      PeekIs(Token::Type::kIdent) ? ValueOfName(kind, Peek().text) : std::nullopt;
+  uint8_t value = 0;
+  if (named) {
+    value = *named;
+    ++pos_;
+  } else if (!ParseByte(what, &value)) {
+    return false;
+  }
+  *bytes += static_cast<char>(value);
+  return true;
+}
+
+// A label, a position, "(high low)" as the bytes stand, or for a menu item "none".
+bool Assembler::ParseTarget(OperandKind kind, std::string_view what, std::string* bytes) {
+  uint8_t high = 0;
+  uint8_t low = 0;
+  if (kind == OperandKind::kMenuTarget && TakeKeyword("none")) {
+    high = kNoTargetHigh;
+  } else if (PeekPunct('(')) {
+    ++pos_;
+    if (!ParseByte("a target's high byte", &high) || !ParseByte("a target's low byte", &low) ||
+        !ExpectPunct(')', "after the target's two bytes"))
+      return false;
+  } else {
+    int position = 0;
+    if (!ParsePosition(what, &position)) return false;
+    high = PositionHigh(position);
+    low = PositionLow(position);
+  }
+  *bytes += static_cast<char>(high);
+  *bytes += static_cast<char>(low);
+  return true;
+}
+
+// A label's position or a number; an unknown label is named with the one it most likely means.
+bool Assembler::ParsePosition(std::string_view what, int* position) {
+  if (!PeekIs(Token::Type::kIdent)) {
+    long long target;
+    if (!ParseNumber(0, kLargestPosition, what, &target)) return false;
+    *position = static_cast<int>(target);
+    return true;
+  }
+  auto it = result_.labels.find(Peek().text);
+  if (it == result_.labels.end()) {
+    std::vector<std::string_view> labels;
+    for (const auto& [name, at] : result_.labels) labels.push_back(name);
+    const std::string nearest = Nearest(Peek().text, labels);
+    return Fail("unknown label \"" + Peek().text + "\"" +
+                (nearest.empty() ? "" : "; did you mean \"" + nearest + "\"?"));
+  }
+  ++pos_;
+  *position = it->second;
+  return true;
+}
+
+// A number of eight decimal digits, least significant first, or "(d0 ... d7)" as they stand.
+bool Assembler::ParseDigits(std::string_view what, std::string* bytes) {
+  if (PeekPunct('(')) {
+    ++pos_;
+    for (int k = 0; k < kDigitBytes; ++k) {
+      uint8_t digit;
+      if (!ParseByte("a digit byte", &digit)) return false;
+      *bytes += static_cast<char>(digit);
+    }
+    return ExpectPunct(')', "after the eight digit bytes");
+  }
+  long long value;
+  if (!ParseNumber(0, kLargestDigits, what, &value)) return false;
+  for (int k = 0; k < kDigitBytes; ++k, value /= 10) *bytes += static_cast<char>(value % 10);
+  return true;
+}
+
+// A text of an instruction: it fills its entry, whose padding may not end it.
+bool Assembler::ParseOperandText(std::vector<std::string>* texts) {
+  std::string text;
+  const int column = AtEnd() ? endColumn_ : Peek().column;
+  if (!ParseText(&text) || !FitsTextEntry(text, column, true)) return false;
+  texts->push_back(std::move(text));
+  return true;
+}
+
+// A text fits its entry when it is short enough and, where the entry's length byte is the
+// standard one (the text is read up to its padding), ends in no padding character.
+bool Assembler::FitsTextEntry(std::string_view text, int column, bool readToPadding) {
+  if (text.size() > kTextChars)
+    return FailAt(column, "the text is " + std::to_string(text.size()) +
+                              " characters long; at most " + std::to_string(kTextChars));
+  if (readToPadding && !text.empty() && static_cast<uint8_t>(text.back()) == kPadding)
+    return FailAt(column, "a text cannot end in \xE2\x96\xA0 (0xFE, the padding character)");
+  return true;
 }
 
 bool Assembler::WriteOperand(int position, uint8_t value, int column) {
@@ -792,11 +825,7 @@ bool Assembler::EncodeTextEntry(const Line&) {
   std::string text;
   if (!ParseText(&text)) return false;
   if (!AtEnd()) return Fail("one text per line");
-  if (text.size() > kTextChars)
-    return FailAt(column, "the text is " + std::to_string(text.size()) +
-                              " characters long; at most " + std::to_string(kTextChars));
-  if (length < 0 && !text.empty() && static_cast<uint8_t>(text.back()) == kPadding)
-    return FailAt(column, "a text cannot end in \xE2\x96\xA0 (0xFE, the padding character)");
+  if (!FitsTextEntry(text, column, length < 0)) return false;
   return WriteTextEntry(static_cast<int>(index), length < 0 ? kTextChars : length, text, column);
 }
 

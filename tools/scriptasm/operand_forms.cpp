@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/bios/keys.h"
+
 namespace scriptasm {
 namespace {
 
@@ -72,6 +74,19 @@ constexpr Entry kEntries[] = {
     {Opcode::END, ""},
 };
 
+struct ValueName {
+  OperandKind kind;
+  std::string_view word;
+  uint8_t value;
+};
+
+constexpr ValueName kValueNames[] = {
+    {OperandKind::kKey, "ENTER", platform::key::kEnter},
+    {OperandKind::kKey, "ESC", platform::key::kEsc},
+    {OperandKind::kFlag, "yes", 1},
+    {OperandKind::kFlag, "no", 0},
+};
+
 OperandKind KindOf(char c) {
   switch (c) {
     case 'k':
@@ -134,12 +149,24 @@ int ByteCount(OperandKind kind) {
     case OperandKind::kMenuTarget:
       return 2;
     case OperandKind::kDigits:
-      return 8;
+      return kDigitBytes;
     case OperandKind::kText:
       return 0;
     default:
       return 1;
   }
+}
+
+std::optional<uint8_t> ValueOfName(OperandKind kind, std::string_view word) {
+  for (const ValueName& name : kValueNames)
+    if (name.kind == kind && name.word == word) return name.value;
+  return std::nullopt;
+}
+
+std::string_view NameOfValue(OperandKind kind, uint8_t value) {
+  for (const ValueName& name : kValueNames)
+    if (name.kind == kind && name.value == value) return name.word;
+  return {};
 }
 
 }  // namespace scriptasm

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,16 @@ const InstructionForm* FormOf(std::string_view mnemonic);
 
 // Operand bytes a kind takes (kLines: its count byte only).
 int ByteCount(OperandKind kind);
+
+// A kDigits operand: its bytes, and the largest number they hold.
+inline constexpr int kDigitBytes = 8;
+inline constexpr long long kLargestDigits = 99'999'999;
+
+// The words written for some values of a kind: ENTER and ESC for keys, yes and no for flags. The
+// value a word stands for, nullopt when it names none of that kind; and the word of a value,
+// empty when it has none.
+std::optional<uint8_t> ValueOfName(OperandKind kind, std::string_view word);
+std::string_view NameOfValue(OperandKind kind, uint8_t value);
 
 // A menu item without a target carries this high byte (any high byte above 250 means none).
 using script::kNoTargetHigh;

@@ -32,5 +32,34 @@ TEST(OperandFormsTest, EveryAssignedOpcodeFetchesWhatTheEngineFetches) {
   EXPECT_EQ(FormOf("NOSUCH"), nullptr);
 }
 
+// The assembler reads the words the disassembler writes, each for its own kind only.
+TEST(OperandFormsTest, NamedValuesReadBackAsTheirValues) {
+  struct Case {
+    OperandKind kind;
+    std::string_view word;
+    int value;  // -1: the word names no value of the kind
+  };
+  const Case cases[] = {
+      {OperandKind::kKey, "ENTER", 13}, {OperandKind::kKey, "ESC", 27},
+      {OperandKind::kFlag, "yes", 1},   {OperandKind::kFlag, "no", 0},
+      {OperandKind::kKey, "yes", -1},   {OperandKind::kFlag, "ESC", -1},
+      {OperandKind::kByte, "ENTER", -1}, {OperandKind::kKey, "enter", -1},
+  };
+  for (const Case& c : cases) {
+    const std::optional<uint8_t> value = ValueOfName(c.kind, c.word);
+    EXPECT_EQ(value ? *value : -1, c.value) << c.word;
+  }
+  for (OperandKind kind : {OperandKind::kByte, OperandKind::kKey, OperandKind::kFlag}) {
+    int named = 0;
+    for (int value = 0; value < 256; ++value) {
+      const std::string_view word = NameOfValue(kind, static_cast<uint8_t>(value));
+      if (word.empty()) continue;
+      ++named;
+      EXPECT_EQ(ValueOfName(kind, word), value) << word;
+    }
+    EXPECT_EQ(named, kind == OperandKind::kByte ? 0 : 2);
+  }
+}
+
 }  // namespace
 }  // namespace scriptasm
