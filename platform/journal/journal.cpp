@@ -168,57 +168,73 @@ int Journal::BeforeChange(Change change, const std::string& hostPath, std::strin
   if (fd_ < 0) {
     if (int e = Open()) return e;
   }
-  if (touched_.count(hostPath)) {
-    // What the last change left is no longer what the name will hold, should the run end now.
-    const auto known = leftKnown_.find(hostPath);
-    if (known == leftKnown_.end() || !known->second) return kDosOk;
-    known->second = false;
-    if (int e = Append(FormatRecord(kChanging, {hostPath}), false)) return Fail(e, path_);
-    return kDosOk;
-  }
+  if (touched_.count(hostPath)) return NoteChangingAgain(hostPath);
   struct stat st;
   const bool exists = lstat(hostPath.c_str(), &st) == 0;
   const std::string dos(dosPath);
-  std::string line;
   switch (change) {
     case Change::kMakeDirectory:
       if (exists) return kDosOk;  // the layer refuses it: nothing changes
-      if (int e = NoteDirectory(hostPath)) return e;
-      line = FormatRecord(kMadeDir, {Number(++step_), dos, hostPath});
-      dirs_.insert(hostPath);
-      break;
+      return RecordMadeDirectory(hostPath, dos);
     case Change::kRemoveDirectory:
       if (!exists || !S_ISDIR(st.st_mode)) return kDosOk;
-      if (int e = NoteDirectory(hostPath)) return e;
-      line = FormatRecord(kRemovedDir, {Number(++step_), dos, hostPath, Number(st.st_mode),
-                                        Number(StateOf(st).mtimeNs)});
-      break;
+      return RecordRemovedDirectory(hostPath, dos, st);
     case Change::kWriteFile:
     case Change::kDropName:
-    case Change::kMoveName: {
+    case Change::kMoveName:
       if (exists && S_ISDIR(st.st_mode)) return kDosOk;  // not a file: the layer refuses it
-      if (int e = NoteDirectory(hostPath)) return e;
-      ++step_;
-      if (!exists) {
-        line = FormatRecord(kNewFile, {Number(step_), dos, hostPath});
-        break;
-      }
-      std::string kept;
-      // A file written where it stands, or one that moves on to be written under another name,
-      // is copied; one whose name merely goes keeps its file whole, and a link does.
-      if (int e = Keep(hostPath, st, change != Change::kDropName, &kept)) return e;
-      const FileState was = StateOf(st);
-      line = FormatRecord(kKeptFile, {Number(step_), dos, hostPath, kept, Number(was.size),
-                                      Number(was.mtimeNs), Number(was.mode)});
-      // Old content is at stake: its record reaches the disk before the change does.
-      if (int e = Append(line, true)) return Fail(e, path_);
-      touched_.insert(hostPath);
-      return kDosOk;
-    }
+      return RecordFileChange(hostPath, dos, exists ? &st : nullptr, change != Change::kDropName);
   }
-  if (int e = Append(line, false)) return Fail(e, path_);
+  return kDosOk;
+}
+
+int Journal::NoteChangingAgain(const std::string& hostPath) {
+  // What the last change left is no longer what the name will hold, should the run end now.
+  const auto known = leftKnown_.find(hostPath);
+  if (known == leftKnown_.end() || !known->second) return kDosOk;
+  known->second = false;
+  if (int e = Append(FormatRecord(kChanging, {hostPath}), false)) return Fail(e, path_);
+  return kDosOk;
+}
+
+int Journal::AppendStep(const std::string& hostPath, const std::string& line, bool sync) {
+  if (int e = Append(line, sync)) return Fail(e, path_);
   touched_.insert(hostPath);
   return kDosOk;
+}
+
+int Journal::RecordMadeDirectory(const std::string& hostPath, const std::string& dos) {
+  if (int e = NoteDirectory(hostPath)) return e;
+  const std::string line = FormatRecord(kMadeDir, {Number(++step_), dos, hostPath});
+  dirs_.insert(hostPath);
+  return AppendStep(hostPath, line, false);
+}
+
+int Journal::RecordRemovedDirectory(const std::string& hostPath, const std::string& dos,
+                                    const struct stat& st) {
+  if (int e = NoteDirectory(hostPath)) return e;
+  return AppendStep(hostPath,
+                    FormatRecord(kRemovedDir, {Number(++step_), dos, hostPath, Number(st.st_mode),
+                                               Number(StateOf(st).mtimeNs)}),
+                    false);
+}
+
+int Journal::RecordFileChange(const std::string& hostPath, const std::string& dos,
+                              const struct stat* st, bool written) {
+  if (int e = NoteDirectory(hostPath)) return e;
+  ++step_;
+  if (st == nullptr)
+    return AppendStep(hostPath, FormatRecord(kNewFile, {Number(step_), dos, hostPath}), false);
+  std::string kept;
+  // A file written where it stands, or one that moves on to be written under another name, is
+  // copied; one whose name merely goes keeps its file whole, and a link does.
+  if (int e = Keep(hostPath, *st, written, &kept)) return e;
+  const FileState was = StateOf(*st);
+  const std::string line =
+      FormatRecord(kKeptFile, {Number(step_), dos, hostPath, kept, Number(was.size),
+                               Number(was.mtimeNs), Number(was.mode)});
+  // Old content is at stake: its record reaches the disk before the change does.
+  return AppendStep(hostPath, line, true);
 }
 
 int Journal::BeforeDirectoryMove(const std::string& fromHost, const std::string& toHost,

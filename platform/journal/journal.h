@@ -68,6 +68,17 @@ class Journal : public platform::DosChangeObserver {
   // Keeps what hostPath holds now under the next kept name; inPlace: it is about to be written
   // where it stands, so it is copied rather than linked.
   int Keep(const std::string& hostPath, const struct stat& st, bool inPlace, std::string* kept);
+  // A name recorded in this run is changed again: what it holds is not known until AfterChange.
+  int NoteChangingAgain(const std::string& hostPath);
+  // Appends a step's record and notes its name as recorded.
+  int AppendStep(const std::string& hostPath, const std::string& line, bool sync);
+  int RecordMadeDirectory(const std::string& hostPath, const std::string& dos);
+  int RecordRemovedDirectory(const std::string& hostPath, const std::string& dos,
+                             const struct stat& st);
+  // A file to be made (st null), or one that is there to be written, moved or dropped; written:
+  // its content changes where it stands or under the name it moves to.
+  int RecordFileChange(const std::string& hostPath, const std::string& dos, const struct stat* st,
+                       bool written);
 
   std::string directory_, installer_, run_, path_, keptDir_;
   int fd_ = -1;
