@@ -8,6 +8,72 @@ namespace {
 constexpr int kBeepHz = 800;
 constexpr int kBeepMs = 250;
 
+// The text LineInput edits and where in it the cursor is. Each key's edit says whether it
+// changed anything (a key that changes nothing beeps).
+struct LineEdit {
+  explicit LineEdit(size_t maxLength) : max(maxLength) {}
+
+  // A character key: typed at the cursor, or an editing key of its own.
+  bool Type(uint8_t ch) {
+    switch (ch) {
+      case platform::key::kBackspace:
+        if (pos == 0) return false;
+        text.erase(--pos, 1);
+        return true;
+      case platform::key::kEsc: {
+        const bool had = !text.empty();
+        text.clear();
+        pos = 0;
+        return had;
+      }
+      default:
+        if (ch < 32) return false;
+        if (overwrite && pos < text.size()) {
+          text[pos++] = static_cast<char>(ch);
+        } else if (text.size() < max) {
+          text.insert(pos++, 1, static_cast<char>(ch));
+        } else {
+          return false;
+        }
+        return true;
+    }
+  }
+
+  // An extended key: the cursor keys, Del and Ins.
+  bool Key(uint8_t scan) {
+    switch (scan) {
+      case platform::key::kLeft:
+        if (pos == 0) return false;
+        --pos;
+        return true;
+      case platform::key::kRight:
+        if (pos == text.size()) return false;
+        ++pos;
+        return true;
+      case platform::key::kHome:
+        pos = 0;
+        return true;
+      case platform::key::kEnd:
+        pos = text.size();
+        return true;
+      case platform::key::kDel:
+        if (pos == text.size()) return false;
+        text.erase(pos, 1);
+        return true;
+      case platform::key::kIns:
+        overwrite = !overwrite;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  std::string text;
+  size_t pos = 0;
+  bool overwrite = false;
+  size_t max;
+};
+
 }  // namespace
 
 BasicScreen::BasicScreen(platform::Machine& machine) : machine_(machine) {
@@ -107,86 +173,26 @@ std::string BasicScreen::LineInput(int maxLength) {
   const int startRow = row_;
   const int startColumn = column_;
   // The text stays on its row, so the whole line can be redrawn in place.
-  maxLength = std::clamp(maxLength, 0, kColumns - startColumn);
+  LineEdit edit(static_cast<size_t>(std::clamp(maxLength, 0, kColumns - startColumn)));
   const bool wasVisible = CursorVisible();
   SetCursorVisible(true);
-
-  std::string text;
-  size_t pos = 0;
   size_t shown = 0;
-  bool overwrite = false;
-  auto redraw = [&] {
-    Locate(startRow, startColumn);
-    Print(text);
-    if (shown > text.size()) Print(std::string(shown - text.size(), ' '));
-    shown = text.size();
-    Locate(startRow, startColumn + static_cast<int>(pos));
-  };
-
   for (;;) {
-    platform::KeyEvent k = WaitKey();
-    bool acted = true;
-    if (!k.Extended()) {
-      switch (k.ch) {
-        case platform::key::kEnter:
-          SetCursorVisible(wasVisible);
-          Locate(startRow, startColumn + static_cast<int>(text.size()));
-          return text;
-        case platform::key::kBackspace:
-          if (pos > 0)
-            text.erase(--pos, 1);
-          else
-            acted = false;
-          break;
-        case platform::key::kEsc:
-          acted = !text.empty();
-          text.clear();
-          pos = 0;
-          break;
-        default:
-          if (k.ch < 32) {
-            acted = false;
-          } else if (overwrite && pos < text.size()) {
-            text[pos++] = static_cast<char>(k.ch);
-          } else if (text.size() < static_cast<size_t>(maxLength)) {
-            text.insert(pos++, 1, static_cast<char>(k.ch));
-          } else {
-            acted = false;
-          }
-      }
-    } else {
-      switch (k.scan) {
-        case platform::key::kLeft:
-          acted = pos > 0;
-          if (acted) --pos;
-          break;
-        case platform::key::kRight:
-          acted = pos < text.size();
-          if (acted) ++pos;
-          break;
-        case platform::key::kHome:
-          pos = 0;
-          break;
-        case platform::key::kEnd:
-          pos = text.size();
-          break;
-        case platform::key::kDel:
-          acted = pos < text.size();
-          if (acted) text.erase(pos, 1);
-          break;
-        case platform::key::kIns:
-          overwrite = !overwrite;
-          break;
-        default:
-          acted = false;
-      }
-    }
-    if (acted) {
-      redraw();
-    } else {
+    const platform::KeyEvent k = WaitKey();
+    if (!k.Extended() && k.ch == platform::key::kEnter) break;
+    if (!(k.Extended() ? edit.Key(k.scan) : edit.Type(k.ch))) {
       Beep();
+      continue;
     }
+    Locate(startRow, startColumn);
+    Print(edit.text);
+    if (shown > edit.text.size()) Print(std::string(shown - edit.text.size(), ' '));
+    shown = edit.text.size();
+    Locate(startRow, startColumn + static_cast<int>(edit.pos));
   }
+  SetCursorVisible(wasVisible);
+  Locate(startRow, startColumn + static_cast<int>(edit.text.size()));
+  return edit.text;
 }
 
 }  // namespace utilities

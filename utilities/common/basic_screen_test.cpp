@@ -159,6 +159,32 @@ TEST_F(BasicScreenTest, LineInputRefusesBeyondItsLengthWithABeepAndShowsTheCurso
   EXPECT_TRUE(s.CursorVisible()) << "visible while it waits";
 }
 
+TEST_F(BasicScreenTest, LineInputBeepsAtEachKeyThatChangesNothing) {
+  struct Case {
+    const char* keys;
+    const char* result;
+    size_t beeps;
+  } cases[] = {
+      {"<Bksp>x", "x", 1},
+      {"<Esc>", "", 1},
+      {"ab<Right>", "ab", 1},
+      {"ab<Del>", "ab", 1},
+      {"a<Tab>b", "ab", 1},
+      {"a<F1><Up>", "a", 2},
+      {"ab<Home><Right>c", "acb", 0},
+      {"ab<Ins>c", "abc", 0},
+      {"abc<Esc>", "", 0},
+      {"abc<Home><Del><Right><Bksp>", "c", 0},
+  };
+  for (const Case& c : cases) {
+    platform::fake::FakeMachine m(std::string(c.keys) + "<Enter>");
+    BasicScreen s(m.machine);
+    s.Locate(3, 1);
+    EXPECT_EQ(s.LineInput(10), c.result) << c.keys;
+    EXPECT_EQ(m.backend.tones.size(), 2 * c.beeps) << c.keys;
+  }
+}
+
 TEST_F(BasicScreenTest, LineInputStaysOnItsRow) {
   fm.Type("abcdefgh<Enter>");
   screen.Locate(7, 76);
