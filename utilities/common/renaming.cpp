@@ -1,64 +1,86 @@
 #include "utilities/common/renaming.h"
 
 #include <map>
+#include <optional>
 
 #include "utilities/common/ending.h"
 
 namespace utilities {
 
-std::vector<Rename> OrderRenames(
-    std::vector<Rename> wanted, std::set<std::string> present,
-    const std::function<std::string(const std::string&)>& temporaryFor) {
-  std::erase_if(wanted, [](const Rename& r) { return r.from == r.to; });
+namespace {
+
+// The renames still to be placed in the plan, and the names taken at its end so far.
+struct Planning {
+  Planning(std::vector<Rename> w, std::set<std::string> p)
+      : wanted(std::move(w)), present(std::move(p)), settled(wanted.size(), false) {}
+
+  std::vector<Rename> wanted;
+  std::set<std::string> present;
+  std::vector<bool> settled;
   std::vector<Rename> plan;
-  std::vector<bool> settled(wanted.size(), false);
-  auto apply = [&](const Rename& r) {
+
+  void Apply(const Rename& r) {
     present.erase(r.from);
     present.insert(r.to);
     plan.push_back(r);
-  };
-  for (;;) {
-    // Every rename whose new name is free now; each one made may free another's.
+  }
+
+  // Every rename whose new name is free now; each one made may free another's.
+  void MakeFreeRenames() {
     bool progress = true;
     while (progress) {
       progress = false;
       for (size_t i = 0; i < wanted.size(); ++i) {
         if (settled[i] || present.count(wanted[i].to)) continue;
-        apply(wanted[i]);
+        Apply(wanted[i]);
         settled[i] = progress = true;
       }
     }
-    // What is left waits on names taken by files that wait too. Following who waits on whom from
-    // any rename ends in a cycle or at a file that never moves.
-    std::map<std::string, size_t> moving;  // a waiting file's name -> its rename
+  }
+
+  // A waiting file's name -> its rename.
+  std::map<std::string, size_t> Waiting() const {
+    std::map<std::string, size_t> waiting;
     for (size_t i = 0; i < wanted.size(); ++i)
-      if (!settled[i]) moving[wanted[i].from] = i;
-    if (moving.empty()) return plan;
-    bool broken = false;
-    for (const auto& [name, start] : moving) {
+      if (!settled[i]) waiting[wanted[i].from] = i;
+    return waiting;
+  }
+
+  // What is left waits on names taken by files that wait too. Following who waits on whom from
+  // any rename ends in a cycle or at a file that never moves: a rename on a cycle, if any.
+  std::optional<size_t> OnACycle(const std::map<std::string, size_t>& waiting) const {
+    for (const auto& [name, start] : waiting) {
       std::set<size_t> seen;
-      size_t at = start;
-      bool cycle = false;
-      for (;;) {
-        if (seen.count(at)) {
-          cycle = true;
-          break;
-        }
-        seen.insert(at);
-        auto next = moving.find(wanted[at].to);
-        if (next == moving.end()) break;
+      for (size_t at = start;;) {
+        if (!seen.insert(at).second) return at;
+        const auto next = waiting.find(wanted[at].to);
+        if (next == waiting.end()) break;
         at = next->second;
       }
-      if (!cycle) continue;
-      // at is on a cycle: its file steps aside, and the others can follow one another.
-      const std::string temporary = temporaryFor(wanted[at].from);
-      if (temporary.empty() || present.count(temporary)) return plan;
-      apply({wanted[at].from, temporary});
-      wanted[at].from = temporary;
-      broken = true;
-      break;
     }
-    if (!broken) return plan;  // all that is left waits on files that never move
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+std::vector<Rename> OrderRenames(
+    std::vector<Rename> wanted, std::set<std::string> present,
+    const std::function<std::string(const std::string&)>& temporaryFor) {
+  std::erase_if(wanted, [](const Rename& r) { return r.from == r.to; });
+  Planning p(std::move(wanted), std::move(present));
+  for (;;) {
+    p.MakeFreeRenames();
+    const std::map<std::string, size_t> waiting = p.Waiting();
+    if (waiting.empty()) return p.plan;
+    const std::optional<size_t> at = p.OnACycle(waiting);
+    if (!at) return p.plan;  // all that is left waits on files that never move
+    // Its file steps aside, and the others on the cycle can follow one another.
+    Rename& r = p.wanted[*at];
+    const std::string temporary = temporaryFor(r.from);
+    if (temporary.empty() || p.present.count(temporary)) return p.plan;
+    p.Apply({r.from, temporary});
+    r.from = temporary;
   }
 }
 

@@ -40,6 +40,11 @@ TEST(OrderRenamesTest, EveryRenameWaitsUntilItsNameIsFree) {
        {{"X.1", "X.2"}, {"Y.1", "Y.2"}},
        {"X.1", "X.2", "Y.2"},
        1},
+      {"two cycles each step aside once",
+       {"A.1", "A.2", "B.1", "B.2"},
+       {{"A.1", "A.2"}, {"A.2", "A.1"}, {"B.1", "B.2"}, {"B.2", "B.1"}},
+       {"A.1", "A.2", "B.1", "B.2"},
+       6},
       {"no change is no rename", {"X.1"}, {{"X.1", "X.1"}}, {"X.1"}, 0},
   };
   for (const auto& c : cases) {
