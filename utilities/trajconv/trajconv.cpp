@@ -283,7 +283,6 @@ class Trajconv {
     sources_ = sources.names;
     targets_ = targets.names;
     sourcesRenumbered_ = sources.notRenumbered.empty();
-    const int sourceCount = static_cast<int>(sources_.size());
     targetCount_ = static_cast<int>(targets_.size());
 
     screen_.Cls();
@@ -292,9 +291,19 @@ class Trajconv {
     At(10, 47, direction_.targetFormat + " Graphics Files Present");
     At(11, 3, std::string(38, kRule));
     At(11, 42, std::string(38, kRule));
+    ListSources();
+    ListTargets();
+    baseRow_ = std::max(sourceRow_, targetRow_);
+    ShowChoicePrompt(static_cast<int>(sources_.size()));
+    baseRow_ += 4;
+    ListingNotice(sources, targets);
+    noticeRowUsed_ = false;
+  }
 
+  // The files to convert, each with the key that chooses it.
+  void ListSources() {
     keys_.clear();
-    for (int i = 1; i <= sourceCount; ++i) {
+    for (int i = 1; i <= static_cast<int>(sources_.size()); ++i) {
       const std::string& name = sources_[i - 1];
       auto [row, column] = ListPosition(i, {3, 16, 27});
       screen_.Locate(row, column);
@@ -314,6 +323,10 @@ class Trajconv {
       Normal();
       if (i <= 6) sourceRow_ = i + 11;
     }
+  }
+
+  // The files of the other form there are already.
+  void ListTargets() {
     for (int i = 1; i <= targetCount_; ++i) {
       auto [row, column] = ListPosition(i, {42, 55, 68});
       screen_.Locate(row, column);
@@ -322,8 +335,10 @@ class Trajconv {
     }
     if (targetCount_ >= kMaxNumberedFiles) At(15, 69, "\xAF limit \xAE");
     if (targetCount_ == 0) At(12, 42, "\xAF none found \xAE");
+  }
 
-    baseRow_ = std::max(sourceRow_, targetRow_);
+  // "Press <1> thru <n> to translate ...", framed, below the lists.
+  void ShowChoicePrompt(int sourceCount) {
     const int promptColumn = sourceCount > 1 ? 8 : 13;
     screen_.Locate(baseRow_ + 2, promptColumn);
     Normal();
@@ -340,9 +355,6 @@ class Trajconv {
     screen_.PrintLine("to translate " + direction_.sourceFormat + " Graphics file to " +
                       direction_.targetFormat + " format.");
     Frame(promptColumn - 2, 82 - promptColumn, baseRow_ + 1, baseRow_ + 3, 1, false);
-    baseRow_ += 4;
-    ListingNotice(sources, targets);
-    noticeRowUsed_ = false;
   }
 
   [[noreturn]] void NothingToDo() {
