@@ -206,6 +206,51 @@ double LoadAverage() {
   return load;
 }
 
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(x), {}) ==
+         std::string(std::istreambuf_iterator<char>(y), {});
+}
+
+// The installer's copy of one large file against cp of it, side by side: DOS sees its 2,048-byte
+// transfers, the host file is read and written in large pieces. True when within 1.5 times cp.
+bool LargeCopy(const fs::path& root) {
+  const fs::path out = root / "out";
+  fs::remove_all(root / "src");
+  fs::create_directories(root / "src" / "big");
+  {
+    std::vector<uint8_t> bytes(16u << 20);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>((k * 2654435761u) >> 13);
+    std::ofstream(root / "src" / "big" / "BIG.DAT", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  const std::string cpBig = "cp '" + (root / "src" / "big" / "BIG.DAT").string() + "' '" +
+                            (root / "cp.dat").string() + "'";
+  std::vector<double> ratios, installs, cps;
+  for (int k = 0; k < 7; ++k) {
+    Empty(out);
+    const double a = Seconds(
+        [&] { InstallerBlock(root / "src" / "big", out, Opcode::COPYFILES, "A:\\BIG.DAT"); });
+    fs::remove(root / "cp.dat");
+    const double b = Seconds([&] {
+      if (std::system(cpBig.c_str()) != 0) std::exit(1);
+    });
+    if (k == 0 ? !SameBytes(out / "DEST" / "BIG.DAT", root / "src" / "big" / "BIG.DAT")
+               : fs::file_size(out / "DEST" / "BIG.DAT") != (16u << 20)) {
+      std::fprintf(stderr, "the large copy is not whole\n");
+      std::exit(1);
+    }
+    installs.push_back(a);
+    cps.push_back(b);
+    ratios.push_back(a / b);
+  }
+  const double bigRatio = Median(ratios);
+  std::printf("one 16 MB file: installer COPYFILES %.3f s, cp %.3f s (medians of 7), median of the "
+              "paired ratios %.2f (load average %.1f)\n",
+              Median(installs), Median(cps), bigRatio, LoadAverage());
+  return bigRatio <= 1.5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,8 +269,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no row %s (copy, inst, arc)\n", argv[2]);
     return 2;
   }
+  if (argc == 3 && std::string(argv[1]) == "--large") {
+    const fs::path root = fs::absolute(argv[2]);
+    const bool met = LargeCopy(root);
+    fs::remove_all(root);
+    return met ? 0 : 1;
+  }
   if (argc != 2 || argv[1][0] == '\0') {
-    std::fprintf(stderr, "usage: files_bench DIR | files_bench --once copy|inst|arc N DIR\n");
+    std::fprintf(stderr,
+                 "usage: files_bench DIR | files_bench --once copy|inst|arc N DIR | "
+                 "files_bench --large DIR\n");
     return 2;
   }
   const fs::path root = fs::absolute(argv[1]);
@@ -257,40 +310,7 @@ int main(int argc, char** argv) {
               "ratios of the 8,000-file pairs; load average %.1f before, %.1f after)\n",
               loadBefore, LoadAverage());
 
-  // The installer's copy of one large file against cp of it, side by side: DOS sees its
-  // 2,048-byte transfers, the host file is read in large pieces.
-  fs::remove_all(root / "src");
-  fs::create_directories(root / "src" / "big");
-  {
-    std::vector<uint8_t> bytes(16u << 20);
-    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>((k * 2654435761u) >> 13);
-    std::ofstream(root / "src" / "big" / "BIG.DAT", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  const std::string cpBig = "cp '" + (root / "src" / "big" / "BIG.DAT").string() + "' '" +
-                            (root / "cp.dat").string() + "'";
-  std::vector<double> ratios, installs, cps;
-  for (int k = 0; k < 7; ++k) {
-    Empty(out);
-    const double a = Seconds(
-        [&] { InstallerBlock(root / "src" / "big", out, Opcode::COPYFILES, "A:\\BIG.DAT"); });
-    fs::remove(root / "cp.dat");
-    const double b = Seconds([&] {
-      if (std::system(cpBig.c_str()) != 0) std::exit(1);
-    });
-    if (fs::file_size(out / "DEST" / "BIG.DAT") != (16u << 20)) {
-      std::fprintf(stderr, "the large copy is not whole\n");
-      return 1;
-    }
-    installs.push_back(a);
-    cps.push_back(b);
-    ratios.push_back(a / b);
-  }
-  const double bigRatio = Median(ratios);
-  ok = ok && bigRatio <= 1.5;
-  std::printf("one 16 MB file: installer COPYFILES %.3f s, cp %.3f s (medians of 7), median of the "
-              "paired ratios %.2f\n",
-              Median(installs), Median(cps), bigRatio);
+  ok = LargeCopy(root) && ok;
   std::printf("targets: 8,000 files within 9 times 1,000; COPY within 1.5 times cp -r, COPYFILES "
               "within 2 times cp -r, EXTRACT within 2 times tar -xf; the 16 MB copy within 1.5 "
               "times cp: %s\n",

@@ -210,6 +210,9 @@ class DosFs {
 
   // --- Files by handle ---
   // A handle that is not open (closed, or never opened) gives 103, as the programs report it.
+  // The host is read ahead and written behind in large pieces where a handle reads or writes on;
+  // a full disk is still told at the Write it fills, and a held write that the host then fails
+  // (an I/O error, a size limit lowered meanwhile) at the handle's next Write or its Close.
   // Opens an existing file or a device. 2 file not found, 3 path not found, 4 no free handle,
   // 5 a directory or no permission, 150 write access on a write-protected drive.
   int Open(std::string_view path, DosAccess access, int* handle);

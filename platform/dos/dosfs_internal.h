@@ -75,6 +75,26 @@ struct Drive {
   HostFd rootFd;          // the root directory, kept open once it was found ready
 };
 
+// What a handle reads ahead of the program or holds back from the host, so that many small
+// transfers cost the host a few large ones. Reading: the bytes [begin, end) are the file's next
+// ones, the descriptor stands past them. Writing: the bytes [0, end) belong at `start`, where
+// the descriptor stands, and the file's room for them is reserved on the disk up to `reserved`,
+// so that a full disk is told at the Write that fills it and never later.
+struct TransferBuffer {
+  enum class Mode { kNone, kReading, kWriting };
+  Mode mode = Mode::kNone;
+  std::unique_ptr<char[]> data;  // kTransferBytes, made on first use
+  size_t begin = 0, end = 0;
+  size_t nextRead = 0;  // how much the next read ahead takes; it grows while reads follow on
+  off_t start = 0;
+  off_t reserved = -1;  // -1: nothing reserved beyond the file's end
+  int runs = 0;         // transfers in a row that followed one another, no seek between
+  bool unreservable = false;  // the host file system cannot reserve room: writes go through
+};
+
+// The largest piece a handle reads ahead or holds back.
+inline constexpr size_t kTransferBytes = 256 * 1024;
+
 struct OpenFile {
   int fd = -1;
   std::unique_ptr<DeviceStream> device;
@@ -83,6 +103,10 @@ struct OpenFile {
   bool written = false;
   std::string hostPath;  // for the change observer: the file as it was opened
   std::string dosPath;
+  std::optional<HostFileId> id;  // the host file, once looked at
+  TransferBuffer buffer;
+  int lateError = 0;  // a held write that failed on its way to the host: told at the next Write
+                      // or at Close
 };
 
 // A DOS path taken apart: its drive and its names from the root.
@@ -220,6 +244,27 @@ struct DosFs::Impl {
   int ResolveWork(const WorkRecord& w, Resolved* r);
 
   int FreeHandle() const;
+
+  // --- Transfers by handle (transfers.cpp) ---
+  // The handle whose writes are held back, -1 for none: one at a time, so that what reaches the
+  // host comes in the order the program wrote it.
+  int heldWriter = -1;
+  // The held writes reach the host, and room reserved past the file's end is given back: before
+  // anything that looks at a file by name, at a handle's dates or position, or hands files to a
+  // host program.
+  void Settle();
+  // Reads up to count bytes through the handle, from what it read ahead where it reads on.
+  int ReadThrough(int handle, OpenFile& f, char* out, size_t count, size_t* done);
+  // Writes count bytes through the handle, held back where its writes follow on and the host has
+  // room reserved for them.
+  int WriteThrough(int handle, OpenFile& f, const char* data, size_t count, size_t* done);
+  // Before a seek or a close: the handle's held writes reach the host (a failure is kept as its
+  // lateError), its read-ahead is dropped with the descriptor set back where the program stands.
+  void SettleHandle(OpenFile& f);
+  // A handle's file changed through it (written or emptied): what other handles read ahead of
+  // the same file is dropped.
+  void ChangedThrough(int handle, OpenFile& f);
+  HostFileId IdOf(OpenFile& f);
 
   OpenFile* At(int handle);
 

@@ -63,6 +63,7 @@ void DosFs::MapDrive(char letter, std::string hostRoot, bool createOnFirstUse) {
 }
 
 void DosFs::UnmapDrive(char letter) {
+  impl_->Settle();
   int i = LetterIndex(letter);
   if (i >= 0) impl_->drives[i].reset();
 }
@@ -111,6 +112,7 @@ uint32_t DosFs::SerialNumber(char letter) const {
 }
 
 void DosFs::InjectFaults(char letter, const DriveFaults& faults) {
+  impl_->Settle();  // what was written before the faults is not under them
   if (Drive* d = impl_->DriveAt(LetterIndex(letter))) {
     d->faults = faults;
     d->writtenUnderFault = 0;
@@ -178,6 +180,7 @@ int DosFs::GetCurrentDirectory(int drive, std::string* dir) const {
 }
 
 int DosFs::MakeDirectory(std::string_view path) {
+  impl_->Settle();
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
@@ -193,6 +196,7 @@ int DosFs::MakeDirectory(std::string_view path) {
 }
 
 int DosFs::RemoveDirectory(std::string_view path) {
+  impl_->Settle();
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
@@ -217,6 +221,7 @@ int DosFs::RemoveDirectory(std::string_view path) {
 }
 
 int64_t DosFs::FreeSpace(int drive) {
+  impl_->Settle();
   int i = drive == 0 ? currentDrive_ : drive - 1;
   if (impl_->Ready(i) != kDosOk) return -1;
   const Drive& d = *impl_->drives[i];

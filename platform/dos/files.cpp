@@ -112,6 +112,10 @@ void DosFs::SetChangeObserver(DosChangeObserver* observer) {
 }
 
 void DosFs::NoteHostProgram(const std::string& hostPath) {
+  // The program sees the files as written, and may change what the handles read ahead.
+  impl_->Settle();
+  for (int h = kFirstHandle; h < kMaxHandles; ++h)
+    if (impl_->handles[h]) impl_->SettleHandle(*impl_->handles[h]);
   if (impl_->observer) impl_->observer->HostProgramStarting(hostPath);
 }
 
@@ -180,6 +184,7 @@ int DosFs::Impl::OpenDevice(const Devices& devices, DosDevice dev, bool forWrite
 // --- files by handle ---
 
 int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
+  impl_->Settle();
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   if (int e = impl_->Tick(p.drive)) return e;
@@ -224,6 +229,7 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   file.fd = fd.Release();
   file.drive = p.drive;
   file.access = access;
+  file.id = HostFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   if (impl_->observer) {
     // A handle opened for reading may still be dated: the observer hears of that when it is.
     file.hostPath = observed;
@@ -237,6 +243,7 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
 static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDrive,
                       std::string_view path, bool onlyNew, int* handle,
                       WorkRecord* work = nullptr) {
+  impl.Settle();
   ParsedPath p;
   if (int e = impl.Parse(path, currentDrive, false, &p))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
@@ -277,6 +284,7 @@ static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDriv
   if (fresh) impl.CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
   if (fd.get() < 0) return DosCodeFromErrno(openError == ELOOP ? EACCES : openError);
   const bool executable = IsExecutableExtension(p.parts.back());
+  std::optional<HostFileId> id;
   if (!fresh || executable || work) {
     // An existing name may have become something else than a file since it was looked up.
     struct stat st;
@@ -287,6 +295,7 @@ static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDriv
       work->device = st.st_dev;
       work->inode = st.st_ino;
     }
+    id = HostFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
   if (work) {
     work->dir.Reset(r.ownDir.get() >= 0 ? r.ownDir.Release() : fcntl(r.dir, F_DUPFD_CLOEXEC, 0));
@@ -298,13 +307,17 @@ static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDriv
   file.drive = p.drive;
   file.access = DosAccess::kReadWrite;
   file.written = true;
+  file.id = id;
   if (impl.observer) {
     // Open: the observer hears of it when the handle is closed.
     told.done = true;
     file.hostPath = hostPath;
     file.dosPath = DosPathOf(p);
   }
-  return impl.Install(std::move(file), handle);
+  if (int e = impl.Install(std::move(file), handle)) return e;
+  // An existing file was emptied: what other handles read ahead of it is gone.
+  if (!fresh) impl.ChangedThrough(*handle, *impl.handles[*handle]);
+  return kDosOk;
 }
 
 int DosFs::Create(std::string_view path, int* handle) {
@@ -351,6 +364,7 @@ int DosFs::CreateWorkFile(std::string_view beside, std::string_view stem, std::s
 }
 
 int DosFs::WorkFileEntry(std::string_view path, int* directory, std::string* hostName) {
+  impl_->Settle();
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   const WorkRecord* work = impl_->WorkAt(p);
@@ -368,16 +382,7 @@ int DosFs::Read(int handle, void* buffer, size_t count, size_t* done) {
   if (f->device) return f->device->Read(static_cast<char*>(buffer), count, done);
   if (int e = impl_->Tick(f->drive)) return e;
   if (Drive* d = impl_->DriveAt(f->drive); d && d->faults.notReady) return kDosDriveNotReady;
-  while (*done < count) {
-    ssize_t n = read(f->fd, static_cast<char*>(buffer) + *done, count - *done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosCodeFromErrno(errno);
-    }
-    if (n == 0) break;
-    *done += static_cast<size_t>(n);
-  }
-  return kDosOk;
+  return impl_->ReadThrough(handle, *f, static_cast<char*>(buffer), count, done);
 }
 
 int DosFs::Write(int handle, const void* data, size_t count, size_t* done) {
@@ -391,6 +396,10 @@ int DosFs::Write(int handle, const void* data, size_t count, size_t* done) {
   f->written = true;
   if (count == 0) {
     // As on DOS, writing nothing sets the end of the file at the current position.
+    impl_->Settle();
+    impl_->SettleHandle(*f);
+    if (f->lateError) return std::exchange(f->lateError, 0);
+    impl_->ChangedThrough(handle, *f);
     off_t at = lseek(f->fd, 0, SEEK_CUR);
     if (at < 0 || ftruncate(f->fd, at) != 0) return DosCodeFromErrno(errno);
     return kDosOk;
@@ -401,14 +410,10 @@ int DosFs::Write(int handle, const void* data, size_t count, size_t* done) {
     int64_t room = std::max<int64_t>(0, d->faults.fullAfterBytes - d->writtenUnderFault);
     allowed = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(count)));
   }
-  while (*done < allowed) {
-    ssize_t n = write(f->fd, static_cast<const char*>(data) + *done, allowed - *done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosCodeFromErrno(errno);
-    }
-    *done += static_cast<size_t>(n);
-    if (d) d->writtenUnderFault += n;
+  if (allowed > 0) {
+    const int e = impl_->WriteThrough(handle, *f, static_cast<const char*>(data), allowed, done);
+    if (d) d->writtenUnderFault += static_cast<int64_t>(*done);
+    if (e) return e;
   }
   return *done < count ? kDosDiskWrite : kDosOk;
 }
@@ -420,6 +425,9 @@ int DosFs::Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position)
     if (position) *position = 0;
     return kDosOk;
   }
+  // From where the program stands, with what any handle wrote in place (the end may be sought).
+  impl_->Settle();
+  impl_->SettleHandle(*f);
   int whence = from == DosSeekFrom::kStart     ? SEEK_SET
                : from == DosSeekFrom::kCurrent ? SEEK_CUR
                                                : SEEK_END;
@@ -435,8 +443,10 @@ int DosFs::Close(int handle) {
   OpenFile file = std::move(*f);
   impl_->handles[handle].reset();
   if (file.device) return file.device->Close();
+  impl_->SettleHandle(file);
+  const int late = file.lateError;
   const int injected = impl_->Tick(file.drive);
-  int result = close(file.fd) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  int result = close(file.fd) == 0 ? late : DosCodeFromErrno(errno);
   if (!file.hostPath.empty() && file.access != DosAccess::kRead) impl_->Announced(file.hostPath);
   if (injected) return injected;
   if (Drive* d = impl_->DriveAt(file.drive); d && d->faults.failClose && file.written)
@@ -451,6 +461,7 @@ int DosFs::GetDateTime(int handle, uint32_t* packed) {
     *packed = PackedFromTime(time(nullptr));
     return kDosOk;
   }
+  impl_->Settle();  // the time of the last write
   struct stat st;
   if (fstat(f->fd, &st) != 0) return DosCodeFromErrno(errno);
   *packed = PackedFromTime(st.st_mtime);
@@ -462,6 +473,7 @@ int DosFs::SetDateTime(int handle, uint32_t packed) {
   if (!f) return kDosFileNotOpen;
   if (f->device) return kDosOk;
   if (int e = impl_->CanChange(f->drive)) return e;
+  impl_->Settle();  // no held write may date the file after this
   DateTime d = UnpackDosDateTime(packed);
   std::tm tm{};
   tm.tm_year = d.year - 1900;
@@ -504,6 +516,7 @@ bool DosFs::IsDevice(int handle) const {
 // --- files by name ---
 
 int DosFs::Delete(std::string_view path) {
+  impl_->Settle();
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   if (int e = impl_->Tick(p.drive)) return e;
@@ -539,6 +552,7 @@ int DosFs::Delete(std::string_view path) {
 static int ResolveMove(DosFs::Impl& impl, int currentDrive, std::string_view from,
                        std::string_view to, ParsedPath* pf, ParsedPath* pt, Resolved* rf,
                        Resolved* rt, bool* work) {
+  impl.Settle();
   *work = false;
   if (int e = impl.Parse(from, currentDrive, false, pf)) return e;
   if (int e = impl.Parse(to, currentDrive, false, pt))
@@ -672,6 +686,7 @@ int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
 }
 
 int DosFs::GetHostFileId(std::string_view path, HostFileId* id) {
+  impl_->Settle();
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   Resolved r;
@@ -689,6 +704,7 @@ bool DosFs::SameHostFile(std::string_view a, std::string_view b) {
 }
 
 int DosFs::GetAttributes(std::string_view path, uint8_t* attributes) {
+  impl_->Settle();
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   Resolved r;

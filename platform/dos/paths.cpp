@@ -454,6 +454,7 @@ std::string HostPathBelow(const Drive& d, const std::string& below) {
 }  // namespace
 
 int DosFs::HostPathOf(std::string_view path, std::string* hostPath) {
+  impl_->Settle();  // the host sees the file as written
   ParsedPath p;
   if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   Resolved r;
@@ -465,6 +466,7 @@ int DosFs::HostPathOf(std::string_view path, std::string* hostPath) {
 }
 
 std::string DosFs::HostCurrentDirectory() {
+  impl_->Settle();
   ParsedPath p;
   p.drive = currentDrive_;
   if (!impl_->drives[currentDrive_]) return std::string();

@@ -177,6 +177,7 @@ int DosFs::FindNext(DosDirEntry* entry) {
 
 int DosFs::FindFirst(std::string_view pattern, uint8_t mask, DosSearch* search,
                      DosDirEntry* entry) {
+  impl_->Settle();  // sizes and dates as written
   search->entries_.clear();
   search->next_ = 0;
   size_t cut = pattern.find_last_of('\\');

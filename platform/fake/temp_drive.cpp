@@ -1,10 +1,13 @@
 #include "platform/fake/temp_drive.h"
 
 #include <ftw.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -57,6 +60,27 @@ std::string TempDir::Read(std::string_view relative) const {
 bool TempDir::Exists(std::string_view relative) const {
   struct stat st;
   return lstat(At(relative).c_str(), &st) == 0;
+}
+
+SmallDisk::SmallDisk(std::string_view size) {
+  char pattern[] = "/tmp/tirax-small-disk-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    refused_ = std::strerror(errno);
+    return;
+  }
+  path_ = pattern;
+  const std::string options = "size=" + std::string(size);
+  if (mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    refused_ = std::strerror(errno);
+    rmdir(path_.c_str());
+    path_.clear();
+  }
+}
+
+SmallDisk::~SmallDisk() {
+  if (path_.empty()) return;
+  umount2(path_.c_str(), MNT_DETACH);
+  rmdir(path_.c_str());
 }
 
 }  // namespace platform::fake

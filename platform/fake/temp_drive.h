@@ -1,5 +1,5 @@
 // Real files for tests: a temporary host directory (removed with everything in it at the end),
-// to be mapped as a DOS drive.
+// to be mapped as a DOS drive, and a small disk that fills up.
 #pragma once
 
 #include <string>
@@ -25,6 +25,22 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A small tmpfs of its own (size as mount takes it: "1m"), mounted for the holder's life where the
+// machine lets us (as root); path() is empty otherwise and refused() says why.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::string_view size = "1m");
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::string& refused() const { return refused_; }
+
+ private:
+  std::string path_, refused_;
 };
 
 }  // namespace platform::fake

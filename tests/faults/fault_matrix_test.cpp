@@ -3,16 +3,14 @@
 // for byte (or, where the run may finish, as the finished run leaves it), the user was told what
 // failed and never shown a success after a failure, and no work file is left.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <set>
 
 #include "platform/fake/link_swapper.h"
+#include "platform/fake/temp_drive.h"
 #include "tests/faults/file_cases.h"
 
 namespace faults {
@@ -197,39 +195,11 @@ TEST(FaultMatrix, EveryOperationUnderEveryFaultLosesNothing) {
   alarm(0);
 }
 
-// A small tmpfs of our own, mounted for the test's life, when the machine lets us.
-class SmallDisk {
- public:
-  SmallDisk() {
-    char pattern[] = "/tmp/tirax-small-disk-XXXXXX";
-    if (!mkdtemp(pattern)) {
-      refused_ = std::strerror(errno);
-      return;
-    }
-    path_ = pattern;
-    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=1m") != 0) {
-      refused_ = std::strerror(errno);
-      rmdir(path_.c_str());
-      path_.clear();
-    }
-  }
-  ~SmallDisk() {
-    if (path_.empty()) return;
-    umount2(path_.c_str(), MNT_DETACH);
-    rmdir(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  const std::string& refused() const { return refused_; }
-
- private:
-  std::string path_, refused_;
-};
-
 TEST(FaultMatrix, ARealDiskThatFillsUpLosesNothing) {
   for (const FileCase& k : FileCases()) {
     if (k.renamesOnly) continue;  // a full disk does not stop renames
     SCOPED_TRACE(k.name);
-    SmallDisk disk;
+    platform::fake::SmallDisk disk;
     if (disk.path().empty())
       GTEST_SKIP() << "this machine refuses to mount a small tmpfs (" << disk.refused()
                    << "); the fault seam's rows stand in for it";
