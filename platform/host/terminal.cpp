@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "platform/bios/cp437.h"
 #include "platform/host/host_main.h"
@@ -65,6 +66,22 @@ void BuildRestoreSequence() {
     s += "\r\n";
   }
   restore::SetSequence(s);
+}
+
+// A capability with one number.
+std::string Parameterised(const std::string& capability, int n) {
+  return capability.empty() ? std::string() : WithoutPadding(tiparm(capability.c_str(), n));
+}
+
+// A move of n steps: the one-step move repeated or the counted move, whichever is shorter; empty
+// when the terminal has neither.
+std::string Steps(const std::string& one, const std::string& counted, int n) {
+  std::string best = Parameterised(counted, n);
+  if (!one.empty() && (best.empty() || one.size() * static_cast<size_t>(n) < best.size())) {
+    best.clear();
+    for (int k = 0; k < n; ++k) best += one;
+  }
+  return best;
 }
 
 // The terminal's line-drawing characters, in the order of LineGlyph; nullptr for kNone.
@@ -143,6 +160,7 @@ bool TerminalBackend::Open(std::string* error, std::FILE* in, std::FILE* out,
   // Writing the last cell of a terminal that wraps at once would scroll it; ncurses knows how to
   // avoid that, so such terminals (and those without UTF-8) are left to it.
   ownDrawing_ = utf8_ && (tigetflag("xenl") > 0 || tigetflag("am") <= 0);
+  ReadStrings();
   drawnAttr_ = drawnRow_ = drawnCol_ = -1;
   restore::SetActive(true);
   set_escdelay(kEscDelayMs);
@@ -161,6 +179,19 @@ bool TerminalBackend::Open(std::string* error, std::FILE* in, std::FILE* out,
   pending_.clear();
   CheckSize();
   return true;
+}
+
+void TerminalBackend::ReadStrings() {
+  Strings& s = strings_;
+  for (auto [field, name] : {std::pair{&s.cup, "cup"}, {&s.home, "home"}, {&s.cr, "cr"},
+                             {&s.hpa, "hpa"}, {&s.vpa, "vpa"}, {&s.cuf, "cuf"}, {&s.cuf1, "cuf1"},
+                             {&s.cub, "cub"}, {&s.cub1, "cub1"}, {&s.cuu, "cuu"},
+                             {&s.cuu1, "cuu1"}, {&s.cud, "cud"}, {&s.cud1, "cud1"},
+                             {&s.ech, "ech"}, {&s.op, "op"}, {&s.setaf, "setaf"},
+                             {&s.setab, "setab"}})
+    *field = Capability(name);
+  // Erasing takes the background colour only where the terminal erases so.
+  s.erases = !s.ech.empty() && tigetflag("bce") > 0;
 }
 
 void TerminalBackend::SetUpColours(bool noColour) {
@@ -238,30 +269,140 @@ void TerminalBackend::CheckSize() {
 
 std::string TerminalBackend::RenditionFor(uint8_t attr) const {
   const CellLook look = LookOfAttribute(attr, depth_, pairsExplicit_);
-  if (drawnAttr_ >= 0) {
-    const CellLook was = LookOfAttribute(static_cast<uint8_t>(drawnAttr_), depth_, pairsExplicit_);
-    if (was.bold == look.bold && was.blink == look.blink && was.reverse == look.reverse &&
-        was.underline == look.underline) {
-      if (was.pair == look.pair) return {};
-      if (look.pair == 0) {
-        const std::string op = Capability("op");
-        if (!op.empty()) return op;
-      } else {
-        short fg = 0, bg = 0;
-        pair_content(look.pair, &fg, &bg);
-        const std::string setaf = Capability("setaf"), setab = Capability("setab");
-        if (!setaf.empty() && !setab.empty())
-          return WithoutPadding(tiparm(setaf.c_str(), fg)) +
-                 WithoutPadding(tiparm(setab.c_str(), bg));
-      }
-    }
-  }
-  return AttributeSequence(attr);
+  if (drawnAttr_ < 0) return AttributeSequence(attr);
+  const CellLook was = LookOfAttribute(static_cast<uint8_t>(drawnAttr_), depth_, pairsExplicit_);
+  if (was.bold != look.bold || was.blink != look.blink || was.reverse != look.reverse ||
+      was.underline != look.underline)
+    return AttributeSequence(attr);
+  if (was.pair == look.pair) return {};
+  if (look.pair == 0 && !strings_.op.empty()) return strings_.op;
+  if (look.pair == 0 || strings_.setaf.empty() || strings_.setab.empty())
+    return AttributeSequence(attr);
+  short fg = 0, bg = 0, wasFg = -1, wasBg = -1;
+  pair_content(look.pair, &fg, &bg);
+  // The terminal's default colours (pair 0) are not known as numbers: both are set.
+  if (was.pair != 0) pair_content(was.pair, &wasFg, &wasBg);
+  return JoinRenditions(fg != wasFg ? Parameterised(strings_.setaf, fg) : "",
+                        bg != wasBg ? Parameterised(strings_.setab, bg) : "");
 }
 
 void TerminalBackend::Emit(const std::string& bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
   std::fflush(out_);
+}
+
+std::vector<TerminalBackend::RowMove> TerminalBackend::RowMoves(int row) const {
+  if (row == drawnRow_) return {{"", true}};
+  std::vector<RowMove> moves;
+  const std::string step = row > drawnRow_
+                               ? Steps(strings_.cud1, strings_.cud, row - drawnRow_)
+                               : Steps(strings_.cuu1, strings_.cuu, drawnRow_ - row);
+  // A line feed may reach the terminal as a carriage return as well (the driver's ONLCR).
+  if (!step.empty()) moves.push_back({step, step.find('\n') == std::string::npos});
+  if (!strings_.vpa.empty()) moves.push_back({Parameterised(strings_.vpa, row), true});
+  return moves;
+}
+
+std::vector<std::string> TerminalBackend::ColumnMoves(int col, int from) const {
+  std::vector<std::string> moves;
+  auto add = [&moves](std::string move) {
+    if (!move.empty()) moves.push_back(std::move(move));
+  };
+  if (col == from) moves.emplace_back();
+  if (col == 0) add(strings_.cr);
+  if (!strings_.hpa.empty()) add(Parameterised(strings_.hpa, col));
+  if (from >= 0 && col > from) add(Steps(strings_.cuf1, strings_.cuf, col - from));
+  if (from >= 0 && col < from) add(Steps(strings_.cub1, strings_.cub, from - col));
+  if (from < 0 && col > 0 && !strings_.cr.empty())
+    add(strings_.cr + Steps(strings_.cuf1, strings_.cuf, col));
+  return moves;
+}
+
+std::string TerminalBackend::CursorMove(int row, int col) const {
+  std::string best = WithoutPadding(tiparm(strings_.cup.c_str(), row, col));
+  auto consider = [&best](const std::string& move) {
+    if (move.size() < best.size()) best = move;
+  };
+  if (row == 0 && col == 0 && !strings_.home.empty()) consider(strings_.home);
+  if (drawnRow_ < 0 || drawnCol_ < 0) return best;
+  for (const RowMove& vertical : RowMoves(row))
+    for (const std::string& across : ColumnMoves(col, vertical.keepsColumn ? drawnCol_ : -1))
+      consider(vertical.move + across);
+  return best;
+}
+
+void TerminalBackend::MoveTo(std::string& out, int row, int col) {
+  if (row == drawnRow_ && col == drawnCol_) return;
+  out += CursorMove(row, col);
+  drawnRow_ = row;
+  drawnCol_ = col;
+}
+
+bool TerminalBackend::Changed(const uint8_t* memory, int i) const {
+  return redrawAll_ || memory[i] != shown_[i] || memory[i + 1] != shown_[i + 1];
+}
+
+int TerminalBackend::ErasableRun(const uint8_t* memory, int i) const {
+  const uint8_t attr = memory[i + 1];
+  const CellLook look = LookOfAttribute(attr, depth_, pairsExplicit_);
+  // Erased cells would not take reverse or underline.
+  if (!strings_.erases || look.reverse || look.underline) return 0;
+  const int end = i - i / 2 % kColumns * 2 + 2 * kColumns;  // the row's end
+  int run = 0;
+  for (int at = i; at < end && Changed(memory, at) && memory[at + 1] == attr; at += 2, ++run) {
+    if (memory[at] != ' ' && memory[at] != 0 && !look.hideGlyph) break;
+  }
+  return run;
+}
+
+void TerminalBackend::Record(int i, uint8_t ch, uint8_t attr) {
+  shown_[i] = ch;
+  shown_[i + 1] = attr;
+  // ncurses' own picture of the screen follows, for when it repaints it (after a stop).
+  DrawCell(curscr, i / 2 / kColumns, i / 2 % kColumns, ch, attr);
+}
+
+void TerminalBackend::WriteGlyph(std::string& out, int row, int col, uint8_t ch, uint8_t attr) {
+  const bool hide = LookOfAttribute(attr, depth_, pairsExplicit_).hideGlyph;
+  const char32_t glyph = hide || ch == 0 ? U' ' : Cp437Glyph(ch);
+  AppendUtf8(out, glyph);
+  // After the last column, or a glyph the terminal may draw wider, the cursor is not known.
+  const bool known = wcwidth(static_cast<wchar_t>(glyph)) == 1 && col + 1 < COLS;
+  drawnRow_ = known ? row : -1;
+  drawnCol_ = known ? col + 1 : -1;
+}
+
+int TerminalBackend::DrawFrom(std::string& out, const uint8_t* memory, int i) {
+  const int row = i / 2 / kColumns, col = i / 2 % kColumns;
+  const uint8_t attr = memory[i + 1];
+  const int run = ErasableRun(memory, i);
+  MoveTo(out, row, col);
+  if (attr != drawnAttr_) {
+    out += RenditionFor(attr);
+    drawnAttr_ = attr;
+  }
+  // A run of blanks is erased rather than written where that is shorter.
+  const std::string erase = run >= 4 ? Parameterised(strings_.ech, run) : "";
+  if (!erase.empty() && static_cast<int>(erase.size()) < run) {
+    out += erase;  // the cursor stays where it is
+    for (int k = 0; k < run; ++k) Record(i + 2 * k, memory[i + 2 * k], attr);
+    return run;
+  }
+  WriteGlyph(out, row, col, memory[i], attr);
+  Record(i, memory[i], attr);
+  return 1;
+}
+
+void TerminalBackend::PlaceCursor(std::string& out, int row, int col, bool hidden) {
+  const int show = hidden ? 0 : 1;
+  if (show != cursorShown_) {
+    out += Capability(show ? "cnorm" : "civis");
+    cursorShown_ = show;
+  }
+  MoveTo(out, row, col);
+  cursorRow_ = row;
+  cursorCol_ = col;
+  cursorHidden_ = hidden;
 }
 
 void TerminalBackend::DrawChanges(const uint8_t* memory, int cursorRow, int cursorCol,
@@ -272,85 +413,13 @@ void TerminalBackend::DrawChanges(const uint8_t* memory, int cursorRow, int curs
     doupdate();
     drawnAttr_ = drawnRow_ = drawnCol_ = -1;
   }
-  if (restore::TakeContinued()) {
-    drawnAttr_ = drawnRow_ = drawnCol_ = -1;
-  }
-  const std::string cup = Capability("cup"), home = Capability("home"), cuf = Capability("cuf"),
-                    hpa = Capability("hpa"), ech = Capability("ech");
-  // Erasing takes the background colour only where the terminal erases so.
-  const bool erases = !ech.empty() && tigetflag("bce") > 0;
+  if (restore::TakeContinued()) drawnAttr_ = drawnRow_ = drawnCol_ = -1;
   std::string out;
-  // The cursor to (row, col) by the shortest of the moves the terminal has.
-  auto moveTo = [&](int row, int col) {
-    if (row == drawnRow_ && col == drawnCol_) return;
-    std::string best = WithoutPadding(tiparm(cup.c_str(), row, col));
-    auto consider = [&best](std::string move) {
-      if (!move.empty() && move.size() < best.size()) best = std::move(move);
-    };
-    if (row == 0 && col == 0) consider(home);
-    if (row == drawnRow_ && drawnCol_ >= 0) {
-      if (col > drawnCol_ && !cuf.empty()) consider(WithoutPadding(tiparm(cuf.c_str(), col - drawnCol_)));
-      if (!hpa.empty()) consider(WithoutPadding(tiparm(hpa.c_str(), col)));
-      if (col == 0) consider("\r");
-    }
-    out += best;
-    drawnRow_ = row;
-    drawnCol_ = col;
-  };
-  auto changed = [&](int i) {
-    return redrawAll_ || memory[i] != shown_[i] || memory[i + 1] != shown_[i + 1];
-  };
   for (int i = 0; i < Video::kBytes; i += 2) {
-    if (!changed(i)) continue;
-    const int row = i / 2 / kColumns, col = i / 2 % kColumns;
-    const uint8_t ch = memory[i], attr = memory[i + 1];
-    const CellLook look = LookOfAttribute(attr, depth_, pairsExplicit_);
-    auto blank = [&](int at) {
-      return memory[at + 1] == attr && (memory[at] == ' ' || memory[at] == 0 || look.hideGlyph);
-    };
-    // A run of blank cells in one rendition is erased rather than written, where erasing shows
-    // the same (no reverse or underline, which erased cells would not take).
-    int run = 0;
-    if (erases && !look.reverse && !look.underline)
-      while (col + run < kColumns && changed(i + 2 * run) && blank(i + 2 * run)) ++run;
-    moveTo(row, col);
-    if (attr != drawnAttr_) {
-      out += RenditionFor(attr);
-      drawnAttr_ = attr;
-    }
-    const std::string erase = run >= 4 ? WithoutPadding(tiparm(ech.c_str(), run)) : "";
-    if (!erase.empty() && static_cast<int>(erase.size()) < run) {
-      out += erase;  // the cursor stays where it is
-      for (int k = 0; k < run; ++k) {
-        shown_[i + 2 * k] = memory[i + 2 * k];
-        shown_[i + 2 * k + 1] = attr;
-        DrawCell(curscr, row, col + k, memory[i + 2 * k], attr);
-      }
-      i += 2 * (run - 1);
-      continue;
-    }
-    const bool hide = look.hideGlyph;
-    const char32_t glyph = hide || ch == 0 ? U' ' : Cp437Glyph(ch);
-    AppendUtf8(out, glyph);
-    // After the last column, or a glyph the terminal may draw wider, the cursor is not known.
-    const bool known = wcwidth(static_cast<wchar_t>(glyph)) == 1 && col + 1 < COLS;
-    drawnRow_ = known ? row : -1;
-    drawnCol_ = known ? col + 1 : -1;
-    shown_[i] = ch;
-    shown_[i + 1] = attr;
-    // ncurses' own picture of the screen follows, for when it repaints it (after a stop).
-    DrawCell(curscr, row, col, ch, attr);
+    if (Changed(memory, i)) i += 2 * (DrawFrom(out, memory, i) - 1);
   }
   redrawAll_ = false;
-  const int show = cursorHidden ? 0 : 1;
-  if (show != cursorShown_) {
-    out += Capability(show ? "cnorm" : "civis");
-    cursorShown_ = show;
-  }
-  moveTo(cursorRow, cursorCol);
-  cursorRow_ = cursorRow;
-  cursorCol_ = cursorCol;
-  cursorHidden_ = cursorHidden;
+  PlaceCursor(out, cursorRow, cursorCol, cursorHidden);
   if (!out.empty()) Emit(out);
 }
 

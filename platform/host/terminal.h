@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/bios/backend.h"
 #include "platform/host/terminal_colours.h"
@@ -68,8 +69,30 @@ class TerminalBackend : public Backend {
   // Our own drawing of the cells that differ from shown_ (see ownDrawing_), the cursor left at
   // (cursorRow, cursorCol).
   void DrawChanges(const uint8_t* memory, int cursorRow, int cursorCol, bool cursorHidden);
-  // The rendition for attr, from the one the terminal has: only the colours when nothing else
-  // changes, else all of it.
+  bool Changed(const uint8_t* memory, int i) const;
+  // Draws the changed cell at byte offset i, or the run of blank cells from it by erasing them;
+  // the number of cells drawn.
+  int DrawFrom(std::string& out, const uint8_t* memory, int i);
+  // The changed blank cells from byte offset i in its attribute, where erasing shows them.
+  int ErasableRun(const uint8_t* memory, int i) const;
+  void WriteGlyph(std::string& out, int row, int col, uint8_t ch, uint8_t attr);
+  // The cell as the terminal now has it, in shown_ and in ncurses' picture of the screen.
+  void Record(int i, uint8_t ch, uint8_t attr);
+  void PlaceCursor(std::string& out, int row, int col, bool hidden);
+  // The cursor from where the terminal has it to (row, col) by the shortest of its moves.
+  void MoveTo(std::string& out, int row, int col);
+  std::string CursorMove(int row, int col) const;
+  // The moves to a row from the cursor's, and whether the cursor keeps its column after each.
+  struct RowMove {
+    std::string move;
+    bool keepsColumn;
+  };
+  std::vector<RowMove> RowMoves(int row) const;
+  // The moves to a column within the row from column from (-1: not known).
+  std::vector<std::string> ColumnMoves(int col, int from) const;
+  void ReadStrings();
+  // The rendition for attr, from the one the terminal has: only the colours that change when
+  // nothing else does, else all of it.
   std::string RenditionFor(uint8_t attr) const;
   void Emit(const std::string& bytes);
   void HandBackToCurses();
@@ -90,6 +113,13 @@ class TerminalBackend : public Backend {
   // end of every update (24 bytes of a one-cell change) and sets them again for the next. The
   // rendition is kept between updates and reset only when the program stops or suspends.
   bool ownDrawing_ = false;
+  // The terminal's strings for our drawing, read when it opens.
+  struct Strings {
+    std::string cup, home, cr, hpa, vpa, cuf, cuf1, cub, cub1, cuu, cuu1, cud, cud1, ech, op;
+    std::string setaf, setab;
+    bool erases = false;  // ech, and erased cells take the background colour
+  };
+  Strings strings_;
   int drawnAttr_ = -1;                 // the attribute the terminal's rendition is for; -1 unknown
   int drawnRow_ = -1, drawnCol_ = -1;  // the terminal's cursor; -1 unknown
   int cursorRow_ = 0, cursorCol_ = 0;  // where the program's cursor was last shown

@@ -1,5 +1,7 @@
 #include "platform/host/terminal_colours.h"
 
+#include <string_view>
+
 namespace platform {
 
 CellLook LookOfAttribute(uint8_t attr, ColourDepth depth, bool pairsExplicit) {
@@ -35,6 +37,26 @@ CellLook LookOfAttribute(uint8_t attr, ColourDepth depth, bool pairsExplicit) {
   else
     look.pair = static_cast<short>(combination);
   return look;
+}
+
+namespace {
+
+// The numbers of a select-graphic-rendition sequence, or empty when it is not one (or has none).
+std::string_view RenditionNumbers(const std::string& s) {
+  if (s.size() < 4 || s.compare(0, 2, "\x1b[") != 0 || s.back() != 'm') return {};
+  const std::string_view numbers(s.data() + 2, s.size() - 3);
+  return numbers.find_first_not_of("0123456789;") == std::string_view::npos ? numbers
+                                                                            : std::string_view();
+}
+
+}  // namespace
+
+std::string JoinRenditions(const std::string& first, const std::string& second) {
+  const std::string_view a = RenditionNumbers(first), b = RenditionNumbers(second);
+  if (a.empty() || b.empty()) return first + second;
+  std::string joined = "\x1b[";
+  joined.append(a).append(";").append(b).append("m");
+  return joined;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -26,5 +27,9 @@ enum class ColourDepth { kNone, kEight, kSixteen };
 // pairsExplicit: every combination has a pair of its own; otherwise light grey on black uses pair 0
 // (the terminal's default colours), as the terminal has one pair too few.
 CellLook LookOfAttribute(uint8_t attr, ColourDepth depth, bool pairsExplicit);
+
+// Two renditions one after the other, as one select-graphic-rendition sequence where both are of
+// that form (Esc [ numbers m), else the two as they are; either may be empty.
+std::string JoinRenditions(const std::string& first, const std::string& second);
 
 }  // namespace platform

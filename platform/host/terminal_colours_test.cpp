@@ -57,5 +57,23 @@ TEST(TerminalColours, LookOfAttributes) {
   }
 }
 
+TEST(TerminalColours, RenditionsJoinOnlyWhereBothAreNumberLists) {
+  const struct {
+    const char *first, *second, *joined;
+  } cases[] = {
+      {"\x1b[97m", "\x1b[44m", "\x1b[97;44m"},
+      {"\x1b[38;5;11m", "\x1b[48;5;4m", "\x1b[38;5;11;48;5;4m"},
+      {"", "\x1b[44m", "\x1b[44m"},
+      {"\x1b[97m", "", "\x1b[97m"},
+      // A reset with no numbers, a character-set switch, a mode: written as they are.
+      {"\x1b[m", "\x1b[44m", "\x1b[m\x1b[44m"},
+      {"\x1b(B\x1b[m", "\x1b[44m", "\x1b(B\x1b[m\x1b[44m"},
+      {"\x1b[97m", "\x1b[?5h", "\x1b[97m\x1b[?5h"},
+      {"\x1b[1;7", "m", "\x1b[1;7m"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(JoinRenditions(c.first, c.second), c.joined) << c.first << " + " << c.second;
+}
+
 }  // namespace
 }  // namespace platform

@@ -15,12 +15,177 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
 #include <thread>
+#include <vector>
+
+#include "platform/bios/cp437.h"
 
 namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A terminal of 80 x 25 that carries out what the backend sends an xterm: cursor moves, erases,
+// colours and UTF-8 text, each cell a glyph and its ANSI colours (-1: the terminal's own). What
+// it does not know is collected in unknown, so that a sequence it was never taught is seen.
+class ScreenModel {
+ public:
+  struct Cell {
+    char32_t glyph = U' ';
+    int fg = -1, bg = -1;
+  };
+  static constexpr int kWidth = 80, kHeight = 25;
+
+  void Feed(const std::string& bytes) {
+    for (unsigned char c : bytes) Take(c);
+  }
+  const Cell& At(int row, int col) const { return cells_[row][col]; }
+  int Row() const { return row_; }
+  int Col() const { return col_; }
+  std::set<std::string> unknown;
+
+ private:
+  void Take(unsigned char c) {
+    if (!sequence_.empty()) return TakeInSequence(c);
+    if (utf8Left_ > 0) {
+      glyph_ = glyph_ << 6 | (c & 0x3F);
+      if (--utf8Left_ == 0) Print(glyph_);
+      return;
+    }
+    if (c == 0x1B)
+      sequence_ = "\x1b";
+    else if (c == '\r')
+      Move(row_, 0);
+    else if (c == '\n')
+      Move(row_ + 1, col_);
+    else if (c == '\b')
+      Move(row_, col_ - 1);
+    else if (c == 0x07)
+      return;
+    else if (c < 0x20)
+      unknown.insert("control " + std::to_string(c));
+    else if (c >= 0xF0)
+      glyph_ = c & 0x07, utf8Left_ = 3;
+    else if (c >= 0xE0)
+      glyph_ = c & 0x0F, utf8Left_ = 2;
+    else if (c >= 0xC0)
+      glyph_ = c & 0x1F, utf8Left_ = 1;
+    else
+      Print(c);
+  }
+
+  void TakeInSequence(unsigned char c) {
+    sequence_ += static_cast<char>(c);
+    const std::string& s = sequence_;
+    if (s.size() == 2 && (c == '=' || c == '>' || c == '7' || c == '8')) return sequence_.clear();
+    if (s[1] == '(' || s[1] == ')') {  // a character set chosen: one more byte
+      if (s.size() == 3) sequence_.clear();
+      return;
+    }
+    if (s[1] == ']') {  // a title or the test's marks, up to BEL
+      if (c == 0x07) sequence_.clear();
+      return;
+    }
+    if (s[1] != '[') return unknown.insert(s), sequence_.clear();
+    if (s.size() < 3 || c < 0x40 || c > 0x7E) return;
+    Csi(s.substr(2, s.size() - 3), static_cast<char>(c));
+    sequence_.clear();
+  }
+
+  void Csi(const std::string& params, char final) {
+    if (!params.empty() && (params[0] == '?' || params[0] == '>')) return;  // modes
+    std::vector<int> n;
+    std::stringstream in(params);
+    for (std::string piece; std::getline(in, piece, ';');)
+      n.push_back(piece.empty() ? 0 : std::stoi(piece));
+    auto arg = [&n](size_t k, int fallback) { return k < n.size() && n[k] > 0 ? n[k] : fallback; };
+    switch (final) {
+      case 'H':
+        return Move(arg(0, 1) - 1, arg(1, 1) - 1);
+      case 'G':
+        return Move(row_, arg(0, 1) - 1);
+      case 'd':
+        return Move(arg(0, 1) - 1, col_);
+      case 'A':
+        return Move(row_ - arg(0, 1), col_);
+      case 'B':
+        return Move(row_ + arg(0, 1), col_);
+      case 'C':
+        return Move(row_, col_ + arg(0, 1));
+      case 'D':
+        return Move(row_, col_ - arg(0, 1));
+      case 'X':
+        return Erase(row_, col_, arg(0, 1));
+      case 'K':
+        return Erase(row_, col_, kWidth - col_);
+      case 'J':
+        for (int r = n.empty() || n[0] == 0 ? row_ : 0; r < kHeight; ++r)
+          Erase(r, r == row_ && (n.empty() || n[0] == 0) ? col_ : 0, kWidth);
+        return;
+      case 'm':
+        return Rendition(n);
+      case 'r':
+      case 't':
+      case 'l':
+      case 'h':
+        return;
+      default:
+        unknown.insert("CSI " + params + final);
+    }
+  }
+
+  void Rendition(std::vector<int> n) {
+    if (n.empty()) n.push_back(0);
+    for (size_t k = 0; k < n.size(); ++k) {
+      const int p = n[k];
+      if (p == 0)
+        fg_ = bg_ = -1;
+      else if (p >= 30 && p <= 37)
+        fg_ = p - 30;
+      else if (p >= 90 && p <= 97)
+        fg_ = p - 90 + 8;
+      else if (p >= 40 && p <= 47)
+        bg_ = p - 40;
+      else if (p >= 100 && p <= 107)
+        bg_ = p - 100 + 8;
+      else if (p == 39)
+        fg_ = -1;
+      else if (p == 49)
+        bg_ = -1;
+      else if ((p == 38 || p == 48) && k + 2 < n.size() && n[k + 1] == 5)
+        (p == 38 ? fg_ : bg_) = n[k + 2], k += 2;
+      else if (p != 1 && p != 5 && p != 22 && p != 25)
+        unknown.insert("SGR " + std::to_string(p));
+    }
+  }
+
+  void Move(int row, int col) {
+    row_ = std::clamp(row, 0, kHeight - 1);
+    col_ = std::clamp(col, 0, kWidth - 1);
+    wrapPending_ = false;
+  }
+  void Erase(int row, int from, int count) {
+    for (int c = from; c < std::min(kWidth, from + count); ++c) cells_[row][c] = {U' ', fg_, bg_};
+  }
+  void Print(char32_t glyph) {
+    if (wrapPending_) Move(row_ + 1, 0);  // never asked for here: the cells would be off
+    cells_[row_][col_] = {glyph, fg_, bg_};
+    if (col_ + 1 < kWidth)
+      ++col_;
+    else
+      wrapPending_ = true;
+  }
+
+  Cell cells_[kHeight][kWidth];
+  int row_ = 0, col_ = 0, fg_ = -1, bg_ = -1;
+  bool wrapPending_ = false;
+  std::string sequence_;
+  char32_t glyph_ = 0;
+  int utf8Left_ = 0;
+};
 
 // The backend over a real pseudo-terminal; what it writes is collected by a thread.
 class TerminalOnPty : public ::testing::Test {
@@ -214,6 +379,86 @@ TEST_F(TerminalOnPty, TheRenditionStaysBetweenUpdatesAndIsResetOnTheWayOut) {
   mark = size();
   backend_.Close(nullptr);
   EXPECT_NE(since(mark).find(sgr0), std::string::npos) << "the terminal's own colours at the end";
+}
+
+// Whatever changes, the terminal ends up showing the program's screen: every cell's glyph and
+// colours, and the cursor, after updates of the kinds programs make (a light bar moved, a few
+// cells, runs of blanks, text, the cursor alone, a whole new screen), read back by a model of the
+// terminal from the bytes the backend sent.
+TEST_F(TerminalOnPty, UpdatesLeaveTheTerminalShowingTheScreen) {
+  ASSERT_TRUE(Open("xterm-256color"));
+  std::mt19937 random(2126);
+  auto any = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto anyByte = [&any] { return static_cast<uint8_t>(any(256)); };
+  auto fill = [this](int row, int col, int length, auto&& glyphOf, uint8_t attr) {
+    for (int c = col; c < std::min(Video::kColumns, col + length); ++c)
+      video_.PutCell(row, c, glyphOf(c), attr);
+  };
+  ScreenModel terminal;
+  size_t fed = 0;
+  for (int round = 0; round < 120; ++round) {
+    const int row = any(25), col = any(80), length = 1 + any(60);
+    switch (round == 0 ? 5 : any(6)) {
+      case 0: {  // a bar moved from one row to another, its text unchanged
+        const int to = any(25);
+        const uint8_t plain = anyByte(), bar = anyByte();
+        fill(
+            row, col, length / 2, [&](int c) { return video_.CharAt(row, c); }, plain);
+        fill(
+            to, col, length / 2, [&](int c) { return video_.CharAt(to, c); }, bar);
+        break;
+      }
+      case 1:
+        for (int k = 0; k < 1 + any(6); ++k) video_.PutCell(any(25), any(80), anyByte(), anyByte());
+        break;
+      case 2:  // blanks (space or code 0), as a cleared line or window leaves them
+        fill(
+            row, col, length, [&](int) { return static_cast<uint8_t>(any(2) ? ' ' : 0); },
+            anyByte());
+        break;
+      case 3:
+        fill(
+            row, col, length, [&](int c) { return static_cast<uint8_t>('a' + c % 26); }, anyByte());
+        break;
+      case 4:
+        video_.SetCursorShape(any(3) == 0 ? 0x20 : 6, 7);
+        break;
+      default:
+        for (int r = 0; r < Video::kRows; ++r)
+          fill(
+              r, 0, 80, [&](int) { return anyByte(); }, anyByte());
+    }
+    if (any(2) == 0) video_.SetCursor(any(25), any(80));
+    backend_.Present(video_);
+    const std::string mark = "\x1b]mark " + std::to_string(round) + "\x07";
+    ASSERT_EQ(write(fileno(out_), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+    ASSERT_TRUE(OutputHas(mark)) << round;
+    {
+      std::lock_guard lock(mutex_);
+      terminal.Feed(output_.substr(fed));
+      fed = output_.size();
+    }
+    std::string differences;
+    for (int r = 0; r < Video::kRows; ++r) {
+      for (int c = 0; c < Video::kColumns; ++c) {
+        const uint8_t ch = video_.CharAt(r, c), attr = video_.AttrAt(r, c);
+        const char32_t glyph = ch == 0 ? U' ' : Cp437Glyph(ch);
+        const int fg = PcToAnsiColour(attr & 15), bg = PcToAnsiColour(attr >> 4 & 7);
+        const ScreenModel::Cell& seen = terminal.At(r, c);
+        if (seen.glyph != glyph || seen.bg != bg || (glyph != U' ' && seen.fg != fg))
+          differences += " (" + std::to_string(r) + "," + std::to_string(c) + ": U+" +
+                         std::to_string(seen.glyph) + " " + std::to_string(seen.fg) + "/" +
+                         std::to_string(seen.bg) + " for U+" + std::to_string(glyph) + " " +
+                         std::to_string(fg) + "/" + std::to_string(bg) + ")";
+      }
+    }
+    ASSERT_EQ(differences, "") << "after round " << round;
+    if (!video_.CursorHidden()) {
+      ASSERT_EQ(terminal.Row(), video_.CursorRow()) << round;
+      ASSERT_EQ(terminal.Col(), video_.CursorCol()) << round;
+    }
+  }
+  EXPECT_TRUE(terminal.unknown.empty()) << ::testing::PrintToString(terminal.unknown);
 }
 
 TEST_F(TerminalOnPty, TerminalsWithoutColoursAndNoColourGiveMonochromeMode) {
