@@ -9,9 +9,9 @@
 //   - CPU time of the waiting thread while a program waits N seconds (default 10) for a key: a
 //     blocking read answered after N seconds, a timed wait of N seconds, and a program that polls
 //     the keyboard in a loop for N seconds.
-// Targets: a cell changed in the colours last drawn at most 17 bytes and a menu move at most 60
-// (what tmux sends for such changes), waiting under 1% of one core. The exit status is 1
-// when a target is missed.
+// Targets: a cell changed in the colours last drawn at most 17 bytes and the menu move at most
+// 90 (what tmux sends for such changes; menu_bytes.py measures tmux's bytes for this bar),
+// waiting under 1% of one core. The exit status is 1 when a target is missed.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     for (int c = 20; c < 50; ++c) video.PutCell(r, c, static_cast<uint8_t>(item[c - 20]), 0x1F);
   }
   bar(8, 0x71);
-  backend.Present(video);
+  BytesOf([&] { backend.Present(video); });  // the menu's first drawing is not a move
   for (int i = 0; i < kRounds; ++i) {
     menu += BytesOf([&] {
       bar(8 + i, 0x1F);
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
   std::printf("bytes, one cell again:        %.1f  (its colours as last drawn; target at most 17): "
               "%s\n",
               static_cast<double>(repeated) / kRounds, Shown(repeatedBytes).c_str());
-  std::printf("bytes, menu move:            %.1f  (target at most 60): %s\n",
+  std::printf("bytes, menu move:            %.1f  (target at most 90): %s\n",
               static_cast<double>(menu) / kRounds, Shown(menuBytes).c_str());
   std::printf("bytes, cursor move:          %.1f\n", static_cast<double>(cursor) / kRounds);
   std::printf("bytes, whole-screen change:  %.1f\n", static_cast<double>(whole) / kRounds);
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
       "polling the keyboard %d s in a loop:     %.4f s CPU = %.3f%% of a core (%ld polls)\n",
       seconds, polling.cpu, polling.Percent(), polls);
   bool ok = repeated / static_cast<double>(kRounds) <= 17 &&
-            menu / static_cast<double>(kRounds) <= 60 && blocking.Percent() < 1 &&
+            menu / static_cast<double>(kRounds) <= 90 && blocking.Percent() < 1 &&
             timed.Percent() < 1 && polling.Percent() < 1;
   std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
   return ok ? 0 : 1;
