@@ -61,6 +61,29 @@ struct Line {
   int endColumn = 1;    // the column after the line's last character
 };
 
+// An instruction's @op= and @text=, where given.
+struct Placement {
+  std::optional<int> operandAt;
+  std::optional<int> textAt;
+};
+
+// One operand as it is read: its bytes and texts, and where it and each of its texts stand.
+struct OperandValue {
+  bool given = false;
+  std::string bytes;
+  std::vector<std::string> texts;
+  int column = 0;
+  std::vector<int> textColumns;
+};
+
+// An instruction's operand bytes and texts in fetch order, with the column each came from.
+struct Encoded {
+  std::string bytes;
+  std::vector<int> byteColumns;
+  std::vector<std::string> texts;
+  std::vector<int> textColumns;
+};
+
 // Columns count characters, not bytes: a continuation byte of UTF-8 adds none.
 int ColumnOf(std::string_view text, size_t offset) {
   int column = 1;
@@ -108,6 +131,17 @@ class Assembler {
   bool ReadLabels(const Line& line, int position);
   bool ReadLabel(const Line& line, int position);
   bool EncodeInstruction(const Line& line);
+  const InstructionForm* ReadMnemonic();
+  bool ReadPlacement(Placement* placement);
+  bool ReadOperands(const InstructionForm& form, std::string_view mnemonic,
+                    std::vector<OperandValue>* values);
+  std::optional<size_t> OperandSlot(const InstructionForm& form, std::string_view mnemonic,
+                                    const std::vector<OperandValue>& values);
+  bool Gather(const InstructionForm& form, std::string_view mnemonic, int mnemonicColumn,
+              std::vector<OperandValue>* values, Encoded* encoded);
+  bool PlaceEncoded(const Encoded& encoded, int operandPosition, int textIndex,
+                    std::string_view mnemonic, int mnemonicColumn);
+  uint8_t* ClaimSlot(const Line& line);
   bool EncodeRaw(const Line& line);
   bool EncodeTextEntry(const Line& line);
   bool EncodeOperandBytes(const Line& line);
@@ -672,143 +706,196 @@ bool Assembler::WriteTextEntry(int index, uint8_t length, std::string_view chars
   return true;
 }
 
+// " col row fg", the operand names of an instruction, for the messages that list them.
+std::string Signature(const InstructionForm& form) {
+  std::string names;
+  for (const OperandForm& op : form.operands) names += " " + std::string(op.name);
+  return names.empty() ? std::string(" nothing") : names;
+}
+
+// Mnemonic, placement, operands by name or in order; the operands' bytes and texts then take
+// their places, after the instruction before or where the placement says.
 bool Assembler::EncodeInstruction(const Line& line) {
   const std::string& mnemonic = Peek().text;
   const int mnemonicColumn = Peek().column;
-  const InstructionForm* form = FormOf(mnemonic);
-  if (!form) {
-    std::vector<std::string_view> mnemonics;
-    for (int value = 0; value < 256; ++value)
-      if (const script::OpcodeInfo* info = script::FindOpcode(static_cast<uint8_t>(value)))
-        mnemonics.push_back(info->name);
-    const std::string nearest = Nearest(mnemonic, mnemonics);
-    return Fail("unknown mnemonic \"" + mnemonic + "\"" +
-                (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
-  }
-  ++pos_;
-
-  std::optional<int> operandAt, textAt;
-  while (PeekPunct('@')) {
-    ++pos_;
-    if (!PeekIs(Token::Type::kIdent) || (Peek().text != "op" && Peek().text != "text"))
-      return Fail("after @ comes op= or text=");
-    bool isOperand = Peek().text == "op";
-    ++pos_;
-    if (!ExpectPunct('=', "after @op or @text")) return false;
-    long long value;
-    if (!ParseNumber(0, isOperand ? kLargestPosition : 255,
-                     isOperand ? "an operand position" : "a text index", &value))
-      return false;
-    (isOperand ? operandAt : textAt) = static_cast<int>(value);
-  }
-
-  // Operands by name or in order; each one's bytes and texts are kept apart until all are read.
-  const size_t count = form->operands.size();
-  std::vector<bool> given(count, false);
-  std::vector<std::string> bytesOf(count);
-  std::vector<std::vector<std::string>> textsOf(count);
-  std::vector<int> columnOf(count, 0);               // where each operand was written
-  std::vector<std::vector<int>> textColumnsOf(count);  // and each of its texts
-  auto signature = [&] {
-    std::string names;
-    for (const auto& op : form->operands) names += " " + std::string(op.name);
-    return names.empty() ? std::string(" nothing") : names;
-  };
-  while (!AtEnd()) {
-    size_t slot = count;
-    if (PeekIs(Token::Type::kIdent) && PeekPunct('=', 1)) {
-      const std::string& name = Peek().text;
-      for (size_t k = 0; k < count; ++k)
-        if (form->operands[k].name == name) slot = k;
-      if (slot == count) {
-        std::vector<std::string_view> names;
-        for (const auto& op : form->operands) names.push_back(op.name);
-        const std::string nearest = Nearest(name, names);
-        return Fail(mnemonic + " has no operand \"" + name + "\" (" +
-                    (nearest.empty() ? "" : "did you mean " + nearest + "? ") + "it takes" +
-                    signature() + ")");
-      }
-      if (form->operands[slot].kind == OperandKind::kLines)
-        return Fail("the lines of " + mnemonic + " are written in order, without a name");
-      if (given[slot]) return Fail(mnemonic + " " + name + " is given twice");
-      if (columnOf[slot] == 0) columnOf[slot] = Peek().column;
-      pos_ += 2;
-    } else {
-      for (size_t k = 0; k < count && slot == count; ++k)
-        if (!given[k] || form->operands[k].kind == OperandKind::kLines) slot = k;
-      if (slot == count)
-        return Fail("too many operands for " + mnemonic + " (it takes" + signature() + ")");
-    }
-    if (columnOf[slot] == 0 && !AtEnd()) columnOf[slot] = Peek().column;
-    if (form->operands[slot].kind == OperandKind::kLines || form->operands[slot].kind == OperandKind::kText)
-      textColumnsOf[slot].push_back(Peek().column);
-    if (!ParseOperand(form->operands[slot], mnemonic, &bytesOf[slot], &textsOf[slot])) return false;
-    given[slot] = true;
-  }
-
-  std::string bytes;
-  std::vector<int> byteColumns;
-  std::vector<std::string> texts;
-  std::vector<int> textColumns;
-  for (size_t k = 0; k < count; ++k) {
-    const OperandForm& op = form->operands[k];
-    if (op.kind == OperandKind::kLines) {
-      if (textsOf[k].size() > 255) return Fail(mnemonic + " takes at most 255 lines");
-      bytes += static_cast<char>(textsOf[k].size());
-      byteColumns.push_back(columnOf[k] ? columnOf[k] : mnemonicColumn);
-    } else if (!given[k]) {
-      return Fail(mnemonic + " is missing its operand \"" + std::string(op.name) + "\" (it takes" +
-                  signature() + ")");
-    }
-    bytes += bytesOf[k];
-    byteColumns.resize(bytes.size(), columnOf[k]);
-    for (auto& text : textsOf[k]) texts.push_back(std::move(text));
-    textColumns.insert(textColumns.end(), textColumnsOf[k].begin(), textColumnsOf[k].end());
-  }
-
-  int operandPosition = operandAt.value_or(operandCursor_);
-  int textIndex = textAt.value_or(textCursor_);
-  int byteCount = static_cast<int>(bytes.size());
-  int textCount = static_cast<int>(texts.size());
-  // Where the operands and texts go is the instruction's own matter: its mnemonic is the place.
-  if (byteCount > 0 && operandPosition + byteCount > ScriptImage::kOperandBytes)
-    return FailAt(mnemonicColumn, "operands past " + std::to_string(ScriptImage::kOperandBytes - 1) + ": " +
-                mnemonic + "'s " + std::to_string(byteCount) +
-                " operand bytes would take positions " + std::to_string(operandPosition) + " to " +
-                std::to_string(operandPosition + byteCount - 1));
-  if (textCount > 0 && textIndex + textCount > ScriptImage::kTexts)
-    return FailAt(mnemonicColumn, "too many texts: " + mnemonic + "'s " + std::to_string(textCount) +
-                " texts would take entries " + std::to_string(textIndex) + " to " +
-                std::to_string(textIndex + textCount - 1) + "; the table holds " +
-                std::to_string(ScriptImage::kTexts) + " (0 to " +
-                std::to_string(ScriptImage::kTexts - 1) + ")");
-  for (int k = 0; k < byteCount; ++k) {
-    if (!WriteOperand(operandPosition + k, static_cast<uint8_t>(bytes[k]), byteColumns[k]))
-      return false;
-  }
-  for (int k = 0; k < textCount; ++k) {
-    if (!WriteTextEntry(textIndex + k, kTextChars, texts[k], textColumns[k])) return false;
-  }
-
-  uint8_t* slot = result_.image.data() + ScriptImage::kInstructionOffset + line.position;
-  result_.instructionLines[static_cast<size_t>(line.position / ScriptImage::kSlotBytes)] =
-      line.number;
+  const InstructionForm* form = ReadMnemonic();
+  Placement placement;
+  std::vector<OperandValue> values(form ? form->operands.size() : 0);
+  Encoded encoded;
+  if (!form || !ReadPlacement(&placement) || !ReadOperands(*form, mnemonic, &values) ||
+      !Gather(*form, mnemonic, mnemonicColumn, &values, &encoded))
+    return false;
+  const int operandPosition = placement.operandAt.value_or(operandCursor_);
+  const int textIndex = placement.textAt.value_or(textCursor_);
+  if (!PlaceEncoded(encoded, operandPosition, textIndex, mnemonic, mnemonicColumn)) return false;
+  uint8_t* slot = ClaimSlot(line);
   result_.instructionColumns[static_cast<size_t>(line.position / ScriptImage::kSlotBytes)] =
       mnemonicColumn;
   slot[0] = static_cast<uint8_t>(form->info->opcode);
   slot[1] = PositionHigh(operandPosition);
   slot[2] = PositionLow(operandPosition);
   slot[3] = static_cast<uint8_t>(textIndex);
-  operandCursor_ = operandPosition + byteCount;
-  textCursor_ = textIndex + textCount;
+  operandCursor_ = operandPosition + static_cast<int>(encoded.bytes.size());
+  textCursor_ = textIndex + static_cast<int>(encoded.texts.size());
   return true;
+}
+
+// The form of the mnemonic at the current token; an unknown one is named with the one it most
+// likely means.
+const InstructionForm* Assembler::ReadMnemonic() {
+  const std::string& mnemonic = Peek().text;
+  if (const InstructionForm* form = FormOf(mnemonic)) {
+    ++pos_;
+    return form;
+  }
+  std::vector<std::string_view> mnemonics;
+  for (int value = 0; value < 256; ++value)
+    if (const script::OpcodeInfo* info = script::FindOpcode(static_cast<uint8_t>(value)))
+      mnemonics.push_back(info->name);
+  const std::string nearest = Nearest(mnemonic, mnemonics);
+  Fail("unknown mnemonic \"" + mnemonic + "\"" +
+       (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
+  return nullptr;
+}
+
+// @op=P and @text=T: where the instruction's operand bytes and texts go.
+bool Assembler::ReadPlacement(Placement* placement) {
+  while (PeekPunct('@')) {
+    ++pos_;
+    if (!PeekIs(Token::Type::kIdent) || (Peek().text != "op" && Peek().text != "text"))
+      return Fail("after @ comes op= or text=");
+    const bool isOperand = Peek().text == "op";
+    ++pos_;
+    if (!ExpectPunct('=', "after @op or @text")) return false;
+    long long value;
+    if (!ParseNumber(0, isOperand ? kLargestPosition : 255,
+                     isOperand ? "an operand position" : "a text index", &value))
+      return false;
+    (isOperand ? placement->operandAt : placement->textAt) = static_cast<int>(value);
+  }
+  return true;
+}
+
+// Each operand's bytes and texts are kept apart until all are read.
+bool Assembler::ReadOperands(const InstructionForm& form, std::string_view mnemonic,
+                             std::vector<OperandValue>* values) {
+  while (!AtEnd()) {
+    const int column = Peek().column;  // of the name, where one is given
+    const std::optional<size_t> slot = OperandSlot(form, mnemonic, *values);
+    if (!slot) return false;
+    OperandValue& value = (*values)[*slot];
+    const OperandForm& op = form.operands[*slot];
+    if (value.column == 0) value.column = column;
+    if (op.kind == OperandKind::kLines || op.kind == OperandKind::kText)
+      value.textColumns.push_back(AtEnd() ? endColumn_ : Peek().column);
+    if (!ParseOperand(op, mnemonic, &value.bytes, &value.texts)) return false;
+    value.given = true;
+  }
+  return true;
+}
+
+// Which operand comes next: the one named before "=", or else the first not yet given (the lines
+// of WRITEFILE take every text that follows).
+std::optional<size_t> Assembler::OperandSlot(const InstructionForm& form,
+                                             std::string_view mnemonic,
+                                             const std::vector<OperandValue>& values) {
+  const size_t count = form.operands.size();
+  if (!(PeekIs(Token::Type::kIdent) && PeekPunct('=', 1))) {
+    for (size_t k = 0; k < count; ++k)
+      if (!values[k].given || form.operands[k].kind == OperandKind::kLines) return k;
+    Fail("too many operands for " + std::string(mnemonic) + " (it takes" + Signature(form) + ")");
+    return std::nullopt;
+  }
+  const std::string& name = Peek().text;
+  size_t slot = count;
+  for (size_t k = 0; k < count; ++k)
+    if (form.operands[k].name == name) slot = k;
+  if (slot == count) {
+    std::vector<std::string_view> names;
+    for (const OperandForm& op : form.operands) names.push_back(op.name);
+    const std::string nearest = Nearest(name, names);
+    Fail(std::string(mnemonic) + " has no operand \"" + name + "\" (" +
+         (nearest.empty() ? "" : "did you mean " + nearest + "? ") + "it takes" +
+         Signature(form) + ")");
+    return std::nullopt;
+  }
+  if (form.operands[slot].kind == OperandKind::kLines) {
+    Fail("the lines of " + std::string(mnemonic) + " are written in order, without a name");
+    return std::nullopt;
+  }
+  if (values[slot].given) {
+    Fail(std::string(mnemonic) + " " + name + " is given twice");
+    return std::nullopt;
+  }
+  pos_ += 2;
+  return slot;
+}
+
+// The operands' bytes and texts in fetch order, with the count byte of the lines; every operand
+// but the lines must have been given.
+bool Assembler::Gather(const InstructionForm& form, std::string_view mnemonic, int mnemonicColumn,
+                       std::vector<OperandValue>* values, Encoded* encoded) {
+  for (size_t k = 0; k < form.operands.size(); ++k) {
+    const OperandForm& op = form.operands[k];
+    OperandValue& value = (*values)[k];
+    if (op.kind == OperandKind::kLines) {
+      if (value.texts.size() > 255)
+        return Fail(std::string(mnemonic) + " takes at most 255 lines");
+      encoded->bytes += static_cast<char>(value.texts.size());
+      encoded->byteColumns.push_back(value.column ? value.column : mnemonicColumn);
+    } else if (!value.given) {
+      return Fail(std::string(mnemonic) + " is missing its operand \"" + std::string(op.name) +
+                  "\" (it takes" + Signature(form) + ")");
+    }
+    encoded->bytes += value.bytes;
+    encoded->byteColumns.resize(encoded->bytes.size(), value.column);
+    for (std::string& text : value.texts) encoded->texts.push_back(std::move(text));
+    encoded->textColumns.insert(encoded->textColumns.end(), value.textColumns.begin(),
+                                value.textColumns.end());
+  }
+  return true;
+}
+
+// Writes the operand bytes from operandPosition and the texts from textIndex. Where they go is the
+// instruction's own matter: an error about it is placed at the mnemonic.
+bool Assembler::PlaceEncoded(const Encoded& encoded, int operandPosition, int textIndex,
+                             std::string_view mnemonic, int mnemonicColumn) {
+  const int byteCount = static_cast<int>(encoded.bytes.size());
+  const int textCount = static_cast<int>(encoded.texts.size());
+  const std::string name(mnemonic);
+  if (byteCount > 0 && operandPosition + byteCount > ScriptImage::kOperandBytes)
+    return FailAt(mnemonicColumn,
+                  "operands past " + std::to_string(ScriptImage::kOperandBytes - 1) + ": " + name +
+                      "'s " + std::to_string(byteCount) + " operand bytes would take positions " +
+                      std::to_string(operandPosition) + " to " +
+                      std::to_string(operandPosition + byteCount - 1));
+  if (textCount > 0 && textIndex + textCount > ScriptImage::kTexts)
+    return FailAt(mnemonicColumn,
+                  "too many texts: " + name + "'s " + std::to_string(textCount) +
+                      " texts would take entries " + std::to_string(textIndex) + " to " +
+                      std::to_string(textIndex + textCount - 1) + "; the table holds " +
+                      std::to_string(ScriptImage::kTexts) + " (0 to " +
+                      std::to_string(ScriptImage::kTexts - 1) + ")");
+  for (int k = 0; k < byteCount; ++k)
+    if (!WriteOperand(operandPosition + k, static_cast<uint8_t>(encoded.bytes[k]),
+                      encoded.byteColumns[k]))
+      return false;
+  for (int k = 0; k < textCount; ++k)
+    if (!WriteTextEntry(textIndex + k, kTextChars, encoded.texts[k], encoded.textColumns[k]))
+      return false;
+  return true;
+}
+
+// The instruction slot of a line, which it now owns.
+uint8_t* Assembler::ClaimSlot(const Line& line) {
+  result_.instructionLines[static_cast<size_t>(line.position / ScriptImage::kSlotBytes)] =
+      line.number;
+  return result_.image.data() + ScriptImage::kInstructionOffset + line.position;
 }
 
 bool Assembler::EncodeRaw(const Line& line) {
   ++pos_;  // .raw
-  uint8_t* slot = result_.image.data() + ScriptImage::kInstructionOffset + line.position;
-  result_.instructionLines[static_cast<size_t>(line.position / ScriptImage::kSlotBytes)] =
-      line.number;
+  uint8_t* slot = ClaimSlot(line);
   for (int k = 0; k < ScriptImage::kSlotBytes; ++k)
     if (!ParseByte("a byte of a raw slot", &slot[k])) return false;
   return AtEnd() || Fail(".raw takes exactly four bytes");
