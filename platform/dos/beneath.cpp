@@ -51,59 +51,77 @@ void PushFront(std::deque<std::string>* todo, const std::string& path) {
   todo->insert(todo->begin(), names.begin(), names.end());
 }
 
+// One walk beneath the root: the directories entered below it and the names still to take.
+struct BeneathWalk {
+  int rootFd;
+  const std::string& realRoot;
+  const std::string& root;
+  std::vector<HostFd> stack;
+  std::deque<std::string> todo;
+  int links = 0;
+
+  int Top() const { return stack.empty() ? rootFd : stack.back().get(); }
+
+  // The link's target takes its place among the names to walk; an absolute one starts again at
+  // the root, when it is below it at all.
+  int FollowLink(const HostFd& link) {
+    if (++links > kMaxLinks) return ELOOP;
+    char target[PATH_MAX];
+    const ssize_t n = readlinkat(link.get(), "", target, sizeof target);
+    if (n < 0) return errno;
+    if (n == 0 || static_cast<size_t>(n) == sizeof target) return ENOENT;
+    std::string to(target, static_cast<size_t>(n));
+    if (to[0] == '/') {
+      auto rest = TargetBelow(to, realRoot, root);
+      if (!rest) return EXDEV;
+      stack.clear();
+      to = std::move(*rest);
+    }
+    PushFront(&todo, to);
+    return 0;
+  }
+
+  // The last name: opened as asked, still without following (a link put there since is refused
+  // rather than followed).
+  int OpenLast(HostFd at, const std::string& name, int flags, HostFd* out) const {
+    if ((flags & ~O_CLOEXEC) == O_PATH) {
+      *out = std::move(at);
+      return 0;
+    }
+    out->Reset(openat(Top(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    return out->get() < 0 ? errno : 0;
+  }
+};
+
 // The walk that stands in for the kernel's: each name opened without following it, each link
 // read through its own descriptor and its target walked in turn, ".." never above the root.
 int StepBeneath(int rootFd, const std::string& realRoot, const std::string& root,
                 const std::string& below, int flags, HostFd* out) {
-  std::vector<HostFd> stack;  // the directories entered below the root
-  std::deque<std::string> todo;
-  PushFront(&todo, below);
-  int links = 0;
-  auto top = [&] { return stack.empty() ? rootFd : stack.back().get(); };
-  while (!todo.empty()) {
-    const std::string name = std::move(todo.front());
-    todo.pop_front();
+  BeneathWalk walk{rootFd, realRoot, root, {}, {}};
+  PushFront(&walk.todo, below);
+  while (!walk.todo.empty()) {
+    const std::string name = std::move(walk.todo.front());
+    walk.todo.pop_front();
     if (name == ".") continue;
     if (name == "..") {
-      if (stack.empty()) return EXDEV;
-      stack.pop_back();
+      if (walk.stack.empty()) return EXDEV;
+      walk.stack.pop_back();
       continue;
     }
-    HostFd at(openat(top(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    HostFd at(openat(walk.Top(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (at.get() < 0) return errno;
     struct stat st;
     if (fstat(at.get(), &st) != 0) return errno;
     if (S_ISLNK(st.st_mode)) {
-      if (++links > kMaxLinks) return ELOOP;
-      char target[PATH_MAX];
-      const ssize_t n = readlinkat(at.get(), "", target, sizeof target);
-      if (n < 0) return errno;
-      if (n == 0 || static_cast<size_t>(n) == sizeof target) return ENOENT;
-      std::string to(target, static_cast<size_t>(n));
-      if (to[0] == '/') {
-        auto rest = TargetBelow(to, realRoot, root);
-        if (!rest) return EXDEV;
-        stack.clear();
-        to = std::move(*rest);
-      }
-      PushFront(&todo, to);
+      if (const int e = walk.FollowLink(at)) return e;
       continue;
     }
-    if (todo.empty()) {
-      // The last name: opened as asked, still without following (a link put there since is
-      // refused rather than followed).
-      if ((flags & ~O_CLOEXEC) == O_PATH) {
-        *out = std::move(at);
-        return 0;
-      }
-      out->Reset(openat(top(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
-      return out->get() < 0 ? errno : 0;
-    }
+    if (walk.todo.empty()) return walk.OpenLast(std::move(at), name, flags, out);
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    stack.push_back(std::move(at));
+    walk.stack.push_back(std::move(at));
   }
   // The walk ended on a directory it had entered (a path of "..", or a link to one).
-  out->Reset(openat(top(), ".", flags | O_CLOEXEC));
+  out->Reset(openat(walk.Top(), ".", flags | O_CLOEXEC));
   return out->get() < 0 ? errno : 0;
 }
 

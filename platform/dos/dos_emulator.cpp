@@ -274,12 +274,14 @@ EmulatorHost EmulatorHostOf(const Environment& env) {
   return host;
 }
 
-int StartDosProgram(const ExecContext& context, const std::string& dosPath, std::string_view tail,
-                    int* exitCode, const std::string* stdoutPath) {
-  const EmulatorChoice choice = ChooseEmulator(EmulatorHostOf(context.env));
-  if (choice.state != EmulatorChoice::State::kReady) return kDosBadFormat;
-  DosFs& dos = context.dos;
-  EmulatorRun run;
+namespace {
+
+// The emulator's log, beside the configuration in the control directory.
+constexpr const char* kEmulatorLogFile = "emulator.log";
+
+// The drives there are to mount, each with its current directory.
+std::vector<EmulatorRun::Drive> MountedDrives(DosFs& dos) {
+  std::vector<EmulatorRun::Drive> drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!dos.IsMapped(letter)) continue;
     const std::string root = dos.HostRoot(letter);
@@ -288,35 +290,84 @@ int StartDosProgram(const ExecContext& context, const std::string& dosPath, std:
     if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     std::string current;
     if (dos.GetCurrentDirectory(letter - 'A' + 1, &current) != kDosOk) current.clear();
-    run.drives.push_back({letter, root, dos.Label(letter), current});
+    drives.push_back({letter, root, dos.Label(letter), current});
   }
-  run.currentDrive = static_cast<char>('A' + dos.CurrentDrive() - 1);
+  return drives;
+}
+
+// What the emulator is to run, and in what surroundings.
+EmulatorRun RunOf(const ExecContext& context, const std::string& dosPath, std::string_view tail,
+                  bool captureOutput) {
+  EmulatorRun run;
+  run.drives = MountedDrives(context.dos);
+  run.currentDrive = static_cast<char>('A' + context.dos.CurrentDrive() - 1);
   run.program = dosPath;
   while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) tail.remove_prefix(1);
   run.tail = std::string(tail);
   run.environment = context.env.DosVariables();
-  run.captureOutput = stdoutPath != nullptr;
+  run.captureOutput = captureOutput;
+  return run;
+}
 
+// A fresh control directory with the drives' links, the configuration, the batch file and an
+// empty log in it; 0, or the DOS error with nothing left behind.
+int MakeControlDir(const ExecContext& context, const EmulatorRun& run, std::string* control) {
   std::string tmp = context.env.GetHost("TMPDIR").value_or("/tmp");
   if (tmp.empty() || tmp.find('"') != std::string::npos) tmp = "/tmp";
-  std::string control = tmp + "/tirax-dos-XXXXXX";
-  if (!mkdtemp(control.data())) return DosCodeFromErrno(errno);
+  *control = tmp + "/tirax-dos-XXXXXX";
+  if (!mkdtemp(control->data())) return DosCodeFromErrno(errno);
   for (const EmulatorRun::Drive& d : run.drives) {
-    if (symlink(d.hostRoot.c_str(), EmulatorDriveLink(control, d.letter).c_str()) != 0) {
+    if (symlink(d.hostRoot.c_str(), EmulatorDriveLink(*control, d.letter).c_str()) != 0) {
       const int e = DosCodeFromErrno(errno);
-      RemoveControlDir(control);
+      RemoveControlDir(*control);
       return e;
     }
   }
-  const std::string config = control + "/" + kEmulatorConfigFile;
-  const std::string log = control + "/emulator.log";
-  if (!WriteWhole(config, EmulatorConfig(run, control)) ||
-      !WriteWhole(control + "/" + kEmulatorBatchFile, EmulatorBatch(run, control)) ||
-      !WriteWhole(log, "")) {
+  if (!WriteWhole(*control + "/" + kEmulatorConfigFile, EmulatorConfig(run, *control)) ||
+      !WriteWhole(*control + "/" + kEmulatorBatchFile, EmulatorBatch(run, *control)) ||
+      !WriteWhole(*control + "/" + kEmulatorLogFile, "")) {
     const int e = DosCodeFromErrno(errno ? errno : EIO);
-    RemoveControlDir(control);
+    RemoveControlDir(*control);
     return e;
   }
+  return kDosOk;
+}
+
+// The program's output where a host program's would go: appended to the file, or to the device.
+void PassOnOutput(const ExecContext& context, const std::string* stdoutPath,
+                  const std::string& output) {
+  if (stdoutPath && !stdoutPath->empty()) {
+    WriteAll(*stdoutPath, O_APPEND, output);
+  } else if (stdoutPath && context.output) {
+    context.output(output);
+  }
+}
+
+// Closed before the program ended, or the emulator could not start: said, with the last line of
+// the emulator's log when it failed.
+void SayUnfinished(const ExecContext& context, const std::string& dosPath,
+                   const std::string& command, int status, const std::string& logText) {
+  std::string_view dir, name;
+  SplitDosPath(dosPath, &dir, &name);
+  std::string why =
+      std::string(name) + " did not finish in " + command.substr(command.rfind('/') + 1);
+  const std::string last = LastLine(logText);
+  if (status != 0 && !last.empty()) why += ": " + last;
+  const auto& say = context.errors ? context.errors : context.output;
+  if (say) say(why + "\r\n");
+}
+
+}  // namespace
+
+int StartDosProgram(const ExecContext& context, const std::string& dosPath, std::string_view tail,
+                    int* exitCode, const std::string* stdoutPath) {
+  const EmulatorChoice choice = ChooseEmulator(EmulatorHostOf(context.env));
+  if (choice.state != EmulatorChoice::State::kReady) return kDosBadFormat;
+  const EmulatorRun run = RunOf(context, dosPath, tail, stdoutPath != nullptr);
+  std::string control;
+  if (const int e = MakeControlDir(context, run, &control)) return e;
+  const std::string config = control + "/" + kEmulatorConfigFile;
+  const std::string log = control + "/" + kEmulatorLogFile;
   int status = 0;
   const int e = StartHostCommand(context, {choice.command, "-conf", config}, &status, &log, &log);
   const std::optional<std::string> level = ReadWhole(control + "/" + kEmulatorExitFile);
@@ -325,23 +376,9 @@ int StartDosProgram(const ExecContext& context, const std::string& dosPath, std:
   RemoveControlDir(control);
   if (e != kDosOk) return e;
 
-  if (stdoutPath && !stdoutPath->empty()) {
-    WriteAll(*stdoutPath, O_APPEND, output);  // as a host program's output would be appended
-  } else if (stdoutPath && context.output) {
-    context.output(output);
-  }
+  PassOnOutput(context, stdoutPath, output);
   const std::optional<int> code = level ? ParseEmulatorExitCode(*level) : std::nullopt;
-  if (!code) {
-    // Closed before the program ended, or the emulator could not start.
-    std::string_view dir, name;
-    SplitDosPath(dosPath, &dir, &name);
-    std::string why = std::string(name) + " did not finish in " +
-                      choice.command.substr(choice.command.rfind('/') + 1);
-    const std::string last = LastLine(logText);
-    if (status != 0 && !last.empty()) why += ": " + last;
-    const auto& say = context.errors ? context.errors : context.output;
-    if (say) say(why + "\r\n");
-  }
+  if (!code) SayUnfinished(context, dosPath, choice.command, status, logText);
   if (exitCode) *exitCode = code.value_or(255);
   return kDosOk;
 }
