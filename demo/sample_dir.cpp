@@ -13,15 +13,13 @@
 namespace demo {
 namespace {
 
-std::string Upper(std::string_view s) { return platform::AsciiUpper(s); }
-
 [[noreturn]] void Fail(const std::filesystem::path& path, int error) {
   throw std::runtime_error(path.string() + ": " + std::strerror(error));
 }
 
 // Programs run on the host as DOS runs them: by their extension.
 bool Executable(const std::string& dosName) {
-  const std::string upper = Upper(dosName);
+  const std::string upper = platform::AsciiUpper(dosName);
   for (const char* ext : {".EXE", ".COM", ".BAT"})
     if (upper.ends_with(ext)) return true;
   return false;
@@ -37,10 +35,10 @@ void SampleDir::Commit(bool replace) const {
   std::filesystem::create_directories(root_);
   std::map<std::string, std::filesystem::path> present;  // upper-cased name -> host name
   for (const auto& entry : std::filesystem::directory_iterator(root_))
-    present[Upper(entry.path().filename().string())] = entry.path();
+    present[platform::AsciiUpper(entry.path().filename().string())] = entry.path();
   if (!replace) {
     for (const auto& [name, bytes] : files_) {
-      if (auto it = present.find(Upper(name)); it != present.end())
+      if (auto it = present.find(platform::AsciiUpper(name)); it != present.end())
         throw std::runtime_error(it->second.string() + " exists (--force replaces it)");
     }
   }
@@ -57,7 +55,8 @@ void SampleDir::Commit(bool replace) const {
     if (!file.Commit(path.string(), error, replace)) throw std::runtime_error(error);
     // A name that differs only in case would stand beside ours and hide it from DOS; it goes
     // once ours is in place.
-    if (auto it = present.find(Upper(name)); it != present.end() && it->second != path) {
+    if (auto it = present.find(platform::AsciiUpper(name));
+        it != present.end() && it->second != path) {
       if (unlink(it->second.c_str()) != 0) Fail(it->second, errno);
     }
   }

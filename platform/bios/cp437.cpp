@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/bios/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -169,7 +171,6 @@ std::string Utf8ToCp437(std::string_view utf8) {
 }
 
 std::string EscapeControls(std::string_view host) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(host.size());
   size_t i = 0;
@@ -188,8 +189,8 @@ std::string EscapeControls(std::string_view host) {
     for (size_t k = 0; k < std::max<size_t>(len, 1); ++k) {
       const unsigned char b = host[i + k];
       out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+      out += HexDigit(b >> 4);
+      out += HexDigit(b);
     }
     i += std::max<size_t>(len, 1);
   }

@@ -133,7 +133,7 @@ std::string CannotRunMessage(std::string_view programName, const EmulatorChoice&
 }
 
 std::string EmulatorDriveLink(const std::string& controlDir, char letter) {
-  return controlDir + "/drive-" + static_cast<char>(letter - 'A' + 'a');
+  return controlDir + "/drive-" + AsciiLower(letter);
 }
 
 std::string EmulatorConfig(const EmulatorRun& run, const std::string& controlDir) {

@@ -23,8 +23,6 @@ namespace dosfs_internal {
 inline constexpr int kFirstHandle = 5;
 inline constexpr int64_t kMaxReportedFree = 2147483647;
 
-char Upper(char c);
-std::string UpperAscii(std::string_view s);
 // One path component as DOS stores it: upper case, the name cut to 8 and the extension to 3
 // characters as DOS cuts them. nullopt for a name DOS refuses.
 std::optional<std::string> NormalizeName(std::string_view seg, bool wildcards);

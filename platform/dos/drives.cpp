@@ -12,6 +12,7 @@
 #include <ctime>
 #include <map>
 
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 #include "platform/dos/dosfs.h"
 #include "platform/dos/dosfs_internal.h"
@@ -44,7 +45,7 @@ DosFs::~DosFs() {
 }
 
 static int LetterIndex(char letter) {
-  char c = Upper(letter);
+  char c = AsciiUpper(letter);
   return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
 }
 
@@ -84,7 +85,7 @@ bool DosFs::MadeOnFirstUse(char letter) const {
 }
 
 void DosFs::SetLabel(char letter, std::string_view label) {
-  if (Drive* d = impl_->DriveAt(LetterIndex(letter))) d->label = UpperAscii(label.substr(0, 11));
+  if (Drive* d = impl_->DriveAt(LetterIndex(letter))) d->label = AsciiUpper(label.substr(0, 11));
 }
 
 std::string DosFs::Label(char letter) const {

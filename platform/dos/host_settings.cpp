@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 
 namespace platform {
@@ -42,10 +43,7 @@ std::optional<uint32_t> ParseSerialNumber(const std::string& text) {
   for (size_t k = 0; k < text.size(); ++k) {
     if (k == 4) continue;
     const char c = text[k];
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                             : -1;
+    const int digit = HexDigitValue(c);
     if (digit < 0) return std::nullopt;
     n = n << 4 | static_cast<uint32_t>(digit);
   }

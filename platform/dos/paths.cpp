@@ -22,12 +22,6 @@ using namespace dosfs_internal;
 
 namespace dosfs_internal {
 
-bool IsLower(unsigned char c) {
-  return c >= 'a' && c <= 'z';
-}
-char Upper(char c) { return AsciiUpper(c); }
-std::string UpperAscii(std::string_view s) { return AsciiUpper(s); }
-
 // Characters DOS takes in a file name; everything else (blanks, controls, "/", NUL, the
 // punctuation that separates or redirects) it refuses.
 bool NameChar(unsigned char c) {
@@ -67,8 +61,8 @@ std::optional<std::string> NormalizeName(std::string_view seg, bool wildcards) {
     return true;
   };
   if (!ok(name) || !ok(ext)) return std::nullopt;
-  std::string out = UpperAscii(name.substr(0, 8));
-  if (!ext.empty()) out += "." + UpperAscii(ext.substr(0, 3));
+  std::string out = AsciiUpper(name.substr(0, 8));
+  if (!ext.empty()) out += "." + AsciiUpper(ext.substr(0, 3));
   return out;
 }
 
@@ -146,7 +140,7 @@ int DosFs::Impl::Parse(std::string_view path, int currentDrive, bool lastIsPatte
                        ParsedPath* out) const {
   out->drive = currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
-    unsigned char c = static_cast<unsigned char>(Upper(path[0]));
+    unsigned char c = static_cast<unsigned char>(AsciiUpper(path[0]));
     if (c < 'A' || c > 'Z') return kDosInvalidDrive;
     out->drive = c - 'A';
     path.remove_prefix(2);

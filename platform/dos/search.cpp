@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 #include "platform/dos/dosfs.h"
 #include "platform/dos/dosfs_internal.h"
@@ -45,7 +46,7 @@ std::string Fields(std::string_view name, bool pattern) {
 
 bool MatchFields(const std::string& name, const std::string& pattern) {
   for (size_t i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && Upper(pattern[i]) != Upper(name[i])) return false;
+    if (pattern[i] != '?' && AsciiUpper(pattern[i]) != AsciiUpper(name[i])) return false;
   return true;
 }
 

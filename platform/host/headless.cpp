@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 #include "platform/exit.h"
 
@@ -88,7 +89,6 @@ std::string KeyScriptName(const KeyEvent& key) {
 }
 
 std::string FormatScreen(const Video& video) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out = "--- screen\n";
   for (int r = 0; r < Video::kRows; ++r) {
     for (int c = 0; c < Video::kColumns; ++c) AppendUtf8(out, Cp437Glyph(video.CharAt(r, c)));
@@ -97,8 +97,8 @@ std::string FormatScreen(const Video& video) {
   for (int r = 0; r < Video::kRows; ++r) {
     for (int c = 0; c < Video::kColumns; ++c) {
       uint8_t a = video.AttrAt(r, c);
-      out += kHex[a >> 4];
-      out += kHex[a & 15];
+      out += HexDigit(a >> 4);
+      out += HexDigit(a);
     }
     out += '\n';
   }

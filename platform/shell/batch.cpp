@@ -81,7 +81,7 @@ std::string ExpandLine(const Session& session, const BatchFile& b, const std::st
       expanded += '%';
       ++i;
     } else if (size_t end = line.find('%', i + 1); end != std::string::npos) {
-      expanded += session.env.Get(Upper(line.substr(i + 1, end - i - 1))).value_or("");
+      expanded += session.env.Get(AsciiUpper(line.substr(i + 1, end - i - 1))).value_or("");
       i = end;
     }
   }
@@ -94,13 +94,13 @@ std::string ExpandLine(const Session& session, const BatchFile& b, const std::st
 bool FindLabel(const BatchFile& b, std::string_view label, size_t* line) {
   label = Trim(label);
   label = label.substr(0, label.find_first_of(" \t,;="));
-  const std::string wanted = Upper(label).substr(0, 8);
+  const std::string wanted = AsciiUpper(label).substr(0, 8);
   for (size_t k = 0; k < b.lines.size(); ++k) {
     std::string_view l = Trim(b.lines[k]);
     if (l.empty() || l[0] != ':') continue;
     std::string_view name = Trim(l.substr(1));
     name = name.substr(0, name.find_first_of(" \t"));
-    if (Upper(name).substr(0, 8) == wanted) {
+    if (AsciiUpper(name).substr(0, 8) == wanted) {
       *line = k + 1;
       return true;
     }
@@ -229,19 +229,19 @@ bool EvaluateIf(DosFs& dos, int errorLevel, std::string_view rest, std::string* 
   };
   bool negate = false;
   std::string first = takeWord();
-  if (Upper(first) == "NOT") {
+  if (AsciiUpper(first) == "NOT") {
     negate = true;
     first = takeWord();
   }
   bool holds;
-  if (Upper(first) == "ERRORLEVEL") {
+  if (AsciiUpper(first) == "ERRORLEVEL") {
     const std::string number = takeWord();
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
       *wellFormed = false;
       return false;
     }
     holds = errorLevel >= std::stoi(number.substr(0, 4));
-  } else if (Upper(first) == "EXIST") {
+  } else if (AsciiUpper(first) == "EXIST") {
     const std::string name = takeWord();
     if (name.empty()) {
       *wellFormed = false;
@@ -279,14 +279,14 @@ bool ExpandFor(DosFs& dos, std::string_view rest, std::vector<std::string>* comm
   if (text.size() < 2 || text[0] != '%') return false;
   const std::string variable(text.substr(0, 2));
   text = TrimLeft(text.substr(2));
-  if (Upper(text.substr(0, 2)) != "IN") return false;
+  if (AsciiUpper(text.substr(0, 2)) != "IN") return false;
   text = TrimLeft(text.substr(2));
   if (text.empty() || text[0] != '(') return false;
   const size_t close = text.find(')');
   if (close == std::string_view::npos) return false;
   const std::string_view set = text.substr(1, close - 1);
   text = TrimLeft(text.substr(close + 1));
-  if (Upper(text.substr(0, 2)) != "DO") return false;
+  if (AsciiUpper(text.substr(0, 2)) != "DO") return false;
   const std::string command(Trim(text.substr(2)));
   if (command.empty()) return false;
   {

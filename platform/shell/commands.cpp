@@ -67,7 +67,7 @@ std::string CannotOpen(int code, std::string_view name) {
   const char* what = code == kDosPathNotFound   ? "Path not found - "
                      : code == kDosAccessDenied ? "Access denied - "
                                                 : "File not found - ";
-  return what + Upper(name);
+  return what + AsciiUpper(name);
 }
 
 bool KnownSwitches(const Command& command, const std::vector<std::string>& switches,
@@ -96,7 +96,7 @@ bool KnownSwitches(const Command& command, const std::vector<std::string>& switc
 
 int Echo(Interpreter& shell, const CommandArgs& args) {
   const std::string_view rest = args.rest;
-  const std::string word = Upper(Trim(rest));
+  const std::string word = AsciiUpper(Trim(rest));
   if (word.empty() && (rest.empty() || rest[0] == ' ' || rest[0] == '\t')) {
     shell.Say(shell.session.echo ? "ECHO is on" : "ECHO is off");
     return 0;

@@ -52,7 +52,7 @@ bool CopyInto(Interpreter& shell, const std::string& source, int in, int destina
   size_t n, written;
   for (bool ended = false; !ended;) {
     if (const int r = dos.Read(in, buf, sizeof buf, &n); r != kDosOk) {
-      shell.Fail(r, Upper(source), "Read fault error reading " + Upper(source));
+      shell.Fail(r, AsciiUpper(source), "Read fault error reading " + AsciiUpper(source));
       return false;
     }
     if (n == 0) break;
@@ -104,7 +104,7 @@ std::vector<WordMode> WordModes(std::string_view rest) {
     if (i >= rest.size()) break;
     const size_t start = i++;
     while (i < rest.size() && !separator(rest[i]) && rest[i] != '/') ++i;
-    const std::string word = Upper(rest.substr(start, i - start));
+    const std::string word = AsciiUpper(rest.substr(start, i - start));
     if (word[0] != '/') {
       modes.push_back({current, current});
       afterName = true;
@@ -182,7 +182,7 @@ struct CopyPlan {
 // does not, as DOS 6.2 has it; COPYCMD and then the command's own /Y or /-Y say otherwise.
 bool AsksBeforeReplacing(Interpreter& shell, const std::vector<std::string>& switches) {
   bool ask = shell.session.interactive && shell.session.batch == nullptr;
-  const std::string setting = Upper(Trim(shell.session.env.Get("COPYCMD").value_or("")));
+  const std::string setting = AsciiUpper(Trim(shell.session.env.Get("COPYCMD").value_or("")));
   if (setting == "/Y") ask = false;
   if (setting == "/-Y") ask = true;
   for (const std::string& sw : switches) {
@@ -217,15 +217,15 @@ bool FindSources(Interpreter& shell, CopyPlan* plan) {
     std::vector<std::string> names;
     if (!shell.Expand(word, &srcDir, &names)) {
       if (plan->joining) continue;  // a join takes the parts there are
-      shell.Fail(kDosFileNotFound, Upper(word), "File not found - " + Upper(word));
+      shell.Fail(kDosFileNotFound, AsciiUpper(word), "File not found - " + AsciiUpper(word));
       return false;
     }
     for (std::string& name : names)
       plan->sources.push_back({srcDir, std::move(name), plan->sourceModes[w]});
   }
   if (plan->sources.empty()) {
-    shell.Fail(kDosFileNotFound, Upper(plan->sourceWords[0]),
-               "File not found - " + Upper(plan->sourceWords[0]));
+    shell.Fail(kDosFileNotFound, AsciiUpper(plan->sourceWords[0]),
+               "File not found - " + AsciiUpper(plan->sourceWords[0]));
     return false;
   }
   return true;
@@ -272,7 +272,7 @@ std::string DestinationOf(const CopyPlan& plan, const std::string& name) {
     case CopyTarget::kDirectory:
       return JoinPath(plan.target, name);
     case CopyTarget::kPattern:
-      return JoinPath(plan.targetDir, ApplyPattern(name, Upper(plan.targetName)));
+      return JoinPath(plan.targetDir, ApplyPattern(name, AsciiUpper(plan.targetName)));
     default:
       return plan.target;
   }
@@ -327,7 +327,8 @@ class CopyRun {
       return Step::kCopied;
     std::string_view dir, name;
     SplitDosPath(dest, &dir, &name);
-    const int answer = shell_.session.Ask("Overwrite " + Upper(name) + " (Yes/No/All)?", "YNA");
+    const int answer =
+        shell_.session.Ask("Overwrite " + AsciiUpper(name) + " (Yes/No/All)?", "YNA");
     if (answer == 'A') all_ = true;
     if (answer == 'A' || answer == 'Y') return Step::kCopied;
     return answer == 'N' ? Step::kDeclined : Step::kStop;
@@ -378,7 +379,7 @@ class CopyRun {
     if (!ReadConsole(&text)) return Step::kStop;  // nothing is written
     int h;
     if (plan_.kind == CopyTarget::kDevice) {
-      const std::string device = Upper(plan_.targetName);
+      const std::string device = AsciiUpper(plan_.targetName);
       size_t done = 0;
       if (dos_.Create(dest, &h) != kDosOk || dos_.Write(h, text.data(), text.size(), &done) ||
           dos_.Close(h) != kDosOk) {
@@ -391,7 +392,7 @@ class CopyRun {
     WorkFile* out = OutputFor(single, dest);
     if (!out) return Step::kStop;
     if (const int e = text.empty() ? kDosOk : out->Write(text.data(), text.size())) {
-      shell_.Fail(e, Upper(dest), WriteFailure(dos_, out->Handle(), e, Upper(dest)));
+      shell_.Fail(e, AsciiUpper(dest), WriteFailure(dos_, out->Handle(), e, AsciiUpper(dest)));
       out->Discard();
       return Step::kStop;
     }
@@ -403,7 +404,7 @@ class CopyRun {
   WorkFile* OutputFor(WorkFile& single, const std::string& dest) {
     WorkFile& out = plan_.kind == CopyTarget::kFile ? joined_ : single;
     if (const int e = out.IsOpen() ? kDosOk : out.Create(dest, kShellWorkName); e != kDosOk) {
-      shell_.Fail(e, Upper(dest), "File creation error");
+      shell_.Fail(e, AsciiUpper(dest), "File creation error");
       return nullptr;
     }
     return &out;
@@ -413,7 +414,7 @@ class CopyRun {
   Step PutInPlace(WorkFile& out, const WorkFile& single, const std::string& dest) {
     if (&out != &single) return Step::kCopied;
     if (int e = out.Commit()) {
-      shell_.Fail(e, Upper(dest), CommitFailure(e, Upper(dest)));
+      shell_.Fail(e, AsciiUpper(dest), CommitFailure(e, AsciiUpper(dest)));
       return Step::kStop;
     }
     return Step::kCopied;
@@ -430,7 +431,7 @@ class CopyRun {
     }
     int in;
     if (int e = dos_.Open(source, DosAccess::kRead, &in)) {
-      shell_.Fail(e, Upper(source), CannotOpen(e, source));
+      shell_.Fail(e, AsciiUpper(source), CannotOpen(e, source));
       return Step::kSkipped;
     }
     const bool firstIntoItself = plan_.intoFirst && first;
@@ -447,7 +448,7 @@ class CopyRun {
       dos_.Close(in);
       return may;
     }
-    if (plan_.manySources) shell_.Say(Upper(source));
+    if (plan_.manySources) shell_.Say(AsciiUpper(source));
     const Step step = plan_.kind == CopyTarget::kDevice ? ToDevice(source, in, dest, from.ascii)
                                                         : ToFile(source, in, dest, from.ascii);
     if (step == Step::kCopied) ++copied_;
@@ -456,7 +457,7 @@ class CopyRun {
 
   // Sends an open source to the device dest.
   Step ToDevice(const std::string& source, int in, const std::string& dest, bool ascii) {
-    const std::string device = Upper(plan_.targetName);
+    const std::string device = AsciiUpper(plan_.targetName);
     int h;
     if (const int e = dos_.Create(dest, &h); e != kDosOk) {
       dos_.Close(in);
@@ -481,9 +482,9 @@ class CopyRun {
       return Step::kStop;
     }
     // A join is dated when it is made, as DOS dates it; a copy keeps its source's date.
-    bool ok = CopyInto(shell_, source, in, out->Handle(), Upper(dest), ascii,
-                       !plan_.concatenating);
-    if (ok && out == &single && plan_.asciiTarget) ok = EndWithCtrlZ(*out, Upper(dest));
+    bool ok =
+        CopyInto(shell_, source, in, out->Handle(), AsciiUpper(dest), ascii, !plan_.concatenating);
+    if (ok && out == &single && plan_.asciiTarget) ok = EndWithCtrlZ(*out, AsciiUpper(dest));
     dos_.Close(in);
     if (!ok) {
       out->Discard();  // the destination stays as it was
@@ -503,14 +504,14 @@ class CopyRun {
 
   // Puts the joined file in place; a kFile target counts as one file copied, or none.
   void FinishJoin() {
-    if (joined_.IsOpen() && plan_.asciiTarget && !EndWithCtrlZ(joined_, Upper(plan_.target))) {
+    if (joined_.IsOpen() && plan_.asciiTarget && !EndWithCtrlZ(joined_, AsciiUpper(plan_.target))) {
       joined_.Discard();
       result_ = 1;
       copied_ = 0;
     }
     if (joined_.IsOpen()) {
       if (int e = joined_.Commit()) {
-        shell_.Fail(e, Upper(plan_.target), CommitFailure(e, Upper(plan_.target)));
+        shell_.Fail(e, AsciiUpper(plan_.target), CommitFailure(e, AsciiUpper(plan_.target)));
         result_ = 1;
         copied_ = 0;
       }

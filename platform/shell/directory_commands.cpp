@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/bios/ascii.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
 
@@ -37,7 +38,7 @@ int Cd(Interpreter& shell, const CommandArgs& args) {
   const auto& words = args.words;
   DosFs& dos = shell.dos;
   if (words.empty() || (words[0].size() == 2 && words[0][1] == ':')) {
-    int drive = words.empty() ? 0 : Upper(words[0])[0] - 'A' + 1;
+    int drive = words.empty() ? 0 : AsciiUpper(words[0])[0] - 'A' + 1;
     std::string dir;
     if (dos.GetCurrentDirectory(drive, &dir) != kDosOk) {
       shell.Complain("Invalid drive specification");
@@ -70,12 +71,6 @@ std::string DirPattern(Interpreter& shell, const std::vector<std::string>& words
   return pattern;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
-
 bool IsDotEntry(const DosDirEntry& e) {
   return e.name == "." || e.name == "..";
 }
@@ -89,7 +84,7 @@ std::string EntryLine(const DosDirEntry& e, bool lower) {
     base = e.name.substr(0, dot);
     ext = e.name.substr(dot + 1);
   }
-  if (lower) base = Lower(base), ext = Lower(ext);
+  if (lower) base = AsciiLower(base), ext = AsciiLower(ext);
   DateTime t = UnpackDosDateTime(e.dateTime);
   char when[32];
   int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
@@ -101,7 +96,7 @@ std::string EntryLine(const DosDirEntry& e, bool lower) {
 
 // The name as /W shows it: directories in brackets, in a column of 16.
 std::string WideName(const DosDirEntry& e, bool lower) {
-  const std::string name = lower ? Lower(e.name) : e.name;
+  const std::string name = lower ? AsciiLower(e.name) : e.name;
   return Pad(e.attributes & kAttrDirectory ? "[" + name + "]" : name, 16, false);
 }
 
@@ -339,7 +334,7 @@ DirTotals ListEntries(DirOutput& out, const DirOptions& o, const std::string& di
     if (o.bare) {
       if (IsDotEntry(e)) continue;
       const std::string name = o.recurse ? dir + e.name : e.name;
-      out.Say(o.lower ? Lower(name) : name);
+      out.Say(o.lower ? AsciiLower(name) : name);
     } else if (o.wide) {
       row += WideName(e, o.lower);
       if (++inRow == 5) {

@@ -65,8 +65,8 @@ int Del(Interpreter& shell, const CommandArgs& args) {
   std::string_view wordDir, wordName;
   SplitDosPath(word, &wordDir, &wordName);
   // A directory (".", "\", "SUB") stands for all its files, as "*.*" does.
-  const bool everything = (!HasWildcards(word) && shell.IsDirectory(word)) ||
-                          MatchesEveryName(Upper(wordName));
+  const bool everything =
+      (!HasWildcards(word) && shell.IsDirectory(word)) || MatchesEveryName(AsciiUpper(wordName));
   if (!shell.Expand(word, &dir, &names)) {
     shell.Complain("File not found");
     return 1;
@@ -82,7 +82,7 @@ int Del(Interpreter& shell, const CommandArgs& args) {
     const std::string path = JoinPath(dir, n);
     if (each) {
       std::string full;
-      if (shell.dos.FullPath(path, &full) != kDosOk) full = Upper(path);
+      if (shell.dos.FullPath(path, &full) != kDosOk) full = AsciiUpper(path);
       const int answer = session.Ask(full + ",    Delete (Y/N)?", "YN");
       if (answer == kKeyCtrlC || answer == kKeyEnd) return result;  // none after it either
       if (answer != 'Y') continue;
@@ -119,7 +119,7 @@ int Ren(Interpreter& shell, const CommandArgs& args) {
   }
   int result = 0;
   for (const std::string& n : names) {
-    std::string to = ApplyPattern(n, Upper(targetName));
+    std::string to = ApplyPattern(n, AsciiUpper(targetName));
     if (shell.dos.Rename(JoinPath(dir, n), JoinPath(dir, to)) != kDosOk) {
       shell.Complain("Duplicate file name or file not found");
       result = 1;

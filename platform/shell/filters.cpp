@@ -40,7 +40,7 @@ bool ReadNamedOrInput(Interpreter& shell, const CommandArgs& args, std::string* 
     return true;
   }
   if (ReadText(shell.dos, args.words[0], text)) return true;
-  shell.Complain("File not found - " + Upper(args.words[0]));
+  shell.Complain("File not found - " + AsciiUpper(args.words[0]));
   return false;
 }
 
@@ -65,10 +65,6 @@ bool SortColumn(const std::string& s, size_t* column) {
   if (s.find_first_not_of("0123456789", 2) != std::string::npos) return false;
   *column = static_cast<size_t>(std::stoul(s.substr(2, 6)));
   return *column >= 1;
-}
-
-std::string Folded(std::string_view s) {
-  return Upper(s);
 }
 
 // What FIND looks for and how it tells of what it found.
@@ -116,12 +112,12 @@ bool TakeFindSwitches(const std::vector<std::string>& switches, FindRequest* req
 // has one; the number of lines that matched. Ctrl-C ends the lines and sets *stopped.
 size_t SearchText(Interpreter& shell, const FindRequest& request, const std::string& text,
                   const std::string* name, bool* stopped) {
-  if (name) shell.out("\r\n---------- " + Upper(*name) + (request.count ? "" : "\r\n"));
+  if (name) shell.out("\r\n---------- " + AsciiUpper(*name) + (request.count ? "" : "\r\n"));
   size_t matches = 0, number = 0;
   for (const std::string& line : Lines(text)) {
     ++number;
     const bool has =
-        (request.ignoreCase ? Folded(line) : line).find(request.wanted) != std::string::npos;
+        (request.ignoreCase ? AsciiUpper(line) : line).find(request.wanted) != std::string::npos;
     if (has == request.invert) continue;
     ++matches;
     if (*stopped || (!request.count && (*stopped = shell.StopOnInterrupt()))) break;
@@ -152,7 +148,7 @@ int Sort(Interpreter& shell, const CommandArgs& args) {
   // Compared without regard to case, from the column asked for; a line that ends before it sorts
   // as an empty one. Equal lines keep their order.
   auto key = [column](const std::string& line) {
-    return Folded(line.size() >= column ? std::string_view(line).substr(column - 1) : "");
+    return AsciiUpper(line.size() >= column ? std::string_view(line).substr(column - 1) : "");
   };
   std::stable_sort(lines.begin(), lines.end(), [&](const std::string& a, const std::string& b) {
     return reverse ? key(b) < key(a) : key(a) < key(b);
@@ -182,14 +178,14 @@ int Find(Interpreter& shell, const CommandArgs& args) {
     shell.Complain("FIND: Invalid switch");
     return 2;
   }
-  if (request.ignoreCase) request.wanted = Folded(request.wanted);
+  if (request.ignoreCase) request.wanted = AsciiUpper(request.wanted);
   bool anyFound = false, stopped = false;
   if (files.empty()) anyFound = SearchText(shell, request, ReadInput(shell), nullptr, &stopped) > 0;
   for (const std::string& file : files) {
     if (stopped) break;
     std::string text;
     if (!ReadText(shell.dos, file, &text)) {
-      shell.Complain("File not found - " + Upper(file));
+      shell.Complain("File not found - " + AsciiUpper(file));
       continue;
     }
     if (SearchText(shell, request, text, &file, &stopped) > 0) anyFound = true;

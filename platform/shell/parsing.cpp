@@ -4,8 +4,6 @@
 
 namespace platform::shell {
 
-std::string Upper(std::string_view s) { return AsciiUpper(s); }
-
 std::string_view TrimLeft(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
@@ -66,7 +64,7 @@ void SplitCommandWord(std::string_view line, std::string* word, std::string_view
   while (end < line.size() &&
          std::string_view(" \t/\\.,;=+").find(line[end]) == std::string_view::npos)
     ++end;
-  *word = Upper(line.substr(0, end));
+  *word = AsciiUpper(line.substr(0, end));
   *rest = line.substr(end);
 }
 
@@ -82,7 +80,7 @@ std::vector<std::string> Words(std::string_view rest, std::vector<std::string>* 
     while (i < rest.size() && !separator(rest[i]) && rest[i] != '/') ++i;
     std::string w(rest.substr(start, i - start));
     if (w[0] == '/')
-      switches->push_back(Upper(w));
+      switches->push_back(AsciiUpper(w));
     else
       words.push_back(w);
   }

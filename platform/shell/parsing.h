@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bios/ascii.h"
+
 namespace platform::shell {
 
-// a-z to A-Z; every other byte unchanged.
-std::string Upper(std::string_view s);
 // Without leading blanks and tabs; Trim also without trailing blanks, tabs and line ends.
 std::string_view TrimLeft(std::string_view s);
 std::string_view Trim(std::string_view s);

@@ -41,7 +41,7 @@ std::string ExpandPrompt(std::string_view text, const DosFs& dos, const DateTime
       out += text[i];
       continue;
     }
-    const char c = static_cast<char>(Upper(text.substr(++i, 1))[0]);
+    const char c = static_cast<char>(AsciiUpper(text.substr(++i, 1))[0]);
     switch (c) {
       case 'P':
         out += dos.CurrentPath();
@@ -147,7 +147,7 @@ void PromptSession::TakeOverDirectory() {
   in.close();
   if (path.size() < 3 || path[1] != ':') return;
   std::ofstream(directoryFile_, std::ios::binary | std::ios::trunc);
-  const int drive = Upper(path.substr(0, 1))[0] - 'A' + 1;
+  const int drive = AsciiUpper(path.substr(0, 1))[0] - 'A' + 1;
   if (session_.dos.SelectDrive(drive) == kDosOk) session_.dos.ChangeDirectory(path);
 }
 

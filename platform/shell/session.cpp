@@ -17,7 +17,7 @@ Sink Discard() {
 bool IsInterpreter(std::string_view program) {
   std::string_view dir, name;
   SplitDosPath(Trim(program), &dir, &name);
-  std::string n = Upper(name);
+  std::string n = AsciiUpper(name);
   return n == "COMMAND.COM" || n == "COMMAND";
 }
 
@@ -73,7 +73,7 @@ int Session::Start(std::string_view program, std::string_view tail, int* exitCod
   }
   std::string hostPath, dosPath;
   if (int e = FindProgram(dos, env, program, &hostPath, &dosPath)) return e;
-  if (Upper(dosPath).ends_with(".BAT") && !FileHead(dos, dosPath, 2).starts_with("#!"))
+  if (AsciiUpper(dosPath).ends_with(".BAT") && !FileHead(dos, dosPath, 2).starts_with("#!"))
     return RunBatch(*this, dosPath, program, tail, exitCode);
   ExecContext context = Context(out);
   if (stdinPath) context.inputPath = *stdinPath;

@@ -18,7 +18,7 @@ int Ver(Interpreter& shell, const CommandArgs&) {
 int Vol(Interpreter& shell, const CommandArgs& args) {
   int drive = shell.dos.CurrentDrive();
   if (!args.words.empty()) {
-    const std::string word = Upper(args.words[0]);
+    const std::string word = AsciiUpper(args.words[0]);
     if (word.size() != 2 || word[1] != ':' || word[0] < 'A' || word[0] > 'Z') {
       shell.Complain("Invalid drive specification");
       return 1;
@@ -55,7 +55,7 @@ int Set(Interpreter& shell, const CommandArgs& args) {
   }
   // The name is what stands before the "=", blanks and all: SET X = 1 sets "X " to " 1", as on
   // DOS.
-  env.SetDos(Upper(rest.substr(0, equals)), rest.substr(equals + 1));
+  env.SetDos(AsciiUpper(rest.substr(0, equals)), rest.substr(equals + 1));
   return 0;
 }
 

@@ -29,7 +29,7 @@ bool NamesAProgram(std::string_view program) {
   SplitDosPath(program, &dir, &name);
   const size_t dot = name.find('.');
   if (dot == std::string_view::npos) return !name.empty();
-  const std::string ext = Upper(name.substr(dot));
+  const std::string ext = AsciiUpper(name.substr(dot));
   return ext == ".COM" || ext == ".EXE" || ext == ".BAT";
 }
 
@@ -64,12 +64,12 @@ int RunNamedProgram(Interpreter& shell, std::string_view cmd) {
   std::string hostPath, dosPath;
   const bool found = FindProgram(shell.dos, session.env, program, &hostPath, &dosPath) == kDosOk;
   const ProgramKind kind = found ? KindOfProgram(shell.dos, dosPath) : ProgramKind::kNone;
-  if (found && Upper(dosPath).ends_with(".BAT") && kind != ProgramKind::kHost) {
+  if (found && AsciiUpper(dosPath).ends_with(".BAT") && kind != ProgramKind::kHost) {
     shell.Complain("Batch file missing");  // there, but it could not be read
   } else if (kind == ProgramKind::kDos) {
     std::string_view dir, name;
     SplitDosPath(dosPath, &dir, &name);
-    shell.Complain(CannotRunMessage(Upper(name), ChooseEmulator(EmulatorHostOf(session.env))));
+    shell.Complain(CannotRunMessage(AsciiUpper(name), ChooseEmulator(EmulatorHostOf(session.env))));
   } else if (kind == ProgramKind::kHost && e == kDosAccessDenied) {
     shell.Complain("Access denied");  // a host program without leave to run
   } else {
@@ -132,7 +132,7 @@ bool Interpreter::Expand(std::string_view pattern, std::string* dir,
   *dir = std::string(d);
   names->clear();
   if (!HasWildcards(n)) {
-    names->emplace_back(Upper(n));
+    names->emplace_back(AsciiUpper(n));
     return true;
   }
   DosSearch search;

@@ -2,17 +2,11 @@
 
 #include <cstdio>
 
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 
 namespace screens {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 class Lines {
  public:
@@ -57,7 +51,8 @@ bool ParseScreen(Lines& lines, Screen& screen, std::string* error) {
     if (line.size() != 2 * kColumns)
       return Fail(error, lines.number(), "an attribute line is not 160 hex digits");
     for (int column = 0; column < kColumns; ++column) {
-      const int high = HexDigit(line[2 * column]), low = HexDigit(line[2 * column + 1]);
+      const int high = platform::HexDigitValue(line[2 * column]),
+                low = platform::HexDigitValue(line[2 * column + 1]);
       if (high < 0 || low < 0) return Fail(error, lines.number(), "an attribute is not hex");
       screen.attrs[row * kColumns + column] = static_cast<uint8_t>(high * 16 + low);
     }

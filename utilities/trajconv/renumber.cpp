@@ -12,10 +12,6 @@ int TrajectoryNumber(std::string_view name, std::string_view letters) {
   return 0;
 }
 
-char HexDigit(int number) {
-  return "0123456789ABCDEF"[number & 15];
-}
-
 bool IsTrajectoryName(std::string_view name, std::string_view letters) {
   const size_t dot = name.find('.');
   if (dot == std::string_view::npos) return false;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bios/ascii.h"
 #include "utilities/common/renaming.h"
 
 namespace trajconv {
@@ -14,8 +15,8 @@ namespace trajconv {
 // A form holds at most this many numbered files: the number is one hexadecimal digit.
 constexpr int kMaxNumberedFiles = 15;
 
-// "1" to "9", "A" to "F" for 1 to 15.
-char HexDigit(int number);
+// A numbered file's last letter: "1" to "9", "A" to "F" for 1 to 15.
+using platform::HexDigit;
 
 // True for a name whose extension is the form's two letters, alone or followed by one hexadecimal
 // digit: SHOT.CT, SHOT.CT3, SHOT.CTB. SETUP.CTL or PLAN.CT12 are the user's own files.

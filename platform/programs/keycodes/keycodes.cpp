@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/bios/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -97,17 +99,16 @@ void WriteAt(Video& video, int row, int col, std::string_view text, uint8_t attr
 // On the right: all 256 glyphs, and every colour a cell can have, so that one look shows what the
 // terminal makes of them.
 void DrawCharts(Video& video) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (int l = 0; l < 16; ++l) video.PutCell(1, kChartColumn + 2 + 2 * l, kHex[l], 0x07);
+  for (int l = 0; l < 16; ++l) video.PutCell(1, kChartColumn + 2 + 2 * l, HexDigit(l), 0x07);
   for (int h = 0; h < 16; ++h) {
-    video.PutCell(2 + h, kChartColumn, kHex[h], 0x07);
+    video.PutCell(2 + h, kChartColumn, HexDigit(h), 0x07);
     for (int l = 0; l < 16; ++l)
       video.PutCell(2 + h, kChartColumn + 2 + 2 * l, static_cast<uint8_t>(h * 16 + l), 0x07);
   }
   WriteAt(video, 19, kChartColumn, "colours: foreground on background", 0x07);
   for (int bg = 0; bg < 8; ++bg)
     for (int fg = 0; fg < 16; ++fg)
-      video.PutCell(20 + bg / 2, kChartColumn + 2 + (bg % 2) * 16 + fg, kHex[fg],
+      video.PutCell(20 + bg / 2, kChartColumn + 2 + (bg % 2) * 16 + fg, HexDigit(fg),
                     static_cast<uint8_t>(bg << 4 | fg));
   WriteAt(video, 24, kChartColumn + 2, "blink", 0x8E);
 }
