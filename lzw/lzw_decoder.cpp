@@ -12,7 +12,14 @@ int DecoderInit(LzwDecoder& decoder, const AllocateFn& allocate, int maxCodeBits
   if (bytes == nullptr) return kNoDictionary;
   decoder.parentCode = static_cast<uint16_t*>(parents);
   decoder.lastByte = static_cast<uint8_t*>(bytes);
-  for (unsigned byte = 0; byte < 256; ++byte) decoder.strings[byte].length = 1;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    decoder.strings[byte] = {byte, 1};
+    decoder.history[byte] = static_cast<uint8_t>(byte);
+  }
+  // The control codes name no string: OneCode reads them, never a copy.
+  for (unsigned code = CodeEnd; code < FirstFreeCode; ++code) {
+    decoder.strings[code] = {kGone, 0};
+  }
   decoder.maxCodeBits = maxCodeBits;
   decoder.dictionarySize = slots;
   decoder.initialised = true;

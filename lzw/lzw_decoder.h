@@ -58,27 +58,33 @@ using ReleaseFn = std::function<int(void* block, std::size_t size)>;
 
 // Recent output of the stream being decoded. Every dictionary entry is the previous string plus
 // one byte, so it stands contiguously in the output; while that spot is still here a code is one
-// copy instead of a walk down its chain of parent codes, one dependent load per byte.
-inline constexpr std::size_t kHistoryKeep = 65536;  // bytes kept when the history slides
-inline constexpr std::size_t kHistorySlide = 2 * kHistoryKeep;  // fill that makes it slide
-inline constexpr std::size_t kCopySlack = 16;                   // copies go in 16-byte pieces
+// copy instead of a walk down its chain of parent codes, one dependent load per byte. Each
+// dictionary starts its output at the bottom of the history (nothing of an earlier dictionary is
+// ever named again), so a dictionary whose output fits never slides and every code is a copy.
+inline constexpr std::size_t kByteStrings = 256 + 16;  // each byte value, where its code copies from
+inline constexpr std::size_t kHistoryKeep = 65536;     // bytes kept when the history slides
+inline constexpr std::size_t kHistoryLimit = kByteStrings + 4 * kHistoryKeep;  // fill that slides
+inline constexpr std::size_t kCopySlack = 16;  // copies go in 16-byte pieces
+inline constexpr uint32_t kGone = UINT32_MAX;  // the start of a string that is not in the history
 
-// About 240 KB: only the two tables come from AllocateFn, the rest lives here, so keep the decoder
+// About 420 KB: only the two tables come from AllocateFn, the rest lives here, so keep the decoder
 // static or on the heap rather than on a small stack.
 struct LzwDecoder {
   bool initialised = false;
   int maxCodeBits = 0;
   int dictionarySize = 0;
   uint16_t* parentCode = nullptr;  // per slot: the code whose string this entry extends
-  uint8_t* lastByte = nullptr;     // per slot: the byte this entry adds
-  // Per slot: where the entry's string stands in the output (counted from the stream's start,
-  // modulo 2^32) and its length, side by side so that a code costs one cache line, not two.
+  uint8_t* lastByte = nullptr;     // per slot: the byte this entry adds, noted when the history slides
+  // Per slot: where the entry's string stands in the history and its length, side by side so that
+  // a code costs one cache line, not two. A start at or past kHistoryLimit means "not here": a
+  // string that slid out, and the three control codes.
   struct StringSpan {
     uint32_t start = 0;
     uint32_t length = 0;
   };
   std::array<StringSpan, DictionarySize(14)> strings{};
-  std::array<uint8_t, kHistorySlide + kStackSize + kCopySlack> history{};
+  // history[0..255] holds each byte value (the byte codes' strings); the output follows.
+  std::array<uint8_t, kHistoryLimit + kStackSize + kCopySlack> history{};
   uint32_t chainWalks = 0;  // codes expanded from the tables: their string had left the history
 };
 
@@ -104,209 +110,349 @@ inline void Emit(Sink& sink, const uint8_t* first, const uint8_t* last) {
   }
 }
 
-// Each byte value as a string of its own, with room for a 16-byte read from any of them.
-inline constexpr std::array<uint8_t, 256 + 16> kByteStrings = [] {
-  std::array<uint8_t, 256 + 16> bytes{};
-  for (unsigned i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
-  return bytes;
-}();
-
 // A byte source that lends its buffered bytes: Window() gives those not yet taken as {first,
 // last}, read anew when there are none (an empty window at the end of the data or on an error);
 // Take(n) marks the first n of them as used. The decoder reads such a source eight bytes at a
-// time from its buffer, keeping the read position in a register, and hands back the bytes it
-// read ahead once the stream has ended.
+// time from its buffer and takes only the bytes up to the one holding a stream's last bit.
 template <typename Source>
 concept LendingSource = requires(Source& source, std::size_t n) {
   { source.Window() } -> std::same_as<std::pair<const uint8_t*, const uint8_t*>>;
   source.Take(n);
 };
 
-// Copies `size` bytes (at least 1) that end at or before `to`, in 16-byte pieces, and gives the
-// first of them from the piece read rather than from the copy just stored. Up to 15 bytes after
+// A source of single bytes (source() gives 0..255, or -1 at the end) lent one byte at a time, so
+// that no byte is asked for before a code needs it.
+template <typename Source>
+class ByteAtATime {
+ public:
+  explicit ByteAtATime(Source& source) : source_(source) {}
+  std::pair<const uint8_t*, const uint8_t*> Window() {
+    if (!held_) {
+      const int byte = source_();
+      if (byte < 0) return {&byte_, &byte_};
+      byte_ = static_cast<uint8_t>(byte);
+      held_ = true;
+    }
+    return {&byte_, &byte_ + 1};
+  }
+  void Take(std::size_t n) { held_ = held_ && n == 0; }
+
+ private:
+  Source& source_;
+  uint8_t byte_ = 0;
+  bool held_ = false;
+};
+
+// Copies `size` bytes that end at or before `to`, in 16-byte pieces. Up to 15 bytes after
 // to + size are overwritten with junk the next string replaces.
-inline uint8_t CopyString(uint8_t* to, const uint8_t* from, std::size_t size) {
-  uint8_t piece[16];
-  std::memcpy(piece, from, 16);
-  std::memcpy(to, piece, 16);
-  const uint8_t first = piece[0];
-  for (std::size_t done = 16; done < size; done += 16) {
+inline void CopyString(uint8_t* to, const uint8_t* from, std::size_t size) {
+  for (std::size_t done = 0; done < size; done += 16) {
+    uint8_t piece[16];
     std::memcpy(piece, from + done, 16);
     std::memcpy(to + done, piece, 16);
   }
-  return first;
 }
+
+inline uint64_t LoadBigEndian64(const uint8_t* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+// One code stream through the decoder. Codes are packed most significant bit first; the reader
+// stands at bit `bitOffset_` of the byte at `in_`, inside the source's window.
+template <typename Source, typename Sink>
+class StreamDecoding {
+ public:
+  StreamDecoding(LzwDecoder& decoder, Source& source, Sink& sink)
+      : decoder_(decoder), source_(source), sink_(sink), history_(decoder.history.data()),
+        strings_(decoder.strings.data()) {
+    std::tie(in_, inEnd_) = source_.Window();
+    inStart_ = in_;
+    StartDictionary();
+  }
+
+  int Run() {
+    for (;;) {
+      if (!atDictionaryStart_) Fast();
+      const int result = OneCode();
+      if (result != kDecodeOk) return result;
+    }
+  }
+
+ private:
+  using StringSpan = LzwDecoder::StringSpan;
+  static constexpr uint32_t kLongest = kMaxExpandSteps + 1;  // longest string a code may name
+
+  // Codes as long as nothing but plain ones come: no control code, no entry just being defined,
+  // no string that left the history or is too long, the dictionary not full, room for the
+  // longest string and the next code's eight bytes inside the window. The first code that is
+  // not plain is left unread for OneCode.
+  void Fast() {
+    switch (width_) {
+      case 9: return FastAt<9>();
+      case 10: return FastAt<10>();
+      case 11: return FastAt<11>();
+      case 12: return FastAt<12>();
+      case 13: return FastAt<13>();
+      default: return FastAt<14>();
+    }
+  }
+
+  // Eight codes of Width bits fill Width bytes, so in blocks of eight every code's place in its
+  // eight-byte load and every shift is a constant, and the room, the window and the dictionary
+  // need checking only once a block.
+  static constexpr uint32_t kBlock = 8;
+  // Room for a block of strings of up to 16 bytes, each followed by the junk of its last piece.
+  static constexpr uint32_t kBlockRoom = kHistoryLimit - kBlock * 16;
+
+  template <unsigned Width>
+  __attribute__((always_inline)) void FastAt() {
+    LzwDecoder& decoder = decoder_;
+    uint16_t* const parentCode = decoder.parentCode;
+    const uint8_t* bytes = in_;
+    const unsigned skip = bitOffset_;  // bits of the first byte already read
+    const uint32_t lastBlockStart = static_cast<uint32_t>(decoder.dictionarySize) - kBlock;
+    uint32_t out = out_;
+    uint32_t next = nextCode_;
+    uint32_t previous = previousCode_;
+    // The entry the next code defines: the previous string and one byte more.
+    uint64_t entry = Packed({previousStart_, previousLength_ + 1});
+    uint32_t taken = 0;  // codes taken in the block that stopped
+    while (inEnd_ - bytes >= Width + 8 && next <= lastBlockStart && out < kBlockRoom) {
+      uint32_t k = 0;
+#pragma GCC unroll 8
+      for (; k < kBlock; ++k) {
+        // Unrolled, k is a constant: so are the code's byte in the block and its shift.
+        const uint64_t word = LoadBigEndian64(bytes + k * Width / 8) << skip;
+        const auto code =
+            static_cast<uint32_t>(word >> (64 - Width - k * Width % 8)) & ((1u << Width) - 1);
+        if (code >= next) break;
+        const StringSpan known = decoder.strings[code];
+        if (known.start >= kHistoryLimit) break;
+        uint8_t* const to = decoder.history.data() + out;
+        const uint8_t* const from = decoder.history.data() + known.start;
+        if (known.length > 16) [[unlikely]] {
+          if (known.length > kLongest || out + known.length >= kBlockRoom) break;
+          CopyString(to, from, known.length);
+        } else {
+          uint8_t piece[16];
+          std::memcpy(piece, from, 16);
+          std::memcpy(to, piece, 16);
+        }
+        parentCode[next] = static_cast<uint16_t>(previous);
+        decoder.strings[next] = std::bit_cast<StringSpan>(entry);
+        ++next;
+        previous = code;
+        entry = Packed({out, known.length + 1});
+        out += known.length;
+      }
+      if (k < kBlock) {
+        taken = k;
+        break;
+      }
+      bytes += Width;
+    }
+    const uint32_t bit = skip + taken * Width;
+    in_ = bytes + bit / 8;
+    bitOffset_ = bit % 8;
+    out_ = out;
+    nextCode_ = next;
+    previousCode_ = previous;
+    previousStart_ = std::bit_cast<StringSpan>(entry).start;
+    previousLength_ = std::bit_cast<StringSpan>(entry).length - 1;
+  }
+
+  // An entry as one eight-byte word, stored in one piece: a code that names it soon after it is
+  // read back in one load, which a store in two halves could not hand on.
+  static uint64_t Packed(StringSpan span) { return std::bit_cast<uint64_t>(span); }
+  static void Store(StringSpan& slot, StringSpan span) {
+    slot = std::bit_cast<StringSpan>(Packed(span));
+  }
+
+  // Any code, at any place in the stream: kDecodeOk to go on, or the stream's result.
+  int OneCode() {
+    unsigned code;
+    if (!ReadCode(code)) return Finish(kStreamDamaged);
+    if (code == CodeEnd) return Finish(kStreamEnded);
+    if (atDictionaryStart_) {
+      if (code > 255) return Finish(kStreamDamaged);
+      atDictionaryStart_ = false;
+      history_[out_] = static_cast<uint8_t>(code);
+      previousCode_ = code;
+      previousStart_ = out_++;
+      previousLength_ = 1;
+      return kDecodeOk;
+    }
+    if (code == CodeReset) {
+      StartDictionary();
+      return kDecodeOk;
+    }
+    if (code == CodeWiden) {
+      if (width_ == static_cast<unsigned>(decoder_.maxCodeBits)) return Finish(kStreamDamaged);
+      ++width_;
+      return kDecodeOk;
+    }
+    if (code > nextCode_) return Finish(kStreamDamaged);
+    MakeRoom();
+    const uint32_t length = PutString(code);
+    if (length == 0) return Finish(kStreamDamaged);
+    if (nextCode_ >= static_cast<uint32_t>(decoder_.dictionarySize)) {
+      out_ += length;
+      return Finish(kStreamDamaged);
+    }
+    decoder_.parentCode[nextCode_] = static_cast<uint16_t>(previousCode_);
+    Store(strings_[nextCode_], {previousStart_, previousLength_ + 1});
+    ++nextCode_;
+    previousCode_ = code;
+    previousStart_ = out_;
+    previousLength_ = length;
+    out_ += length;
+    return kDecodeOk;
+  }
+
+  // Writes the string of `code` (at most NextCode) at the output; its length, or 0 when it is
+  // longer than the stack allows.
+  uint32_t PutString(unsigned code) {
+    uint8_t* const to = history_ + out_;
+    if (code == nextCode_) {
+      // The entry the encoder has only just defined: the previous string and its first byte.
+      if (previousLength_ > kLongest) return 0;
+      CopyString(to, history_ + previousStart_, previousLength_);
+      to[previousLength_] = history_[previousStart_];
+      return previousLength_ + 1;
+    }
+    StringSpan& known = strings_[code];
+    if (known.length > kLongest) return 0;
+    if (known.start < kHistoryLimit) {
+      CopyString(to, history_ + known.start, known.length);
+      return known.length;
+    }
+    // Gone from the history: walk the chain, last byte first. The copy made is the nearest now.
+    ++decoder_.chainWalks;
+    unsigned chain = code;
+    for (uint32_t i = known.length - 1; i > 0; --i) {
+      to[i] = decoder_.lastByte[chain];
+      chain = decoder_.parentCode[chain];
+    }
+    to[0] = static_cast<uint8_t>(chain);
+    known.start = out_;
+    return known.length;
+  }
+
+  // Takes the next code a byte at a time, asking for a new window only once this one is used up.
+  bool ReadCode(unsigned& code) {
+    unsigned value = 0;
+    for (unsigned needed = width_; needed > 0;) {
+      if (in_ == inEnd_) {
+        source_.Take(static_cast<std::size_t>(in_ - inStart_));
+        std::tie(in_, inEnd_) = source_.Window();
+        inStart_ = in_;
+        if (in_ == inEnd_) return false;
+      }
+      const unsigned left = 8 - bitOffset_;
+      const unsigned taken = std::min(left, needed);
+      value = (value << taken) | ((*in_ >> (left - taken)) & ((1u << taken) - 1));
+      needed -= taken;
+      bitOffset_ += taken;
+      if (bitOffset_ == 8) {
+        ++in_;
+        bitOffset_ = 0;
+      }
+    }
+    code = value;
+    return true;
+  }
+
+  // A new dictionary: what the last one decoded goes out, and its output starts again at the
+  // bottom of the history.
+  void StartDictionary() {
+    detail::Emit(sink_, history_ + sent_, history_ + out_);
+    out_ = sent_ = kByteStrings;
+    nextCode_ = lastBytesFrom_ = FirstFreeCode;
+    width_ = kMinCodeBits;
+    atDictionaryStart_ = true;
+  }
+
+  // Before each string: room for the longest one, sliding the history down when it is full.
+  void MakeRoom() {
+    if (out_ < kHistoryLimit) [[likely]]
+      return;
+    detail::Emit(sink_, history_ + sent_, history_ + out_);
+    // The last bytes of the entries made since the last slide, while they are still here: the
+    // chains of strings that slid out are walked through them.
+    for (uint32_t code = lastBytesFrom_; code < nextCode_; ++code) {
+      decoder_.lastByte[code] = history_[strings_[code].start + strings_[code].length - 1];
+    }
+    lastBytesFrom_ = nextCode_;
+    const uint32_t drop = out_ - static_cast<uint32_t>(kByteStrings + kHistoryKeep);
+    std::memmove(history_ + kByteStrings, history_ + kByteStrings + drop, kHistoryKeep);
+    // A string that starts below what is kept has slid out (also when only its start did): it is
+    // marked as gone for good, not moved onto the byte values below the output.
+    for (uint32_t code = FirstFreeCode; code < nextCode_; ++code) {
+      uint32_t& start = strings_[code].start;
+      start = start >= kByteStrings + drop && start < kHistoryLimit ? start - drop : kGone;
+    }
+    previousStart_ -= drop;
+    out_ -= drop;
+    sent_ = out_;
+  }
+
+  int Finish(int result) {
+    detail::Emit(sink_, history_ + sent_, history_ + out_);
+    sent_ = out_;
+    // The byte holding the last bit is used; the next stream starts on the byte after it.
+    if (bitOffset_ > 0) {
+      ++in_;
+      bitOffset_ = 0;
+    }
+    source_.Take(static_cast<std::size_t>(in_ - inStart_));
+    return result;
+  }
+
+  LzwDecoder& decoder_;
+  Source& source_;
+  Sink& sink_;
+  uint8_t* const history_;
+  StringSpan* const strings_;
+  const uint8_t* in_ = nullptr;
+  const uint8_t* inEnd_ = nullptr;
+  const uint8_t* inStart_ = nullptr;  // where the window began: what Take is told was used
+  unsigned bitOffset_ = 0;
+  unsigned width_ = kMinCodeBits;
+  uint32_t out_ = kByteStrings;   // where the next string goes in the history
+  uint32_t sent_ = kByteStrings;  // the first byte the sink has not had
+  uint32_t nextCode_ = FirstFreeCode;
+  uint32_t lastBytesFrom_ = FirstFreeCode;  // the first entry whose lastByte is not yet written
+  uint32_t previousCode_ = 0;
+  uint32_t previousStart_ = 0;
+  uint32_t previousLength_ = 0;
+  bool atDictionaryStart_ = true;
+};
 
 }  // namespace detail
 
 // Decodes one code stream. The source is called with no argument and returns the next byte
-// (0..255) or -1 at the end of the data, or lends its buffer (LendingSource); the sink is called with each byte (its result is not
-// looked at), or with runs of bytes when it accepts them. Returns kStreamEnded after CodeEnd,
-// kNotInitialised (nothing read), or kStreamDamaged when the stream ends before CodeEnd, starts
-// with a code that is not a byte code, uses a code above NextCode, widens past MaxCodeBits,
-// defines an entry past the last slot or needs a string longer than the stack (more than 4000
-// steps down its chain). Everything decoded before the end or the damage reaches the sink. A
-// damaged stream never makes the decoder touch memory outside its tables and history.
+// (0..255) or -1 at the end of the data, or lends its buffer (LendingSource); the sink is called
+// with each byte (its result is not looked at), or with runs of bytes when it accepts them.
+// Returns kStreamEnded after CodeEnd, kNotInitialised (nothing read), or kStreamDamaged when the
+// stream ends before CodeEnd, starts with a code that is not a byte code, uses a code above
+// NextCode, widens past MaxCodeBits, defines an entry past the last slot or needs a string longer
+// than the stack (more than 4000 steps down its chain). Everything decoded before the end or the
+// damage reaches the sink. A damaged stream never makes the decoder touch memory outside its
+// tables and history.
 template <typename Source, typename Sink>
 int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
   if (!decoder.initialised) return kNotInitialised;
-  uint16_t* const parentCode = decoder.parentCode;
-  uint8_t* const lastByte = decoder.lastByte;
-  LzwDecoder::StringSpan* const strings = decoder.strings.data();
-  const unsigned maxWidth = static_cast<unsigned>(decoder.maxCodeBits);
-  const unsigned dictionarySize = static_cast<unsigned>(decoder.dictionarySize);
-
-  // The history: out is where the next string goes, sent the first byte the sink has not had,
-  // and base the output position of history[0].
-  uint8_t* const history = decoder.history.data();
-  uint8_t* out = history;
-  uint8_t* sent = history;
-  uint32_t base = 0;
-  auto position = [&](const uint8_t* p) { return base + static_cast<uint32_t>(p - history); };
-  // Before each string: room for the longest one, sliding the history down when it is full.
-  auto makeRoom = [&] {
-    if (static_cast<std::size_t>(out - history) < kHistorySlide) [[likely]]
-      return;
-    detail::Emit(sink, sent, out);
-    const std::size_t drop = static_cast<std::size_t>(out - history) - kHistoryKeep;
-    std::memmove(history, history + drop, kHistoryKeep);
-    base += static_cast<uint32_t>(drop);
-    out -= drop;
-    sent = out;
-  };
-
-  // Bit reader: codes are packed most significant bit first. In effect it takes a byte from the
-  // source only when the code needs it, so the stream's last byte is the one holding CodeEnd's
-  // last bit and the next stream starts on the following byte. Bits left over are dropped.
-  uint64_t bits = 0;
-  unsigned bitCount = 0;
-  unsigned codeWidth = kMinCodeBits;
-  constexpr bool kLending = detail::LendingSource<std::remove_reference_t<Source>>;
-  // A lending source's window: what is left of it, and where it began.
-  const uint8_t* in = nullptr;
-  const uint8_t* inEnd = nullptr;
-  const uint8_t* inStart = nullptr;
-  if constexpr (kLending) std::tie(in, inEnd) = source.Window();
-  inStart = in;
-  // Inlined by force: a call would keep the reader and window state in memory, not registers.
-  auto readCode = [&](unsigned& code) __attribute__((always_inline)) -> bool {
-    if (bitCount < codeWidth) {
-      if constexpr (kLending) {
-        if (inEnd - in >= 8) [[likely]] {
-          // As many whole bytes as the 64 bits hold, in one load.
-          uint64_t word;
-          std::memcpy(&word, in, 8);
-          if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-          const unsigned take = (63 - bitCount) >> 3;
-          bits = (bits << (take * 8)) | (word >> (64 - take * 8));
-          in += take;
-          bitCount += take * 8;
-        } else {
-          while (bitCount < codeWidth) {
-            if (in == inEnd) {
-              source.Take(static_cast<std::size_t>(in - inStart));
-              std::tie(in, inEnd) = source.Window();
-              inStart = in;
-              if (in == inEnd) [[unlikely]]
-                return false;
-            }
-            bits = (bits << 8) | *in++;
-            bitCount += 8;
-          }
-        }
-      } else {
-        while (bitCount < codeWidth) {
-          const int byte = source();
-          if (byte < 0) [[unlikely]]
-            return false;
-          bits = (bits << 8) | static_cast<uint8_t>(byte);
-          bitCount += 8;
-        }
-      }
-    }
-    bitCount -= codeWidth;
-    code = static_cast<unsigned>(bits >> bitCount) & ((1u << codeWidth) - 1);
-    return true;
-  };
-  auto finish = [&](int result) {
-    detail::Emit(sink, sent, out);
-    if constexpr (kLending) {
-      // The whole bytes read ahead go back: the next stream starts right after this one's end.
-      const std::size_t used = static_cast<std::size_t>(in - inStart);
-      source.Take(used - std::min<std::size_t>(used, bitCount / 8));
-    }
-    return result;
-  };
-
-  for (;;) {  // one pass per dictionary: the start and every CodeReset
-    unsigned nextCode = FirstFreeCode;
-    codeWidth = kMinCodeBits;
-    unsigned code;
-    if (!readCode(code)) return finish(kStreamDamaged);
-    if (code == CodeEnd) return finish(kStreamEnded);
-    if (code > 255) return finish(kStreamDamaged);
-    makeRoom();
-    unsigned previousCode = code;
-    uint32_t previousStart = position(out);
-    unsigned previousLength = 1;
-    uint8_t firstByte = static_cast<uint8_t>(code);
-    *out++ = firstByte;
-
-    for (;;) {
-      if (!readCode(code)) return finish(kStreamDamaged);
-      if (code >= CodeEnd && code < FirstFreeCode) [[unlikely]] {
-        if (code == CodeEnd) return finish(kStreamEnded);
-        if (code == CodeReset) break;
-        if (codeWidth == maxWidth) return finish(kStreamDamaged);
-        ++codeWidth;
-        continue;
-      }
-      makeRoom();
-      uint8_t* const string = out;
-      unsigned length;
-      uint8_t first = firstByte;  // the string's first byte
-      if (code < nextCode) [[likely]] {
-        // A byte code's string is its byte, and its length is 1 in the table.
-        LzwDecoder::StringSpan& known = strings[code];
-        length = known.length;
-        if (length > kMaxExpandSteps + 1) return finish(kStreamDamaged);
-        const uint32_t back = position(out) - known.start;
-        const bool inHistory = back <= static_cast<uint32_t>(out - history);
-        const uint8_t* const from = code < 256 ? detail::kByteStrings.data() + code : out - back;
-        if (code > 255 && !inHistory) [[unlikely]] {
-          // Gone from the history: walk the chain, last byte first.
-          ++decoder.chainWalks;
-          unsigned chain = code;
-          for (unsigned i = length - 1; i > 0; --i) {
-            out[i] = lastByte[chain];
-            chain = parentCode[chain];
-          }
-          out[0] = first = static_cast<uint8_t>(chain);
-        } else {
-          first = detail::CopyString(out, from, length);
-        }
-        // The copy just made is the same string, and the nearest one.
-        known.start = position(out);
-      } else {
-        // The entry the encoder has only just defined: the previous string and its first byte.
-        if (code != nextCode) return finish(kStreamDamaged);
-        if (previousLength > kMaxExpandSteps + 1) return finish(kStreamDamaged);
-        detail::CopyString(out, out - previousLength, previousLength);
-        out[previousLength] = firstByte;
-        length = previousLength + 1;
-      }
-      out += length;
-      firstByte = first;
-
-      if (nextCode >= dictionarySize) return finish(kStreamDamaged);
-      parentCode[nextCode] = static_cast<uint16_t>(previousCode);
-      lastByte[nextCode] = firstByte;
-      strings[nextCode] = {previousStart, previousLength + 1};
-      ++nextCode;
-      previousCode = code;
-      previousStart = position(string);
-      previousLength = length;
-    }
+  using SourceType = std::remove_reference_t<Source>;
+  using SinkType = std::remove_reference_t<Sink>;
+  if constexpr (detail::LendingSource<SourceType>) {
+    return detail::StreamDecoding<SourceType, SinkType>(decoder, source, sink).Run();
+  } else {
+    detail::ByteAtATime<SourceType> bytes(source);
+    return detail::StreamDecoding<detail::ByteAtATime<SourceType>, SinkType>(decoder, bytes, sink)
+        .Run();
   }
 }
 

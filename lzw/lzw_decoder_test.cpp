@@ -411,7 +411,7 @@ TEST_F(Decoder, StringsThatLeftTheHistoryComeFromTheTables) {
   std::vector<unsigned> codes = {'x', 'y', 'c'};
   int width = kMinCodeBits;
   unsigned code = 261;
-  for (std::size_t produced = 1; produced < 3 * kHistoryKeep; produced += code - 259) {
+  for (std::size_t produced = 1; produced < kHistoryLimit + 2 * kHistoryKeep; produced += code - 259) {
     PushWidened(codes, width, code++);
   }
   for (unsigned again : {259u, 260u, code - 1, unsigned{'q'}, 259u}) codes.push_back(again);
@@ -430,6 +430,65 @@ TEST_F(Decoder, StringsThatLeftTheHistoryComeFromTheTables) {
   const std::string tail(out.end() - 6, out.end());
   EXPECT_EQ(tail.substr(0, 2), "cc");
   EXPECT_EQ(tail.substr(3), "qxy");
+}
+
+TEST_F(Decoder, EveryEntryNamedAfterTheHistorySlidAgreesWithThePlainDecoder) {
+  // Each dictionary first makes half its entries from long strings (mostly the entry being
+  // defined or a recent one, now and then one of the last few hundred), so that its output
+  // slides the history; then it names every entry it made, in order. Whether a string is still
+  // in the history, slid out, or slid out with only its first bytes, before the next slide or
+  // after it, it must come out as the plain decoder gives it.
+  for (const int bits : {12, 13, 14}) {
+    SCOPED_TRACE(bits);
+    std::mt19937 random(static_cast<unsigned>(bits));
+    const unsigned half = FirstFreeCode + ((1u << bits) - 2 - FirstFreeCode) / 2;
+    std::vector<unsigned> codes = {'a'};
+    int width = kMinCodeBits;
+    for (int round = 0; round < 2; ++round) {
+      // The length of each code's string, to keep them all well within the stack.
+      std::vector<unsigned> length(2 * half, 1);
+      unsigned previous = codes.back();
+      unsigned nextCode = FirstFreeCode;
+      auto push = [&](unsigned c) {
+        length[nextCode] = length[previous] + 1;
+        if (length[c] > 3000) c = 'a' + random() % 26;
+        PushWidened(codes, width, c);
+        previous = c;
+        ++nextCode;
+      };
+      while (nextCode < half) {
+        const unsigned pick = random() % 100;
+        const unsigned made = nextCode - FirstFreeCode;
+        if (pick < 70 || made == 0) {
+          push(nextCode);
+        } else if (pick < 97) {
+          push(nextCode - 1 - random() % std::min(made, 8u));
+        } else {
+          push(nextCode - 1 - random() % std::min(made, 400u));
+        }
+      }
+      for (unsigned named = FirstFreeCode; named < half; ++named) push(named);
+      codes.push_back(CodeReset);
+      width = kMinCodeBits;
+      codes.push_back('a' + random() % 26);
+    }
+    codes.push_back(CodeEnd);
+    const Bytes stream = PackCodes(codes);
+    Bytes expected;
+    std::size_t at = 0;
+    ASSERT_EQ(reference::Decode(stream.data(), stream.size(), at, bits, expected), kStreamEnded);
+    ASSERT_GT(expected.size(), 4 * kHistoryLimit);  // each dictionary slides more than once
+
+    Init(bits);
+    decoder_.chainWalks = 0;
+    Bytes out;
+    EXPECT_EQ(Decode(stream, &out), kStreamEnded);
+    EXPECT_TRUE(out == expected);
+    EXPECT_GT(decoder_.chainWalks, 0u);
+    Lender lender{&stream, 4096};
+    EXPECT_EQ(Decode(lender, &out), kStreamEnded);
+    EXPECT_TRUE(out == expected);
+  }
 }
 
 TEST_F(Decoder, AgreesWithThePlainDecoderOnDamagedStreams) {
