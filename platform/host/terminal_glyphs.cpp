@@ -1,115 +1,58 @@
 #include "platform/host/terminal_glyphs.h"
 
+#include <array>
+#include <string_view>
+
 namespace platform {
 
+namespace {
+
+// Each line-drawing character and the codes that take it: the single- and double-line box
+// characters of one shape share the single-line one.
+struct LineFamily {
+  LineGlyph glyph;
+  std::string_view codes;
+};
+constexpr LineFamily kLineFamilies[] = {
+    {LineGlyph::kVline, "\xB3\xBA"},
+    {LineGlyph::kHline, "\xC4\xCD"},
+    {LineGlyph::kRtee, "\xB4\xB5\xB6\xB9"},
+    {LineGlyph::kLtee, "\xC3\xC6\xC7\xCC"},
+    {LineGlyph::kBtee, "\xC1\xCF\xD0\xCA"},
+    {LineGlyph::kTtee, "\xC2\xD1\xD2\xCB"},
+    {LineGlyph::kPlus, "\xC5\xD7\xD8\xCE"},
+    {LineGlyph::kUrcorner, "\xBF\xB7\xB8\xBB"},
+    {LineGlyph::kLrcorner, "\xD9\xBD\xBE\xBC"},
+    {LineGlyph::kUlcorner, "\xDA\xD5\xD6\xC9"},
+    {LineGlyph::kLlcorner, "\xC0\xD3\xD4\xC8"},
+    {LineGlyph::kCkboard, "\xB0\xB1\xB2"},
+    {LineGlyph::kBlock, "\xDB\xDC\xDD\xDE\xDF"},
+    {LineGlyph::kDiamond, "\x04"},
+    {LineGlyph::kBullet, "\x07\xF9\xFA\xFE"},
+    {LineGlyph::kUarrow, "\x18\x1E"},
+    {LineGlyph::kDarrow, "\x19\x1F"},
+    {LineGlyph::kRarrow, "\x1A\x10"},
+    {LineGlyph::kLarrow, "\x1B\x11"},
+    {LineGlyph::kDegree, "\xF8"},
+    {LineGlyph::kPlminus, "\xF1"},
+    {LineGlyph::kGequal, "\xF2"},
+    {LineGlyph::kLequal, "\xF3"},
+    {LineGlyph::kPi, "\xE3"},
+    {LineGlyph::kSterling, "\x9C"},
+};
+
+// The same by code; every other code has none (kNone is zero).
+constexpr std::array<LineGlyph, 256> kLineOfCode = [] {
+  std::array<LineGlyph, 256> table{};
+  for (const LineFamily& family : kLineFamilies)
+    for (const char code : family.codes) table[static_cast<uint8_t>(code)] = family.glyph;
+  return table;
+}();
+
+}  // namespace
+
 LineGlyph LineGlyphOf(uint8_t code) {
-  switch (code) {
-    case 0xB3:
-      return LineGlyph::kVline;
-    case 0xBA:
-      return LineGlyph::kVline;
-    case 0xC4:
-      return LineGlyph::kHline;
-    case 0xCD:
-      return LineGlyph::kHline;
-    case 0xB4:
-    case 0xB5:
-    case 0xB6:
-      return LineGlyph::kRtee;
-    case 0xB9:
-      return LineGlyph::kRtee;
-    case 0xC3:
-    case 0xC6:
-    case 0xC7:
-      return LineGlyph::kLtee;
-    case 0xCC:
-      return LineGlyph::kLtee;
-    case 0xC1:
-    case 0xCF:
-    case 0xD0:
-      return LineGlyph::kBtee;
-    case 0xCA:
-      return LineGlyph::kBtee;
-    case 0xC2:
-    case 0xD1:
-    case 0xD2:
-      return LineGlyph::kTtee;
-    case 0xCB:
-      return LineGlyph::kTtee;
-    case 0xC5:
-    case 0xD7:
-    case 0xD8:
-      return LineGlyph::kPlus;
-    case 0xCE:
-      return LineGlyph::kPlus;
-    case 0xBF:
-    case 0xB7:
-    case 0xB8:
-      return LineGlyph::kUrcorner;
-    case 0xBB:
-      return LineGlyph::kUrcorner;
-    case 0xD9:
-    case 0xBD:
-    case 0xBE:
-      return LineGlyph::kLrcorner;
-    case 0xBC:
-      return LineGlyph::kLrcorner;
-    case 0xDA:
-    case 0xD5:
-    case 0xD6:
-      return LineGlyph::kUlcorner;
-    case 0xC9:
-      return LineGlyph::kUlcorner;
-    case 0xC0:
-    case 0xD3:
-    case 0xD4:
-      return LineGlyph::kLlcorner;
-    case 0xC8:
-      return LineGlyph::kLlcorner;
-    case 0xB0:
-    case 0xB1:
-    case 0xB2:
-      return LineGlyph::kCkboard;
-    case 0xDB:
-    case 0xDC:
-    case 0xDD:
-    case 0xDE:
-    case 0xDF:
-      return LineGlyph::kBlock;
-    case 0x04:
-      return LineGlyph::kDiamond;
-    case 0x07:
-    case 0xF9:
-    case 0xFA:
-    case 0xFE:
-      return LineGlyph::kBullet;
-    case 0x18:
-    case 0x1E:
-      return LineGlyph::kUarrow;
-    case 0x19:
-    case 0x1F:
-      return LineGlyph::kDarrow;
-    case 0x1A:
-    case 0x10:
-      return LineGlyph::kRarrow;
-    case 0x1B:
-    case 0x11:
-      return LineGlyph::kLarrow;
-    case 0xF8:
-      return LineGlyph::kDegree;
-    case 0xF1:
-      return LineGlyph::kPlminus;
-    case 0xF2:
-      return LineGlyph::kGequal;
-    case 0xF3:
-      return LineGlyph::kLequal;
-    case 0xE3:
-      return LineGlyph::kPi;
-    case 0x9C:
-      return LineGlyph::kSterling;
-    default:
-      return LineGlyph::kNone;
-  }
+  return kLineOfCode[code];
 }
 
 char AsciiStandIn(uint8_t code) {

@@ -38,6 +38,14 @@ TEST(TerminalGlyphs, BoxCharactersTakeTheNearestLineDrawingCharacter) {
       {0xC1, LineGlyph::kBtee},     {0xC5, LineGlyph::kPlus},     {0xCE, LineGlyph::kPlus},
       {0xB1, LineGlyph::kCkboard},  {0xDB, LineGlyph::kBlock},    {0x18, LineGlyph::kUarrow},
       {0x1A, LineGlyph::kRarrow},   {0xF8, LineGlyph::kDegree},   {0x9C, LineGlyph::kSterling},
+      // Mixed single and double lines take the single-line shape.
+      {0xB5, LineGlyph::kRtee},     {0xB9, LineGlyph::kRtee},     {0xC7, LineGlyph::kLtee},
+      {0xD0, LineGlyph::kBtee},     {0xD1, LineGlyph::kTtee},     {0xD8, LineGlyph::kPlus},
+      {0xB7, LineGlyph::kUrcorner}, {0xBE, LineGlyph::kLrcorner}, {0xD6, LineGlyph::kUlcorner},
+      {0xD4, LineGlyph::kLlcorner}, {0xDF, LineGlyph::kBlock},    {0x04, LineGlyph::kDiamond},
+      {0xFE, LineGlyph::kBullet},   {0x11, LineGlyph::kLarrow},   {0x1F, LineGlyph::kDarrow},
+      {0xF1, LineGlyph::kPlminus},  {0xF2, LineGlyph::kGequal},   {0xF3, LineGlyph::kLequal},
+      {0xE3, LineGlyph::kPi},       {0x00, LineGlyph::kNone},     {0xFF, LineGlyph::kNone},
       // Letters and the key hints' guillemets have no line-drawing character: ASCII stands in.
       {'A', LineGlyph::kNone},      {0xAE, LineGlyph::kNone},     {0x82, LineGlyph::kNone},
   };
