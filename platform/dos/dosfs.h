@@ -233,6 +233,17 @@ class DosFs {
   // place or removed) and host name of a work file CreateWorkFile made under path: for removing
   // it where it was made, whatever became of the path since. 2 when path names none.
   int WorkFileEntry(std::string_view path, int* directory, std::string* hostName);
+  // Creates a file with no name yet in the directory of `beside`, a name that does not exist:
+  // the file is to take it once whole (NameUnnamed). Until then nothing of it stands in the
+  // directory, so a kill or a power loss leaves nothing behind. 80 when beside exists, its path
+  // cannot be walked, or the host makes no unnamed files there: a named work file (or Create) is
+  // the way then, and says why.
+  int CreateUnnamed(std::string_view beside, int* handle);
+  // Closes an unnamed file's handle and gives the file the name `to`, never replacing: the
+  // closing and the naming fail as Close and Rename would, and the file is gone then. 80 when
+  // `to` exists by now: the handle stays open, for the caller to put the file in place another
+  // way.
+  int NameUnnamed(int handle, std::string_view to);
   // Reads up to count bytes; *done is 0 at the end of the file.
   int Read(int handle, void* buffer, size_t count, size_t* done);
   // Writes count bytes; a full disk gives 101 with *done holding the bytes that went in.

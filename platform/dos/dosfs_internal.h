@@ -99,6 +99,7 @@ struct OpenFile {
   int drive = -1;
   DosAccess access = DosAccess::kRead;
   bool written = false;
+  bool unnamed = false;  // made by CreateUnnamed and not yet named
   std::string hostPath;  // for the change observer: the file as it was opened
   std::string dosPath;
   std::optional<HostFileId> id;  // the host file, once looked at
@@ -215,6 +216,9 @@ struct DosFs::Impl {
 
   // One file-layer call on a drive, counted for the fault seam: 0, or the injected failure.
   int Tick(int drive);
+  // Before a file is given the new name p (resolved as r): 0, 80 when the name exists, or the code
+  // the change is refused with; announced to the observer when it may go ahead.
+  int NamingChecks(const ParsedPath& p, const Resolved& r);
   // Renames a resolved name to a resolved new one, never replacing what is there.
   int MoveNoReplace(const Resolved& from, const Resolved& to);
 

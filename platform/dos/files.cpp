@@ -374,6 +374,94 @@ int DosFs::WorkFileEntry(std::string_view path, int* directory, std::string* hos
   return kDosOk;
 }
 
+namespace {
+
+// An unnamed file is named through its descriptor's entry in /proc (linking it by the descriptor
+// alone takes a privilege users lack); without /proc, work files have names from the start.
+bool UnnamedFilesUsable() {
+  static const bool usable = access("/proc/self/fd", X_OK) == 0;
+  return usable;
+}
+
+std::string DescriptorLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+int DosFs::CreateUnnamed(std::string_view beside, int* handle) {
+  if (!UnnamedFilesUsable()) return kDosFileExists;
+  impl_->Settle();
+  ParsedPath p;
+  Resolved r;
+  // Whatever stands in the way, the named way finds it again and says what it is.
+  if (impl_->Parse(beside, currentDrive_, false, &p) != kDosOk || impl_->Resolve(p, &r) != kDosOk ||
+      r.found || r.isRoot)
+    return kDosFileExists;
+  if (int e = impl_->Tick(p.drive)) return e;
+  if (int e = impl_->CanChange(p.drive)) return e;
+  if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
+  HostFd fd(openat(r.dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return kDosFileExists;
+  if (IsExecutableExtension(p.parts.back())) {
+    struct stat st;
+    if (fstat(fd.get(), &st) == 0) fchmod(fd.get(), st.st_mode | ((st.st_mode & 0444) >> 2));
+  }
+  OpenFile file;
+  file.fd = fd.Release();
+  file.drive = p.drive;
+  file.access = DosAccess::kReadWrite;
+  file.written = true;
+  file.unnamed = true;
+  return impl_->Install(std::move(file), handle);
+}
+
+// The checks a rename into a new name makes, and its announcement: 0, 80 when `to` exists, or
+// the code of the refusal.
+int DosFs::Impl::NamingChecks(const ParsedPath& p, const Resolved& r) {
+  if (r.found || r.isRoot) return kDosFileExists;
+  if (r.outside) return kDosAccessDenied;
+  if (int e = CanChange(p.drive)) return e;
+  if (drives[p.drive]->faults.failRename) return kDosAccessDenied;
+  return Announce(DosChangeObserver::Change::kWriteFile, p, r);
+}
+
+int DosFs::NameUnnamed(int handle, std::string_view to) {
+  OpenFile* f = impl_->At(handle);
+  if (!f || !f->unnamed) return kDosInvalidHandle;
+  // The close's turn comes first, as a named work file is closed before it is put in place: what
+  // the handle holds reaches the file, and a write that failed on the way names nothing.
+  impl_->Settle();
+  impl_->SettleHandle(*f);
+  const Drive* d = impl_->DriveAt(f->drive);
+  int e = impl_->Tick(f->drive);
+  if (e == kDosOk && d && d->faults.failClose) e = kDosDiskWrite;
+  if (e == kDosOk) e = std::exchange(f->lateError, 0);
+  ParsedPath p;
+  Resolved r;
+  if (e == kDosOk) e = impl_->Parse(to, currentDrive_, false, &p);
+  if (e == kDosOk && p.drive != f->drive) e = kDosNotSameDevice;
+  if (e == kDosOk) e = impl_->Tick(p.drive);
+  if (e == kDosOk) e = impl_->Resolve(p, &r);
+  if (e == kDosOk) e = impl_->NamingChecks(p, r);
+  if (e == kDosFileExists) return e;  // still open
+  if (e == kDosOk) {
+    const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
+    const bool linked = linkat(AT_FDCWD, DescriptorLink(f->fd).c_str(), r.dir, r.name.c_str(),
+                               AT_SYMLINK_FOLLOW) == 0;
+    e = linked ? kDosOk : errno == EEXIST ? kDosFileExists : DosCodeFromErrno(errno);
+    impl_->CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
+    if (e == kDosOk && close(std::exchange(f->fd, -1)) != 0) {
+      // What the last writes held may be lost: the name goes again, and was new.
+      e = DosCodeFromErrno(errno);
+      unlinkat(r.dir, r.name.c_str(), 0);
+    }
+    if (impl_->observer) impl_->Announced(impl_->HostPath(p.drive, r));
+    if (e == kDosFileExists) return e;  // still open
+  }
+  if (f->fd >= 0) close(f->fd);
+  impl_->handles[handle].reset();
+  return e;
+}
+
 int DosFs::Read(int handle, void* buffer, size_t count, size_t* done) {
   *done = 0;
   OpenFile* f = impl_->At(handle);

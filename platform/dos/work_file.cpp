@@ -7,6 +7,15 @@ namespace platform {
 int WorkFile::Create(std::string_view destination, std::string_view stem) {
   Discard();
   destination_ = std::string(destination);
+  stem_ = std::string(stem);
+  // A new file needs no name of its own until it is whole, nor a place in the signals' table.
+  const int unnamed = dos_.CreateUnnamed(destination, &handle_);
+  if (unnamed != kDosFileExists) {
+    unnamed_ = unnamed == kDosOk;
+    if (!unnamed_) handle_ = -1;
+    return unnamed;
+  }
+  handle_ = -1;
   // A signal between the making and the remembering would leave the file behind.
   ending::HoldSignals hold;
   const int e = dos_.CreateWorkFile(destination, stem, &path_, &handle_);
@@ -38,6 +47,7 @@ int WorkFile::CommitAsNew() {
 }
 
 int WorkFile::PutInPlace(bool replace) {
+  if (unnamed_) return NameInPlace(replace);
   // A close that fails may have lost what the last writes held.
   int e = dos_.Close(handle_);
   handle_ = -1;
@@ -53,7 +63,36 @@ int WorkFile::PutInPlace(bool replace) {
   return e;
 }
 
+int WorkFile::NameInPlace(bool replace) {
+  int e = dos_.NameUnnamed(handle_, destination_);
+  if (e == kDosFileExists) {
+    // The destination was made meanwhile: a rename would refuse it, a replace takes its place
+    // through a named work file.
+    e = replace ? ReplaceThroughNamedCopy() : kDosAccessDenied;
+    dos_.Close(handle_);
+  }
+  handle_ = -1;
+  unnamed_ = false;
+  return e;
+}
+
+int WorkFile::ReplaceThroughNamedCopy() {
+  WorkFile named(dos_);
+  int e = named.Create(destination_, stem_);
+  if (e == kDosOk) e = dos_.Seek(handle_, 0, DosSeekFrom::kStart, nullptr);
+  char buffer[32768];
+  for (size_t got = 1; e == kDosOk && got > 0;) {
+    e = dos_.Read(handle_, buffer, sizeof buffer, &got);
+    if (e == kDosOk && got > 0) e = named.Write(buffer, got);
+  }
+  uint32_t stamp = 0;
+  if (e == kDosOk && dos_.GetDateTime(handle_, &stamp) == kDosOk)
+    dos_.SetDateTime(named.Handle(), stamp);
+  return e == kDosOk ? named.Commit() : e;  // a named file not put in place goes with `named`
+}
+
 void WorkFile::Discard() {
+  unnamed_ = false;
   if (handle_ >= 0) dos_.Close(handle_);
   handle_ = -1;
   // Tried twice, so that a passing failure does not leave the work file behind.

@@ -1,8 +1,10 @@
-// A file written under a work name beside the file it is to become, and put in that file's place
-// only once it is whole: the way every program here writes a file the user may already have.
-// The work name is one that did not exist yet (DosFs::CreateWorkFile), so the work file never
-// replaces or removes a file it did not make; one that is not committed is removed, also when a
-// signal ends the program meanwhile (ending_signals.h).
+// A file written beside the file it is to become, and put in that file's place only once it is
+// whole: the way every program here writes a file the user may already have. A file that does not
+// exist yet is written with no name at all (DosFs::CreateUnnamed) and named when whole, so nothing
+// of it is ever left behind. Otherwise the work name is one that did not exist yet
+// (DosFs::CreateWorkFile), so the work file never replaces or removes a file it did not make; one
+// that is not committed is removed, also when a signal ends the program meanwhile
+// (ending_signals.h).
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,8 @@ class WorkFile {
   int Create(std::string_view destination, std::string_view stem);
   bool IsOpen() const { return handle_ >= 0; }
   int Handle() const { return handle_; }
-  const std::string& Path() const { return path_; }
+  // The work file's DOS path; the destination's while the work file has no name of its own.
+  const std::string& Path() const { return unnamed_ ? destination_ : path_; }
   const std::string& Destination() const { return destination_; }
 
   // Writes all of the bytes; a short write is a full disk (101).
@@ -41,12 +44,16 @@ class WorkFile {
 
  private:
   int PutInPlace(bool replace);
+  int NameInPlace(bool replace);
+  int ReplaceThroughNamedCopy();
 
   DosFs& dos_;
   std::string destination_;
-  std::string path_;
+  std::string stem_;
+  std::string path_;  // empty while the file has no name of its own (unnamed_)
   int handle_ = -1;
   int remembered_ = -1;  // its token with the ending signals' handler
+  bool unnamed_ = false;  // made by DosFs::CreateUnnamed: named only when put in place
 };
 
 }  // namespace platform
