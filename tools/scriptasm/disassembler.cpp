@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <set>
@@ -80,6 +81,18 @@ std::string FormatText(std::string_view text) {
   return out;
 }
 
+// Decimal digits, least significant first, as the number they make; any other bytes as they stand.
+std::string DigitsText(const std::array<uint8_t, kDigitBytes>& digits) {
+  if (std::all_of(digits.begin(), digits.end(), [](uint8_t d) { return d <= 9; })) {
+    long long value = 0;
+    for (auto d = digits.rbegin(); d != digits.rend(); ++d) value = value * 10 + *d;
+    return std::to_string(value);
+  }
+  std::string out = "(";
+  for (size_t k = 0; k < digits.size(); ++k) out += (k ? " " : "") + std::to_string(digits[k]);
+  return out + ")";
+}
+
 class Disassembler {
  public:
   explicit Disassembler(std::span<const uint8_t, kImageSize> bytes) : bytes_(bytes) {}
@@ -99,7 +112,24 @@ class Disassembler {
   // Why the slot cannot be written as its instruction; empty when it can.
   std::string Unreadable(const uint8_t* slot, int* byteCount, int* textCount) const;
   std::string Instruction(const InstructionForm& form, int operandPosition, int textIndex);
+  // The next operand byte and text of an instruction.
+  struct Cursor {
+    int operand;
+    int text;
+  };
+  uint8_t NextByte(Cursor* cursor);
+  std::string NextText(Cursor* cursor);
+  std::string OperandText(OperandKind kind, Cursor* cursor);
+  std::string TargetText(OperandKind kind, uint8_t high, uint8_t low) const;
   void NameTargets(int last);
+  int LastSlot() const;
+  std::string ScriptSection(int last, int* endAt);
+  std::string SlotLine(const uint8_t* slot, Cursor* cursor);
+  std::string Summary(int last, int endAt) const;
+  std::string TextsSection() const;
+  std::string OperandsSection() const;
+  std::string MessagesSection() const;
+  static std::string MessageText(const uint8_t* entry);
 
   std::map<int, std::string> labels_;  // position -> the label written before it
   std::span<const uint8_t, kImageSize> bytes_;
@@ -141,78 +171,69 @@ std::string Disassembler::Unreadable(const uint8_t* slot, int* byteCount, int* t
 std::string Disassembler::Instruction(const InstructionForm& form, int operandPosition,
                                       int textIndex) {
   std::string out(form.info->name);
-  int at = operandPosition;
-  int text = textIndex;
-  auto nextByte = [&] {
-    operandClaimed_[at] = true;
-    return Operand(at++);
-  };
-  auto nextText = [&] {
-    textClaimed_[text] = true;
-    return FormatText(EntryText(text++));
-  };
-  bool positional = form.info->opcode == script::Opcode::WAITKEY;
+  Cursor cursor{operandPosition, textIndex};
+  const bool positional = form.info->opcode == script::Opcode::WAITKEY;
   for (const OperandForm& op : form.operands) {
     out += ' ';
     if (!positional && op.kind != OperandKind::kLines) out += std::string(op.name) + "=";
-    switch (op.kind) {
-      case OperandKind::kByte:
-        out += std::to_string(nextByte());
-        break;
-      case OperandKind::kKey: {
-        uint8_t key = nextByte();
-        out += key == 13 ? "ENTER" : key == 27 ? "ESC" : std::to_string(key);
-        break;
-      }
-      case OperandKind::kFlag: {
-        uint8_t flag = nextByte();
-        out += flag == 1 ? "yes" : flag == 0 ? "no" : std::to_string(flag);
-        break;
-      }
-      case OperandKind::kTarget:
-      case OperandKind::kMenuTarget: {
-        uint8_t high = nextByte();
-        uint8_t low = nextByte();
-        if (op.kind == OperandKind::kMenuTarget && high == kNoTargetHigh && low == 0)
-          out += "none";
-        else if (low < kPositionBase && labels_.count(PositionOf(high, low)))
-          out += labels_.at(PositionOf(high, low));
-        else if (low < kPositionBase)
-          out += std::to_string(PositionOf(high, low));
-        else
-          out += "(" + std::to_string(high) + " " + std::to_string(low) + ")";
-        break;
-      }
-      case OperandKind::kDigits: {
-        uint8_t digits[8];
-        bool decimal = true;
-        for (uint8_t& d : digits) {
-          d = nextByte();
-          decimal = decimal && d <= 9;
-        }
-        if (decimal) {
-          long long value = 0;
-          for (int k = 7; k >= 0; --k) value = value * 10 + digits[k];
-          out += std::to_string(value);
-        } else {
-          out += "(";
-          for (int k = 0; k < 8; ++k) out += (k ? " " : "") + std::to_string(digits[k]);
-          out += ")";
-        }
-        break;
-      }
-      case OperandKind::kText:
-        out += nextText();
-        break;
-      case OperandKind::kLines: {
-        int count = nextByte();
-        for (int k = 0; k < count; ++k) out += (k ? " " : "") + nextText();
-        if (count == 0) out.pop_back();
-        break;
-      }
-    }
+    const std::string value = OperandText(op.kind, &cursor);
+    if (value.empty())
+      out.pop_back();  // lines of which there are none
+    else
+      out += value;
   }
   return out;
+}
+
+uint8_t Disassembler::NextByte(Cursor* cursor) {
+  operandClaimed_[cursor->operand] = true;
+  return Operand(cursor->operand++);
+}
+
+std::string Disassembler::NextText(Cursor* cursor) {
+  textClaimed_[cursor->text] = true;
+  return FormatText(EntryText(cursor->text++));
+}
+
+// An operand as source, from the bytes and texts at the cursor, which moves past them.
+std::string Disassembler::OperandText(OperandKind kind, Cursor* cursor) {
+  switch (kind) {
+    case OperandKind::kByte:
+    case OperandKind::kKey:
+    case OperandKind::kFlag: {
+      const uint8_t value = NextByte(cursor);
+      const std::string_view word = NameOfValue(kind, value);
+      return word.empty() ? std::to_string(value) : std::string(word);
+    }
+    case OperandKind::kTarget:
+    case OperandKind::kMenuTarget: {
+      const uint8_t high = NextByte(cursor);
+      return TargetText(kind, high, NextByte(cursor));
+    }
+    case OperandKind::kDigits: {
+      std::array<uint8_t, kDigitBytes> digits{};
+      for (uint8_t& d : digits) d = NextByte(cursor);
+      return DigitsText(digits);
+    }
+    case OperandKind::kText:
+      return NextText(cursor);
+    case OperandKind::kLines: {
+      const int count = NextByte(cursor);
+      std::string out;
+      for (int k = 0; k < count; ++k) out += (k ? " " : "") + NextText(cursor);
+      return out;
+    }
+  }
+  return "";
+}
+
+// A target by its label where it has one; bytes that make no position as they stand.
+std::string Disassembler::TargetText(OperandKind kind, uint8_t high, uint8_t low) const {
+  if (kind == OperandKind::kMenuTarget && high == kNoTargetHigh && low == 0) return "none";
+  if (low >= kPositionBase) return "(" + std::to_string(high) + " " + std::to_string(low) + ")";
+  const int position = PositionOf(high, low);
+  auto it = labels_.find(position);
+  return it != labels_.end() ? it->second : std::to_string(position);
 }
 
 // Labels for every jump, call and menu target that is a listed instruction: a menu item's
@@ -271,49 +292,74 @@ void Disassembler::NameTargets(int last) {
   }
 }
 
+// A summary line, then the instructions and whatever no instruction owns: texts, operand bytes
+// and message lines.
 std::string Disassembler::Run() {
+  const int last = LastSlot();
+  NameTargets(last);
+  int endAt = -1;
+  const std::string body = ScriptSection(last, &endAt);  // claims what the instructions own
+  std::string out = Summary(last, endAt) + "\n.script\n" + body;
+  if (const std::string texts = TextsSection(); !texts.empty()) out += "\n.texts\n" + texts;
+  if (const std::string operands = OperandsSection(); !operands.empty())
+    out += "\n.operands\n" + operands;
+  return out + "\n.messages\n; Lines not given here are those of the standard message table.\n" +
+         MessagesSection();
+}
+
+// The last slot that holds anything but fill; -1 for none.
+int Disassembler::LastSlot() const {
   const uint8_t* area = bytes_.data() + ScriptImage::kInstructionOffset;
   int last = -1;
   for (int s = 0; s < kSlots; ++s)
     if (std::any_of(area + kSlotBytes * s, area + kSlotBytes * s + kSlotBytes,
                     [](uint8_t b) { return b != ScriptImage::kInstructionFill; }))
       last = s;
-  NameTargets(last);
+  return last;
+}
 
+// Every slot up to the last, each after its label and position; *endAt: the first END's position.
+std::string Disassembler::ScriptSection(int last, int* endAt) {
+  const uint8_t* area = bytes_.data() + ScriptImage::kInstructionOffset;
   std::string body;
-  int operandCursor = 0;
-  int textCursor = 0;
-  int endAt = -1;
+  Cursor cursor{0, 0};
   for (int s = 0; s <= last; ++s) {
     const uint8_t* slot = area + kSlotBytes * s;
     if (auto it = labels_.find(kSlotBytes * s); it != labels_.end()) body += it->second + ":\n";
     char position[16];
     std::snprintf(position, sizeof position, "%3d: ", kSlotBytes * s);
     body += position;
-    if (slot[0] == static_cast<uint8_t>(script::Opcode::END) && endAt < 0) endAt = kSlotBytes * s;
-    int byteCount = 0, textCount = 0;
-    std::string why = Unreadable(slot, &byteCount, &textCount);
-    if (!why.empty()) {
-      char raw[64];
-      std::snprintf(raw, sizeof raw, ".raw 0x%02X %d %d %d", slot[0], slot[1], slot[2], slot[3]);
-      body += std::string(raw) + "  ; " + why + "\n";
-      continue;
-    }
-    const InstructionForm& form = *FormOf(slot[0]);
-    int operandPosition = PositionOf(slot[1], slot[2]);
-    int textIndex = slot[3];
-    if (form.info->inner) body += "  ";
-    std::string line = Instruction(form, operandPosition, textIndex);
-    // Placement is written only where it breaks the unbroken sequences.
-    std::string placement;
-    if (operandPosition != operandCursor) placement += " @op=" + std::to_string(operandPosition);
-    if (textIndex != textCursor) placement += " @text=" + std::to_string(textIndex);
-    line.insert(form.info->name.size(), placement);
-    body += line + "\n";
-    operandCursor = operandPosition + byteCount;
-    textCursor = textIndex + textCount;
+    if (slot[0] == static_cast<uint8_t>(script::Opcode::END) && *endAt < 0)
+      *endAt = kSlotBytes * s;
+    body += SlotLine(slot, &cursor) + "\n";
   }
+  return body;
+}
 
+// One slot as its instruction, or as .raw with why it cannot be one. Placement is written only
+// where it breaks the unbroken sequences the cursor follows.
+std::string Disassembler::SlotLine(const uint8_t* slot, Cursor* cursor) {
+  int byteCount = 0, textCount = 0;
+  const std::string why = Unreadable(slot, &byteCount, &textCount);
+  if (!why.empty()) {
+    char raw[64];
+    std::snprintf(raw, sizeof raw, ".raw 0x%02X %d %d %d", slot[0], slot[1], slot[2], slot[3]);
+    return std::string(raw) + "  ; " + why;
+  }
+  const InstructionForm& form = *FormOf(slot[0]);
+  const int operandPosition = PositionOf(slot[1], slot[2]);
+  const int textIndex = slot[3];
+  std::string line = Instruction(form, operandPosition, textIndex);
+  std::string placement;
+  if (operandPosition != cursor->operand) placement += " @op=" + std::to_string(operandPosition);
+  if (textIndex != cursor->text) placement += " @text=" + std::to_string(textIndex);
+  line.insert(form.info->name.size(), placement);
+  cursor->operand = operandPosition + byteCount;
+  cursor->text = textIndex + textCount;
+  return (form.info->inner ? "  " : "") + line;
+}
+
+std::string Disassembler::Summary(int last, int endAt) const {
   std::string out = "; Script image: " + std::to_string(last + 1) + " instructions";
   if (endAt >= 0) out += ", END at " + std::to_string(endAt);
   int operandsUsed = 0;
@@ -324,61 +370,71 @@ std::string Disassembler::Run() {
     if (textClaimed_[t] || TextEntry(t)[0] != kTextChars || !EntryText(t).empty()) ++textsUsed;
   out += operandsUsed > 0 ? ", operand bytes 0 to " + std::to_string(operandsUsed - 1)
                           : std::string(", no operand bytes");
-  out += ", " + std::to_string(textsUsed) + " texts.\n\n.script\n" + body;
+  return out + ", " + std::to_string(textsUsed) + " texts.\n";
+}
 
+// Text entries no instruction owns that hold anything but an empty text of the standard length.
+std::string Disassembler::TextsSection() const {
   std::string texts;
   for (int t = 0; t < ScriptImage::kTexts; ++t) {
     if (textClaimed_[t]) continue;
-    uint8_t length = TextEntry(t)[0];
-    std::string text = EntryText(t);
+    const uint8_t length = TextEntry(t)[0];
+    const std::string text = EntryText(t);
     if (length == kTextChars && text.empty()) continue;
     texts += std::to_string(t) + ": ";
     if (length != kTextChars) texts += "length=" + std::to_string(length) + " ";
     texts += FormatText(text) + "\n";
   }
-  if (!texts.empty()) out += "\n.texts\n" + texts;
+  return texts;
+}
 
+// Runs of operand bytes no instruction owns, at most 16 a line.
+std::string Disassembler::OperandsSection() const {
+  auto loose = [&](int q) { return !operandClaimed_[q] && Operand(q) != ScriptImage::kOperandFill; };
   std::string operands;
   for (int q = 0; q < ScriptImage::kOperandBytes;) {
-    if (operandClaimed_[q] || Operand(q) == ScriptImage::kOperandFill) {
+    if (!loose(q)) {
       ++q;
       continue;
     }
     operands += std::to_string(q) + ":";
-    for (int n = 0; n < 16 && q < ScriptImage::kOperandBytes && !operandClaimed_[q] &&
-                    Operand(q) != ScriptImage::kOperandFill;
-         ++n, ++q)
+    for (int n = 0; n < 16 && q < ScriptImage::kOperandBytes && loose(q); ++n, ++q)
       operands += " " + std::to_string(Operand(q));
     operands += "\n";
   }
-  if (!operands.empty()) out += "\n.operands\n" + operands;
+  return operands;
+}
 
-  // Lines as the standard table has them need no writing: a script starts with that table.
+// Lines as the standard table has them need no writing: a script starts with that table.
+std::string Disassembler::MessagesSection() const {
   std::string messages;
   const Image& standard = StandardMessages();
   for (int m = 0; m < ScriptImage::kMessages; ++m) {
     const int at = ScriptImage::MessageEntryOffset(m);
     const uint8_t* entry = bytes_.data() + at;
     if (std::equal(entry, entry + ScriptImage::kMessageEntry, standard.begin() + at)) continue;
-    const uint8_t* chars = entry + 1;
-    const uint8_t* end = chars + kMessageChars;
-    const uint8_t* stop = std::find(chars, end, kPadding);
-    bool plain = entry[0] == kMessageChars &&
-                 std::all_of(stop, end, [](uint8_t c) { return c == kPadding; });
     char index[8];
     std::snprintf(index, sizeof index, "%2d: ", m);
-    messages += index;
-    if (!plain) {
-      while (end > chars && end[-1] == kPadding) --end;
-      stop = end;
-      messages += "length=" + std::to_string(entry[0]) + " ";
-    }
-    messages +=
-        FormatText(std::string_view(reinterpret_cast<const char*>(chars), stop - chars)) + "\n";
+    messages += index + MessageText(entry) + "\n";
   }
-  out += "\n.messages\n; Lines not given here are those of the standard message table.\n" +
-         messages;
-  return out;
+  return messages;
+}
+
+// A message line up to its padding; one with a length byte other than the standard, or with
+// more than padding after its first padding character, with its length and all it holds.
+std::string Disassembler::MessageText(const uint8_t* entry) {
+  const uint8_t* chars = entry + 1;
+  const uint8_t* end = chars + kMessageChars;
+  const uint8_t* stop = std::find(chars, end, kPadding);
+  const bool plain =
+      entry[0] == kMessageChars && std::all_of(stop, end, [](uint8_t c) { return c == kPadding; });
+  std::string out;
+  if (!plain) {
+    while (end > chars && end[-1] == kPadding) --end;
+    stop = end;
+    out = "length=" + std::to_string(entry[0]) + " ";
+  }
+  return out + FormatText(std::string_view(reinterpret_cast<const char*>(chars), stop - chars));
 }
 
 }  // namespace
