@@ -127,6 +127,21 @@ TEST_F(Transfers, WhatAHandleWroteIsSeenByEveryOtherLook) {
   }
 }
 
+// A host program may change a file that a handle has read ahead of: after it, the handle reads
+// the file as the program left it, from where the handle stood.
+TEST_F(Transfers, AHandleReadsWhatAHostProgramChanged) {
+  const std::string old = Pattern(400000, 8), changed = Pattern(400000, 9);
+  c.Write("H.DAT", old);
+  int r;
+  ASSERT_EQ(dos.Open("C:\\H.DAT", DosAccess::kRead, &r), kDosOk);
+  for (int k = 0; k < 5; ++k)
+    ASSERT_TRUE(ReadThrough(dos, r, 2048) == old.substr(k * 2048, 2048)) << k;
+  dos.NoteHostProgram("/bin/true");
+  c.Write("H.DAT", changed);  // in place, as the program would: the same host file
+  EXPECT_TRUE(ReadThrough(dos, r, 100000) == changed.substr(5 * 2048, 100000));
+  EXPECT_EQ(dos.Close(r), kDosOk);
+}
+
 // Random reads, writes, seeks and truncations through a reading and a writing handle on one
 // file, checked call by call against a model of the file and of each handle's position. Runs
 // of 2,048-byte pieces in a row are frequent, so that reads ahead and held writes are met at
