@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/bios/ascii.h"
-
 namespace console {
 
 uint8_t ColourAttribute(bool colourMode, uint8_t foreground, uint8_t background) {
@@ -23,8 +21,6 @@ uint8_t ColourAttribute(bool colourMode, uint8_t foreground, uint8_t background)
 void SetColour(ConsoleState& console, uint8_t foreground, uint8_t background) {
   console.machine.console.attribute = ColourAttribute(console.colourMode, foreground, background);
 }
-
-std::string UpperCase(std::string_view text) { return platform::AsciiUpper(text); }
 
 int8_t CentrePad(int8_t width, std::string_view text) {
   // C++ division truncates toward zero, as the rule asks.
@@ -76,16 +72,7 @@ void PaintBackdrop(ConsoleState& console) {
 }
 
 void ResetWindow(WindowRecord& window) {
-  window.column = 22;
-  window.row = 5;
-  window.width = 40;
-  window.height = 10;
-  window.fillColour = 15;
-  window.frameColour = 0;
-  window.framed = false;
-  window.shadow = true;
-  window.title.clear();
-  window.footer.clear();
+  static_cast<WindowValues&>(window) = WindowRecord();
 }
 
 Rect WindowBox(const WindowRecord& window) {

@@ -40,8 +40,6 @@ void SetColour(ConsoleState& console, uint8_t foreground, uint8_t background);
 // The attribute SetColour would select, without selecting it.
 uint8_t ColourAttribute(bool colourMode, uint8_t foreground, uint8_t background);
 
-// a-z to A-Z; every other byte unchanged.
-std::string UpperCase(std::string_view text);
 // Blanks to put on each side of text to centre it in width; zero or less adds nothing.
 int8_t CentrePad(int8_t width, std::string_view text);
 
@@ -64,17 +62,24 @@ struct SavedRegion {
   std::vector<uint8_t> cells;  // the extent's rows, two bytes a cell, as in the screen memory
 };
 
-struct WindowRecord {
-  int8_t column = 22;  // left column of the interior
-  int8_t row = 5;      // top row of the interior
-  int8_t width = 40;
-  int8_t height = 10;
-  uint8_t fillColour = 15;
+// What a window is: the values of a WINDOW instruction, in its operand order.
+struct WindowValues {
+  int8_t column = 0;  // left column of the interior
+  int8_t row = 0;     // top row of the interior
+  int8_t width = 0;
+  int8_t height = 0;
+  uint8_t fillColour = 0;
   uint8_t frameColour = 0;
   bool framed = false;
-  bool shadow = true;
+  bool shadow = false;
   std::string title;
   std::string footer;
+};
+
+// A window of the console; a new one (and one reset) is 40 x 10 at column 22, row 5, white,
+// with a shadow and no frame.
+struct WindowRecord : WindowValues {
+  WindowRecord() : WindowValues{22, 5, 40, 10, 15, 0, false, true, {}, {}} {}
   std::optional<SavedRegion> savedRegion;  // present while the window is shown
 };
 

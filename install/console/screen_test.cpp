@@ -33,9 +33,7 @@ TEST(SetColour, ColourAndMonochromeTables) {
   }
 }
 
-TEST(TextHelpers, UpperCaseAndCentrePad) {
-  EXPECT_EQ(UpperCase("c:\\tirax"), "C:\\TIRAX");
-  EXPECT_EQ(UpperCase("\x81\xA4\xE1z{`"), "\x81\xA4\xE1Z{`");
+TEST(TextHelpers, CentrePad) {
   EXPECT_EQ(CentrePad(7, "12345"), 1);
   EXPECT_EQ(CentrePad(5, "123456"), 0);
   EXPECT_EQ(CentrePad(5, "1234567890"), -2);

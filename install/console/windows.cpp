@@ -68,15 +68,7 @@ void PushWindow(ConsoleState& console, WindowStack& stack, const WindowValues& v
   if (stack.windowCount >= WindowStack::kSlots) return;
   ++stack.windowCount;
   WindowRecord& w = stack.Top();
-  ResetWindow(w);
-  w.column = values.column;
-  w.row = values.row;
-  w.width = values.width;
-  w.height = values.height;
-  w.fillColour = values.fillColour;
-  w.frameColour = values.frameColour;
-  w.framed = values.framed;
-  w.shadow = values.shadow;
+  static_cast<WindowValues&>(w) = values;
   w.title = values.title.substr(0, kTextLimit);
   w.footer = values.footer.substr(0, kTextLimit);
   OpenWindow(console, w);

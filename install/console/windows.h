@@ -15,20 +15,6 @@ void OpenWindow(ConsoleState& console, WindowRecord& window);
 // Puts the saved cells back and drops them; nothing when the window holds no saved region.
 void CloseWindow(ConsoleState& console, WindowRecord& window);
 
-// The values of a WINDOW instruction, in its operand order.
-struct WindowValues {
-  int8_t column = 0;
-  int8_t row = 0;
-  int8_t width = 0;
-  int8_t height = 0;
-  uint8_t fillColour = 0;
-  uint8_t frameColour = 0;
-  bool framed = false;
-  bool shadow = false;
-  std::string title;
-  std::string footer;
-};
-
 struct WindowStack {
   static constexpr int kSlots = 6;
   std::array<WindowRecord, kSlots> slots;  // slot 1 of the script is slots[0]

@@ -1,12 +1,12 @@
 #include "install/engine/file_instructions.h"
 
 #include "install/archive/extract.h"
-#include "install/console/screen.h"
 #include "install/engine/texts.h"
 #include "install/fileops/copy_block.h"
 #include "install/fileops/run_programs.h"
 #include "install/fileops/system_edit.h"
 #include "install/script/opcodes.h"
+#include "platform/bios/ascii.h"
 
 namespace engine {
 
@@ -46,7 +46,7 @@ fileops::EditSettings CollectEditSettings(Engine& e) {
         break;
       case Opcode::EDITDISABLE:
         if (s.disablePatterns.size() < kEditSlots)
-          s.disablePatterns.push_back(console::UpperCase(FetchText(e)));
+          s.disablePatterns.push_back(platform::AsciiUpper(FetchText(e)));
         break;
       default:
         break;  // any other instruction inside the block has no effect

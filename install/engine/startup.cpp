@@ -1,6 +1,7 @@
 #include "install/engine/startup.h"
 
 #include "install/console/screen.h"
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 #include "platform/exit.h"
 
@@ -59,7 +60,7 @@ bool ApplyCommandLine(Engine& e, const std::vector<std::string>& args) {
   // Only the first argument counts; further ones are ignored.
   if (args.empty()) return false;
   if (args[0] == std::string(1, kCreditSwitch)) return true;
-  const std::string first = console::UpperCase(args[0]);
+  const std::string first = platform::AsciiUpper(args[0]);
   if (first == "BW") {
     e.console.colourMode = false;
     e.console.screenSegment = 0xB000;

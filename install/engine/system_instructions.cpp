@@ -6,6 +6,7 @@
 #include "install/engine/texts.h"
 #include "install/fileops/file_copy.h"
 #include "install/fileops/install_log.h"
+#include "platform/bios/ascii.h"
 #include "platform/dos/work_file.h"
 #include "platform/exit.h"
 
@@ -100,7 +101,7 @@ void NeedSpace(Engine& e) {
 
 void CheckSpace(Engine& e) {
   if (e.state.requiredBytes <= 0) return;  // and the text is not fetched
-  const int drive = DriveNamedIn(console::UpperCase(FetchText(e)));
+  const int drive = DriveNamedIn(platform::AsciiUpper(FetchText(e)));
   const int64_t free = e.machine.dos.FreeSpace(drive);
   if (free >= e.state.requiredBytes) return;
   e.errors.Show(free == -1 ? platform::kDosAccessDenied : console::ErrorDiskSpace, "");
@@ -118,7 +119,7 @@ void NeedDos(Engine& e) {
 
 void ChangeDir(Engine& e) {
   // Failures are silent: the installation goes on in the old directory.
-  const std::string dir = WithoutBlanks(console::UpperCase(FetchText(e)));
+  const std::string dir = WithoutBlanks(platform::AsciiUpper(FetchText(e)));
   if (dir.empty()) return;
   platform::DosFs& dos = e.machine.dos;
   if (dir.size() >= 2 && dir[0] >= 'A' && dir[0] <= 'Z' && dir[1] == ':') {

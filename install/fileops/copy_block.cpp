@@ -4,6 +4,7 @@
 
 #include "install/console/screen.h"
 #include "install/fileops/install_log.h"
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 #include "platform/machine.h"
 #include "platform/shell/prompt.h"
@@ -68,7 +69,7 @@ FileSpec SplitFileSpec(std::string_view fileSpec) {
 
 std::string BlockText(std::string_view text) {
   std::string kept;
-  for (char c : console::UpperCase(text))
+  for (char c : platform::AsciiUpper(text))
     if (c != ' ') kept.push_back(c);
   return kept.substr(0, kPathLimit);
 }

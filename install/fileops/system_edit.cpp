@@ -3,6 +3,7 @@
 #include "install/console/screen.h"
 #include "install/fileops/file_copy.h"
 #include "install/fileops/install_log.h"
+#include "platform/bios/ascii.h"
 #include "platform/dos/work_file.h"
 
 namespace fileops {
@@ -161,7 +162,7 @@ std::vector<std::string> SplitTextLines(std::string_view content) {
 
 std::string MatchKey(std::string_view line) {
   std::string key;
-  for (char c : console::UpperCase(line))
+  for (char c : platform::AsciiUpper(line))
     if (c != ' ') key += c;
   key += ' ';
   return Cut(std::move(key));

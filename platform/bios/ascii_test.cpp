@@ -26,6 +26,8 @@ TEST(Ascii, OnlyTheAsciiLettersChangeCase) {
   for (int b = 0; b < 256; ++b) changed += AsciiUpper(static_cast<char>(b)) != static_cast<char>(b);
   EXPECT_EQ(changed, 26) << "only a-z are upper-cased";
   EXPECT_EQ(AsciiUpper(std::string_view("Config.sys \x84")), "CONFIG.SYS \x84");
+  EXPECT_EQ(AsciiUpper(std::string_view("c:\\tirax")), "C:\\TIRAX");
+  EXPECT_EQ(AsciiUpper(std::string_view("\x81\xA4\xE1z{`")), "\x81\xA4\xE1Z{`");
   EXPECT_EQ(AsciiLower(std::string_view("TIRAX.EXE \x8E")), "tirax.exe \x8E");
 }
 

@@ -10,8 +10,6 @@ extern char** environ;
 namespace platform {
 namespace {
 
-std::string UpperName(std::string_view name) { return AsciiUpper(name); }
-
 // The DOS environment as handed to a child: one NAME=value a line, in UTF-8. A DOS value holds no
 // line end (a typed line and a batch file's line end there), so none is lost.
 std::string Encode(const Environment::DosList& list) {
@@ -88,7 +86,7 @@ const Environment::DosList& Environment::Dos() const {
   std::vector<std::string> names;
   if (ParseDosEnvNames(GetHost(kDosEnvSetting).value_or(""), &names))
     for (const std::string& name : names)
-      if (auto value = GetHost(name)) Put(*dos_, UpperName(name), Utf8ToCp437(*value));
+      if (auto value = GetHost(name)) Put(*dos_, AsciiUpper(name), Utf8ToCp437(*value));
   return *dos_;
 }
 

@@ -1,11 +1,12 @@
 #include <algorithm>
-#include <map>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 #include "tools/scriptasm/operand_forms.h"
 #include "tools/scriptasm/scriptasm.h"
@@ -204,9 +205,7 @@ bool IsIdentChar(char c) {
 // Edits from one word to the other, letters compared without case: a letter changed, added,
 // dropped, or two neighbours swapped.
 size_t EditDistance(std::string_view a, std::string_view b) {
-  auto same = [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-  };
+  auto same = [](char x, char y) { return platform::AsciiUpper(x) == platform::AsciiUpper(y); };
   std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
   for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
   for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
@@ -309,10 +308,9 @@ std::optional<size_t> Assembler::ReadNumber(std::string_view text, size_t start,
   }
   long long value = 0;
   const size_t first = i;
-  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
-    const unsigned char d = text[i];
-    const int digit = std::isdigit(d) ? d - '0' : std::tolower(d) - 'a' + 10;
-    if (digit >= base) break;
+  for (; i < text.size(); ++i) {
+    const int digit = platform::HexDigitValue(text[i]);
+    if (digit < 0 || digit >= base) break;
     value = value * base + digit;
     if (value > 1'000'000'000) return FailOn(text, start, "the number is too large");
   }

@@ -11,6 +11,7 @@
 #include "install/console/error_dialog.h"
 #include "install/console/screen.h"
 #include "install/script/opcodes.h"
+#include "platform/bios/ascii.h"
 #include "tools/scriptasm/operand_forms.h"
 
 namespace scriptasm {
@@ -774,7 +775,7 @@ class Checker {
     for (const Decoded& d : slots_) {
       if (d.line == 0 || !(d.Is(Opcode::COPYFILES) || d.Is(Opcode::EXTRACT))) continue;
       std::string name;
-      for (char c : console::UpperCase(Text(d.texts[0])))
+      for (char c : platform::AsciiUpper(Text(d.texts[0])))
         if (c != ' ') name += c;
       const bool wild = name.find_first_of("*?") != std::string::npos;
       const bool pattern = name.find("*.") != std::string::npos || name.find(".*") != std::string::npos;

@@ -1,13 +1,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <set>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "install/script/engine_mark.h"
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 #include "tools/scriptasm/operand_forms.h"
 #include "tools/scriptasm/scriptasm.h"
@@ -266,7 +267,7 @@ void Disassembler::NameTargets(int last) {
         std::string name;
         for (char c : EntryText(slot[3])) {
           if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80)
-            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            name += platform::AsciiLower(c);
           else if (!name.empty() && name.back() != '_')
             name += '_';
         }

@@ -6,11 +6,11 @@
 #include <iterator>
 #include <system_error>
 
-#include "install/console/screen.h"
 #include "install/script/opcodes.h"
 #include "lzw/archive_buffers.h"
 #include "lzw/archive_layout.h"
 #include "lzw/lzw_decoder.h"
+#include "platform/bios/ascii.h"
 #include "platform/bios/cp437.h"
 #include "platform/dos/dosfs.h"
 
@@ -24,7 +24,7 @@ using script::ScriptImage;
 // The installer's reading of a name in a copy block or a label: upper case, no blanks.
 std::string Squeezed(std::string_view text) {
   std::string out;
-  for (char c : console::UpperCase(text))
+  for (char c : platform::AsciiUpper(text))
     if (c != ' ') out += c;
   return out;
 }
@@ -154,10 +154,10 @@ class DiskChecker {
 
   void ViewFile(const std::string& text) {
     std::string missing;
-    const std::optional<Place> place = Locate(console::UpperCase(text), &missing);
+    const std::optional<Place> place = Locate(platform::AsciiUpper(text), &missing);
     if (!place) return;
     if (!missing.empty() || !Find(place->directory, place->name, false))
-      Error("VIEWFILE " + Shown(console::UpperCase(text)) + ": the disk has no such file");
+      Error("VIEWFILE " + Shown(platform::AsciiUpper(text)) + ": the disk has no such file");
   }
 
   void DiskLabel(const std::string& text) {
