@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-namespace archive {
+namespace lzw {
 
 inline constexpr int kBlockSize = 2048;
 
@@ -113,4 +113,4 @@ class MemberWriter {
   bool skipMember_ = false;
 };
 
-}  // namespace archive
+}  // namespace lzw

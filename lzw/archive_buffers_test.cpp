@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace archive {
+namespace lzw {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -122,4 +122,4 @@ TEST(MemberWriter, ReportsTheWriteErrorAndSkipsAKeptMember) {
 }
 
 }  // namespace
-}  // namespace archive
+}  // namespace lzw

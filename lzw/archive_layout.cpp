@@ -1,6 +1,6 @@
 #include "lzw/archive_layout.h"
 
-namespace archive {
+namespace lzw {
 
 std::string MemberFileName(std::string_view name) {
   const std::size_t cut = name.find_last_of("\\:");
@@ -8,4 +8,4 @@ std::string MemberFileName(std::string_view name) {
   return std::string(name);
 }
 
-}  // namespace archive
+}  // namespace lzw

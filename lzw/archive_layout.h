@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace archive {
+namespace lzw {
 
 inline constexpr int kArchiveCodeBits = 14;          // every member of an archive is decoded so
 inline constexpr std::size_t kMemberNameLimit = 80;  // bytes of a name kept; the rest is dropped
@@ -32,4 +32,4 @@ bool ReadMemberName(Source&& source, std::string& name) {
 // drive colon, is dropped.
 std::string MemberFileName(std::string_view name);
 
-}  // namespace archive
+}  // namespace lzw

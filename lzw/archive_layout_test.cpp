@@ -8,7 +8,7 @@
 #include "lzw/archive_buffers.h"
 #include "lzw/lzw_decoder.h"
 
-namespace archive {
+namespace lzw {
 namespace {
 
 struct StringSource {
@@ -96,4 +96,4 @@ TEST(Archive, MembersWithAndWithoutPadding) {
 }
 
 }  // namespace
-}  // namespace archive
+}  // namespace lzw

@@ -1,6 +1,6 @@
 #include "lzw/lzw_decoder.h"
 
-namespace archive {
+namespace lzw {
 
 int DecoderInit(LzwDecoder& decoder, const AllocateFn& allocate, int maxCodeBits) {
   const int slots = DictionarySize(maxCodeBits);
@@ -41,4 +41,4 @@ int DecoderFree(LzwDecoder& decoder, const ReleaseFn& release) {
   return 0;
 }
 
-}  // namespace archive
+}  // namespace lzw

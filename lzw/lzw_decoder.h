@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace archive {
+namespace lzw {
 
 inline constexpr unsigned CodeEnd = 256;
 inline constexpr unsigned CodeWiden = 257;
@@ -456,4 +456,4 @@ int DecodeStream(LzwDecoder& decoder, Source&& source, Sink&& sink) {
   }
 }
 
-}  // namespace archive
+}  // namespace lzw

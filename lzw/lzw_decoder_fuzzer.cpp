@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int bits = 12 + data[0] % 3;
   ++data;
   --size;
-  static archive::LzwDecoder decoder;
-  if (archive::DecoderInit(
+  static lzw::LzwDecoder decoder;
+  if (lzw::DecoderInit(
           decoder, [](std::size_t n) { return std::malloc(n); }, bits) != 0) {
     std::abort();
   }
@@ -26,15 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (int stream = 0; stream < 4 && position < size; ++stream) {
     out.clear();
     expected.clear();
-    const int result = archive::DecodeStream(
+    const int result = lzw::DecodeStream(
         decoder, [&]() -> int { return position < size ? data[position++] : -1; },
         [&](const uint8_t* bytes, std::size_t n) { out.insert(out.end(), bytes, bytes + n); });
-    const int wanted = archive::reference::Decode(data, size, expectedPosition, bits, expected);
+    const int wanted = lzw::reference::Decode(data, size, expectedPosition, bits, expected);
     if (result != wanted || out != expected) std::abort();
-    if (result == archive::kStreamEnded && position != expectedPosition) std::abort();
-    if (result == archive::kStreamDamaged) break;
+    if (result == lzw::kStreamEnded && position != expectedPosition) std::abort();
+    if (result == lzw::kStreamDamaged) break;
   }
-  archive::DecoderFree(decoder, [](void* block, std::size_t) {
+  lzw::DecoderFree(decoder, [](void* block, std::size_t) {
     std::free(block);
     return 0;
   });

@@ -9,7 +9,7 @@
 
 #include "lzw/lzw_reference.h"
 
-namespace archive {
+namespace lzw {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -541,4 +541,4 @@ TEST_F(Decoder, AgreesWithThePlainDecoderOnDamagedStreams) {
 }
 
 }  // namespace
-}  // namespace archive
+}  // namespace lzw

@@ -8,7 +8,7 @@
 
 #include "lzw/lzw_decoder.h"
 
-namespace archive::reference {
+namespace lzw::reference {
 
 // Decodes one stream of data[position..size), moving position past the bytes it took. Returns
 // kStreamEnded or kStreamDamaged; `out` gets the bytes decoded up to the end or the damage.
@@ -85,4 +85,4 @@ inline int Decode(const uint8_t* data, std::size_t size, std::size_t& position, 
   }
 }
 
-}  // namespace archive::reference
+}  // namespace lzw::reference

@@ -56,23 +56,23 @@ struct InMemory {
 void Decode(benchmark::State& state, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> stream;
   lzwtools::AppendCodeStream(data, 14, stream);
-  archive::LzwDecoder& decoder = *new archive::LzwDecoder;
-  archive::DecoderInit(
+  lzw::LzwDecoder& decoder = *new lzw::LzwDecoder;
+  lzw::DecoderInit(
       decoder, [](std::size_t n) { return ::operator new(n); }, 14);
   std::size_t written = 0;
-  archive::MemberWriter writer([&written](const uint8_t*, int size) {
+  lzw::MemberWriter writer([&written](const uint8_t*, int size) {
     written += static_cast<std::size_t>(size);
     return 0;
   });
   for (auto _ : state) {
     InMemory source{stream.data(), stream.data() + stream.size()};
-    const int result = archive::DecodeStream(decoder, source, writer);
+    const int result = lzw::DecodeStream(decoder, source, writer);
     writer.Flush();
-    if (result != archive::kStreamEnded) state.SkipWithError("damaged");
+    if (result != lzw::kStreamEnded) state.SkipWithError("damaged");
   }
   if (written != data.size() * state.iterations()) state.SkipWithError("short");
   state.SetBytesProcessed(static_cast<int64_t>(written));
-  archive::DecoderFree(decoder, [](void* block, std::size_t) {
+  lzw::DecoderFree(decoder, [](void* block, std::size_t) {
     ::operator delete(block);
     return 0;
   });

@@ -62,7 +62,7 @@ struct MemberBlockWriter {
 
 // 0 with the work file open, 226 when the file exists and the question is to be asked, or the
 // DOS code of a file that cannot be made or of a failed test for an existing one.
-int OpenMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer, bool ask) {
+int OpenMemberOutput(MemberFile& file, lzw::MemberWriter<MemberBlockWriter>& writer, bool ask) {
   writer.Empty();
   file.error = platform::kDosOk;
   if (ask) {
@@ -84,7 +84,7 @@ int OpenMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer, 
 
 // Writes what is left, closes the work file and puts it in place when the member is whole;
 // otherwise the work file goes and the member's file stays as it was. 0 or the failing code.
-int CloseMemberOutput(MemberFile& file, MemberWriter<MemberBlockWriter>& writer, bool whole) {
+int CloseMemberOutput(MemberFile& file, lzw::MemberWriter<MemberBlockWriter>& writer, bool whole) {
   writer.Flush();
   if (!whole || file.error != platform::kDosOk) {
     file.work.Discard();
@@ -106,7 +106,7 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
   int archiveHandle = -1;
   if (int opened = dos.Open(archiveName, DosAccess::kRead, &archiveHandle)) return opened;
   int readError = platform::kDosOk;
-  ArchiveReader reader([&](uint8_t* buffer, int size) {
+  lzw::ArchiveReader reader([&](uint8_t* buffer, int size) {
     size_t got = 0;
     if (int failed = dos.Read(archiveHandle, buffer, static_cast<size_t>(size), &got)) {
       readError = failed;
@@ -117,20 +117,20 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
   reader.Empty();
 
   Heap heap(heapBytes);
-  auto decoder = std::make_unique<LzwDecoder>();
-  const int init = DecoderInit(
-      *decoder, [&heap](std::size_t size) { return heap.Allocate(size); }, kArchiveCodeBits);
-  if (init != kDecodeOk) {
+  auto decoder = std::make_unique<lzw::LzwDecoder>();
+  const int init = lzw::DecoderInit(
+      *decoder, [&heap](std::size_t size) { return heap.Allocate(size); }, lzw::kArchiveCodeBits);
+  if (init != lzw::kDecodeOk) {
     dos.Close(archiveHandle);
     return init;
   }
 
   MemberFile file(dos, archiveHandle);
-  MemberWriter writer(MemberBlockWriter{&file});
+  lzw::MemberWriter writer(MemberBlockWriter{&file});
   int result = platform::kDosOk;
   std::string name;
-  while (ReadMemberName(reader, name)) {
-    const std::string fileName = MemberFileName(name);
+  while (lzw::ReadMemberName(reader, name)) {
+    const std::string fileName = lzw::MemberFileName(name);
     if (fileName.empty()) {
       result = console::ErrorCompressedFile;
       break;
@@ -154,8 +154,8 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
       }
     }
     writer.SetSkipMember(skip);
-    const int decoded = DecodeStream(*decoder, reader, writer);
-    const bool whole = decoded == kStreamEnded;
+    const int decoded = lzw::DecodeStream(*decoder, reader, writer);
+    const bool whole = decoded == lzw::kStreamEnded;
     if (!skip) {
       if (int closed = CloseMemberOutput(file, writer, whole)) {
         result = closed;
@@ -172,7 +172,7 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
   }
   if (result == platform::kDosOk && readError != platform::kDosOk) result = readError;
   dos.Close(archiveHandle);
-  DecoderFree(*decoder,
+  lzw::DecoderFree(*decoder,
               [&heap](void* block, std::size_t size) { return heap.Release(block, size); });
   return result;
 }

@@ -33,7 +33,7 @@ struct Member {
 std::string Archive(const std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
   for (const Member& m : members)
-    lzwtools::AppendMember(m.name, Text(m.content), kArchiveCodeBits, m.padding, bytes);
+    lzwtools::AppendMember(m.name, Text(m.content), lzw::kArchiveCodeBits, m.padding, bytes);
   return {bytes.begin(), bytes.end()};
 }
 
@@ -180,8 +180,8 @@ TEST_F(ExtractTest, AnArchiveThatCannotBeOpenedGivesItsDosCode) {
 TEST_F(ExtractTest, ADictionaryTheHeapCannotHoldGivesTheDecodersResult) {
   Write(a, "DOCS.ARC", Archive({{"MANUAL.TXT", "manual"}}));
   // The 14-bit tables take 3 bytes a slot.
-  EXPECT_EQ(Extract("", "C:\\TIRAX", 3 * DictionarySize(14) - 1), kNoDictionary);
-  EXPECT_EQ(Extract("", "C:\\TIRAX", 3 * DictionarySize(14)), 0);
+  EXPECT_EQ(Extract("", "C:\\TIRAX", 3 * lzw::DictionarySize(14) - 1), lzw::kNoDictionary);
+  EXPECT_EQ(Extract("", "C:\\TIRAX", 3 * lzw::DictionarySize(14)), 0);
 }
 
 TEST_F(ExtractTest, AMemberThatCannotBeWrittenLeavesTheFileThereAndSaysWhy) {

@@ -298,7 +298,7 @@ TEST_F(CopyBlockTest, ASecondBlockStartsAfresh) {
 std::string Archive(std::string_view name, std::string_view content) {
   std::vector<uint8_t> bytes;
   lzwtools::AppendMember(name, std::vector<uint8_t>(content.begin(), content.end()),
-                         archive::kArchiveCodeBits, false, bytes);
+                         lzw::kArchiveCodeBits, false, bytes);
   return {bytes.begin(), bytes.end()};
 }
 

@@ -9,10 +9,10 @@
 namespace lzwtools {
 namespace {
 
-using archive::CodeEnd;
-using archive::CodeReset;
-using archive::CodeWiden;
-using archive::FirstFreeCode;
+using lzw::CodeEnd;
+using lzw::CodeReset;
+using lzw::CodeWiden;
+using lzw::FirstFreeCode;
 
 class CodeWriter {
  public:
@@ -28,7 +28,7 @@ class CodeWriter {
   }
   void Reset() {
     Raw(CodeReset);
-    width_ = archive::kMinCodeBits;
+    width_ = lzw::kMinCodeBits;
   }
   void Finish() {
     Raw(CodeEnd);
@@ -49,7 +49,7 @@ class CodeWriter {
   std::vector<uint8_t>& out_;
   uint32_t bits_ = 0;
   int held_ = 0;
-  int width_ = archive::kMinCodeBits;
+  int width_ = lzw::kMinCodeBits;
 };
 
 // (code, byte) -> code of the string extended by that byte; open addressing.

@@ -13,10 +13,10 @@
 namespace lzwtools {
 namespace {
 
-using archive::CodeEnd;
-using archive::CodeReset;
-using archive::CodeWiden;
-using archive::FirstFreeCode;
+using lzw::CodeEnd;
+using lzw::CodeReset;
+using lzw::CodeWiden;
+using lzw::FirstFreeCode;
 using Bytes = std::vector<uint8_t>;
 
 // What a code stream does, read independently of the decoder, and whether it keeps the rules
@@ -94,14 +94,14 @@ int Free(void* block, std::size_t) {
 }
 
 Bytes Decode(const Bytes& stream, int bits, int* result) {
-  archive::LzwDecoder decoder;
-  EXPECT_EQ(archive::DecoderInit(decoder, Malloc, bits), 0);
+  lzw::LzwDecoder decoder;
+  EXPECT_EQ(lzw::DecoderInit(decoder, Malloc, bits), 0);
   std::size_t at = 0;
   Bytes out;
-  *result = archive::DecodeStream(
+  *result = lzw::DecodeStream(
       decoder, [&]() -> int { return at < stream.size() ? stream[at++] : -1; },
       [&](uint8_t b) { out.push_back(b); });
-  archive::DecoderFree(decoder, Free);
+  lzw::DecoderFree(decoder, Free);
   EXPECT_EQ(at, stream.size());
   return out;
 }
@@ -181,7 +181,7 @@ TEST(Encoder, RoundTripsAtEveryWidth) {
       }
       int result = 0;
       const Bytes back = Decode(stream, bits, &result);
-      EXPECT_EQ(result, archive::kStreamEnded);
+      EXPECT_EQ(result, lzw::kStreamEnded);
       EXPECT_TRUE(back == c.data);
     }
   }
@@ -262,23 +262,23 @@ TEST(Encoder, SeveralMembersWithAndWithoutPadding) {
       }
       // Read back as the installer does: the buffered source, one name and stream after another.
       std::size_t offset = 0;
-      archive::ArchiveReader reader([&](uint8_t* buffer, int size) {
+      lzw::ArchiveReader reader([&](uint8_t* buffer, int size) {
         const std::size_t got = std::min(static_cast<std::size_t>(size), file.size() - offset);
         std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), got, buffer);
         offset += got;
         return static_cast<int>(got);
       });
-      archive::LzwDecoder decoder;
-      ASSERT_EQ(archive::DecoderInit(decoder, Malloc, bits), 0);
+      lzw::LzwDecoder decoder;
+      ASSERT_EQ(lzw::DecoderInit(decoder, Malloc, bits), 0);
       std::vector<std::pair<std::string, Bytes>> read;
       std::string name;
-      while (archive::ReadMemberName(reader, name)) {
+      while (lzw::ReadMemberName(reader, name)) {
         Bytes bytes;
-        EXPECT_EQ(archive::DecodeStream(decoder, reader, [&](uint8_t b) { bytes.push_back(b); }),
-                  archive::kStreamEnded);
+        EXPECT_EQ(lzw::DecodeStream(decoder, reader, [&](uint8_t b) { bytes.push_back(b); }),
+                  lzw::kStreamEnded);
         read.emplace_back(name, std::move(bytes));
       }
-      archive::DecoderFree(decoder, Free);
+      lzw::DecoderFree(decoder, Free);
       EXPECT_TRUE(read == members);
     }
   }

@@ -42,7 +42,7 @@ std::string MemberName(const std::string& path, std::string& error) {
     error = path + ": not a file name";
   } else if (name.find_first_of("\\:") != std::string::npos) {
     error = path + ": the installer would take part of the name for a directory";
-  } else if (name.size() > archive::kMemberNameLimit) {
+  } else if (name.size() > lzw::kMemberNameLimit) {
     error = path + ": the name is longer than 80 characters";
   } else {
     return name;
@@ -53,7 +53,7 @@ std::string MemberName(const std::string& path, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int bits = archive::kArchiveCodeBits;
+  int bits = lzw::kArchiveCodeBits;
   if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
   if (auto status = platform::RefuseLongOptions(argc, argv, kUsage)) return *status;
   for (int option; (option = getopt(argc, argv, ":b:")) != -1;) {

@@ -41,7 +41,7 @@ int Fail(const std::string& message) {
 // Where a member goes on the host: its file name without any directory part, "" when nothing
 // usable is left. A '/' is no separator on DOS, but here it would be one, so it is cut as well.
 std::string HostFileName(const std::string& memberName) {
-  std::string name = archive::MemberFileName(memberName);
+  std::string name = lzw::MemberFileName(memberName);
   const std::size_t slash = name.find_last_of('/');
   if (slash != std::string::npos) name.erase(0, slash + 1);
   if (name == "." || name == "..") return "";
@@ -71,7 +71,7 @@ constexpr std::size_t kBatchBytes = std::size_t{64} << 20;
 }  // namespace
 
 int main(int argc, char** argv) {
-  int bits = archive::kArchiveCodeBits;
+  int bits = lzw::kArchiveCodeBits;
   bool list = false;
   bool toStdout = false;
   bool replace = false;
@@ -116,12 +116,12 @@ int main(int argc, char** argv) {
     if (got < 0) readError = errno;
     return got;
   };
-  archive::ArchiveReader<decltype(readBlock), kReadBlock> reader(readBlock);
+  lzw::ArchiveReader<decltype(readBlock), kReadBlock> reader(readBlock);
 
-  archive::LzwDecoder decoder;
-  if (archive::DecoderInit(
+  lzw::LzwDecoder decoder;
+  if (lzw::DecoderInit(
           decoder, [](std::size_t size) { return std::malloc(size); }, bits) !=
-      archive::kDecodeOk) {
+      lzw::kDecodeOk) {
     return Fail("out of memory");
   }
   int writeError = 0;
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   };
   std::string name;
   for (int index = 1;; ++index) {
-    if (!archive::ReadMemberName(reader, name)) {
+    if (!lzw::ReadMemberName(reader, name)) {
       if (readError != 0) {
         status = Fail(archivePath + ": " + std::strerror(readError));
       } else if (!name.empty()) {
@@ -164,9 +164,9 @@ int main(int argc, char** argv) {
     const std::string which = "member " + std::to_string(index) + " \"" + shown + "\"";
     int result;
     if (list) {
-      result = archive::DecodeStream(decoder, reader, [](const uint8_t*, std::size_t) {});
+      result = lzw::DecodeStream(decoder, reader, [](const uint8_t*, std::size_t) {});
     } else if (toStdout) {
-      result = archive::DecodeStream(decoder, reader, toFd);
+      result = lzw::DecodeStream(decoder, reader, toFd);
     } else {
       const std::string fileName = HostFileName(name);
       if (fileName.empty()) {
@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
       struct stat existing;
       if (!replace && lstat(target.c_str(), &existing) == 0) {
         // Read past the member so that the ones after it are still found.
-        result = archive::DecodeStream(decoder, reader, [](const uint8_t*, std::size_t) {});
-        if (result == archive::kStreamEnded) {
+        result = lzw::DecodeStream(decoder, reader, [](const uint8_t*, std::size_t) {});
+        if (result == lzw::kStreamEnded) {
           Fail(target + " exists; not replaced (-f replaces)");
           ++refused;
         }
@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
           break;
         }
         result =
-            archive::DecodeStream(decoder, reader, RunWriter{file.Fd(), &writeError, &batchBytes});
-        if (result == archive::kStreamEnded && writeError == 0 &&
+            lzw::DecodeStream(decoder, reader, RunWriter{file.Fd(), &writeError, &batchBytes});
+        if (result == lzw::kStreamEnded && writeError == 0 &&
             !batch.Add(file, target, replace)) {
           writeError = errno;
         }
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
       status = Fail(written + ": " + std::strerror(writeError));
       break;
     }
-    if (result != archive::kStreamEnded) {
+    if (result != lzw::kStreamEnded) {
       status = Fail(readError != 0 ? archivePath + ": " + std::strerror(readError)
                                    : archivePath + ": " + which + " is damaged");
       break;
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
   }
   // The members finished before a failure are whole: they are put in place too.
   commit();
-  archive::DecoderFree(decoder, [](void* block, std::size_t) {
+  lzw::DecoderFree(decoder, [](void* block, std::size_t) {
     std::free(block);
     return 0;
   });

@@ -187,22 +187,22 @@ class DiskChecker {
       return;
     }
     size_t at = 0;
-    archive::ArchiveReader reader([&](uint8_t* buffer, int size) {
+    lzw::ArchiveReader reader([&](uint8_t* buffer, int size) {
       const size_t n = std::min(static_cast<size_t>(size), bytes.size() - at);
       std::copy_n(bytes.data() + at, n, buffer);
       at += n;
       return static_cast<int>(n);
     });
-    static archive::LzwDecoder decoder;  // large: kept out of the stack
-    if (archive::DecoderInit(
+    static lzw::LzwDecoder decoder;  // large: kept out of the stack
+    if (lzw::DecoderInit(
             decoder, [](std::size_t size) { return std::malloc(size); },
-            archive::kArchiveCodeBits) != archive::kDecodeOk) {
+            lzw::kArchiveCodeBits) != lzw::kDecodeOk) {
       Error("EXTRACT " + Shown(spec) + ": no memory to decode the archive");
       return;
     }
     std::string name;
     for (int index = 1;; ++index) {
-      if (!archive::ReadMemberName(reader, name)) {
+      if (!lzw::ReadMemberName(reader, name)) {
         if (!name.empty())
           Error("EXTRACT " + Shown(spec) + ": the archive is damaged: it ends inside the name of "
                 "member " + std::to_string(index));
@@ -211,20 +211,20 @@ class DiskChecker {
         break;
       }
       size_t size = 0;
-      const int result = archive::DecodeStream(
+      const int result = lzw::DecodeStream(
           decoder, reader, [&size](const uint8_t*, std::size_t n) { size += n; });
       const std::string member = "member " + std::to_string(index) + " " +
-                                 Shown(archive::MemberFileName(name));
-      if (result != archive::kStreamEnded) {
+                                 Shown(lzw::MemberFileName(name));
+      if (result != lzw::kStreamEnded) {
         Error("EXTRACT " + Shown(spec) + ": the archive is damaged: " + member +
-              (result == archive::kStreamDamaged ? " does not decode"
+              (result == lzw::kStreamDamaged ? " does not decode"
                                                  : " is cut short before its end"));
         break;
       }
       Add(Finding::Severity::kNote, "EXTRACT " + Shown(spec) + ": " + member + ", " +
                                         std::to_string(size) + " bytes");
     }
-    archive::DecoderFree(decoder, [](void* block, std::size_t) {
+    lzw::DecoderFree(decoder, [](void* block, std::size_t) {
       std::free(block);
       return 0;
     });
