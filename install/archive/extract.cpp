@@ -69,6 +69,8 @@ int OpenMemberOutput(MemberFile& file, lzw::MemberWriter<MemberBlockWriter>& wri
     const int found = fileops::ProbeFile(file.dos, file.path);
     if (found == platform::kDosOk) return console::ErrorFileExists;
     if (found != platform::kDosFileNotFound) return found;
+    // Nothing under the name: neither a read-only file nor the archive itself is in the way.
+    return file.work.Create(file.path, fileops::kWorkName);
   }
   uint8_t attributes = 0;
   if (file.dos.GetAttributes(file.path, &attributes) == platform::kDosOk &&

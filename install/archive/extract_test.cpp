@@ -216,5 +216,16 @@ TEST_F(ExtractTest, AMemberFileThatCannotBeMadeIsReportedAndRetried) {
   EXPECT_EQ(Read(c, "TIRAX/MANUAL.TXT"), "locked");
 }
 
+TEST_F(ExtractTest, AMemberThatWouldTakeTheArchivesOwnPlaceIsRefused) {
+  const std::string archive = Archive({{"DOCS.ARC", "a member, not the archive"}});
+  Write(a, "DOCS.ARC", archive);
+  // Asked about as any existing file; replacing it is refused, and quit ends the installation.
+  EXPECT_EQ(Extract("y<Esc>", "A:\\"), -1000 - 5);
+  EXPECT_EQ(Dialogs(),
+            (std::vector<Dialog>{{"File already exists: DOCS.ARC", 226}, {"Access denied", 5}}));
+  EXPECT_EQ(Read(a, "DOCS.ARC"), archive);
+  EXPECT_EQ(Names(a), std::vector<std::string>{"DOCS.ARC"});
+}
+
 }  // namespace
 }  // namespace archive

@@ -17,12 +17,26 @@ void SelectFloppyFor(DosFs& dos, const std::string& path) {
   if (path.find("B:\\") != std::string::npos) SelectFloppyLetter(dos, 2);
 }
 
-bool IsDevice(DosFs& dos, const std::string& path) {
+// What one opening of the destination for reading shows: the test for an existing file (0, 2 when
+// there is none, or the code of a test that failed), and whether it is a device or the host file
+// the open source is.
+struct DestinationLook {
+  int found = platform::kDosFileNotFound;
+  bool device = false;
+  bool isSource = false;
+};
+
+DestinationLook LookAtDestination(DosFs& dos, int from, const std::string& destination) {
+  DestinationLook look;
   int handle = -1;
-  if (dos.Open(path, DosAccess::kRead, &handle) != platform::kDosOk) return false;
-  const bool device = dos.IsDevice(handle);
+  look.found = dos.Open(destination, DosAccess::kRead, &handle);
+  if (look.found != platform::kDosOk) return look;
+  look.device = dos.IsDevice(handle);
+  platform::HostFileId source, target;
+  look.isSource = !look.device && dos.GetHostFileId(from, &source) == platform::kDosOk &&
+                  dos.GetHostFileId(handle, &target) == platform::kDosOk && source == target;
   dos.Close(handle);
-  return device;
+  return look;
 }
 
 // Copies what is left of the open source into the open output; 0 or the failing code.
@@ -43,8 +57,9 @@ int CopyBytes(DosFs& dos, int from, int to, const std::string& source,
 
 // One attempt at writing the copy: 0, or the code of the step that failed, with the destination
 // as it was. The source is open; it is closed by the caller.
-int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string& destination) {
-  if (IsDevice(dos, destination)) {
+int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string& destination,
+              bool toDevice) {
+  if (toDevice) {
     // A device takes the bytes as they come; there is no file to replace.
     int to = -1;
     if (int e = dos.Create(destination, &to)) return e;
@@ -102,16 +117,16 @@ bool CopyFile(Context& files, std::string_view sourcePath, std::string_view dest
       if (files.errors.Show(platform::kDosFileNotFound, source) != console::ChoiceRetry)
         files.errors.Quit();
     }
+    const DestinationLook look = LookAtDestination(dos, from, destination);
     // The same host file under two names (the same name twice, two drives on one directory, a
     // link) would be emptied before it is read: refused before anything is asked or written.
-    if (dos.SameHostFile(source, destination)) {
+    if (look.isSource) {
       dos.Close(from);
       if (files.errors.Show(platform::kDosAccessDenied, destination) != console::ChoiceRetry)
         files.errors.Quit();
       continue;
     }
-    const int found =
-        askBeforeOverwrite && !asked ? ProbeFile(dos, destination) : platform::kDosFileNotFound;
+    const int found = askBeforeOverwrite && !asked ? look.found : platform::kDosFileNotFound;
     if (found != platform::kDosOk && found != platform::kDosFileNotFound) {
       // Unknown whether the user has a file there: neither asked about nor replaced.
       dos.Close(from);
@@ -128,7 +143,7 @@ bool CopyFile(Context& files, std::string_view sourcePath, std::string_view dest
       }
       if (choice != console::ChoiceYes) files.errors.Quit();
     }
-    const int result = WriteCopy(dos, from, source, destination);
+    const int result = WriteCopy(dos, from, source, destination, look.device);
     dos.Close(from);
     if (result == platform::kDosOk) return true;
     if (files.errors.Show(static_cast<int16_t>(result), destination) != console::ChoiceRetry)
