@@ -265,12 +265,13 @@ TEST_F(CopyFileTest, AFailedTestForAnExistingTargetIsReportedAndReplacesNothing)
   // The first call on C: is the read-only open that looks for the file. An unknown failure only
   // quits; a data error can be retried, and then the file is found and the question comes.
   struct Case {
-    int code;
+    platform::DosCode code;
     const char* keys;
     std::optional<int> exit;
     size_t dialogs;
   };
-  for (const Case& k : {Case{162, "<Esc>", 162, 1}, Case{154, "<Enter>n", std::nullopt, 2}}) {
+  for (const Case& k : {Case{platform::kDosHardwareFailure, "<Esc>", 162, 1},
+                        Case{platform::kDosCrcError, "<Enter>n", std::nullopt, 2}}) {
     SCOPED_TRACE(k.code);
     std::filesystem::remove(dump);
     platform::DriveFaults probeFails;

@@ -69,7 +69,7 @@ class FileOpsTest : public ::testing::Test {
     int handle = -1;
     uint32_t packed = 0;
     EXPECT_EQ(fake.machine.dos.Open(dosPath, platform::DosAccess::kRead, &handle), 0) << dosPath;
-    fake.machine.dos.GetDateTime(handle, &packed);
+    EXPECT_EQ(fake.machine.dos.GetDateTime(handle, &packed), 0) << dosPath;
     fake.machine.dos.Close(handle);
     return packed;
   }

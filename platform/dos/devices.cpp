@@ -37,22 +37,22 @@ int PortIndex(DosDevice device) {
 
 class NulStream : public DeviceStream {
  public:
-  int Write(const char*, size_t count, size_t* done) override {
+  DosCode Write(const char*, size_t count, size_t* done) override {
     *done = count;
     return kDosOk;
   }
-  int Close() override { return kDosOk; }
+  DosCode Close() override { return kDosOk; }
 };
 
 class ConsoleStream : public DeviceStream {
  public:
   explicit ConsoleStream(std::function<void(std::string_view)> sink) : sink_(std::move(sink)) {}
-  int Write(const char* data, size_t count, size_t* done) override {
+  DosCode Write(const char* data, size_t count, size_t* done) override {
     if (sink_) sink_(std::string_view(data, count));
     *done = count;
     return kDosOk;
   }
-  int Close() override { return kDosOk; }
+  DosCode Close() override { return kDosOk; }
 
  private:
   std::function<void(std::string_view)> sink_;
@@ -60,12 +60,12 @@ class ConsoleStream : public DeviceStream {
 
 // Writes all of data to fd. A reader that went away must not end the program with SIGPIPE: the
 // signal is held back for the write and a pending one taken away afterwards.
-int WriteAll(int fd, const char* data, size_t count, size_t* done) {
+DosCode WriteAll(int fd, const char* data, size_t count, size_t* done) {
   sigset_t pipeSet, old;
   sigemptyset(&pipeSet);
   sigaddset(&pipeSet, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  int result = kDosOk;
+  DosCode result = kDosOk;
   *done = 0;
   while (*done < count) {
     ssize_t n = write(fd, data + *done, count - *done);
@@ -89,7 +89,7 @@ class DeliveryMark {
  public:
   DeliveryMark(std::shared_ptr<std::array<bool, 5>> delivered, int port)
       : delivered_(std::move(delivered)), port_(port) {}
-  int Closed(int result) {
+  DosCode Closed(DosCode result) {
     if (result == kDosOk && delivered_ && port_ >= 0) (*delivered_)[port_] = true;
     return result;
   }
@@ -105,11 +105,11 @@ class FileStream : public DeviceStream {
   ~FileStream() override {
     if (fd_ >= 0) close(fd_);
   }
-  int Write(const char* data, size_t count, size_t* done) override {
+  DosCode Write(const char* data, size_t count, size_t* done) override {
     return WriteAll(fd_, data, count, done);
   }
-  int Close() override {
-    int r = close(fd_) == 0 ? kDosOk : kDosWriteFault;
+  DosCode Close() override {
+    DosCode r = close(fd_) == 0 ? kDosOk : kDosWriteFault;
     fd_ = -1;
     return mark_.Closed(r);
   }
@@ -124,11 +124,12 @@ class FileStream : public DeviceStream {
 class PipeStream : public DeviceStream {
  public:
   PipeStream(int fd, pid_t pid, DeliveryMark mark) : fd_(fd), pid_(pid), mark_(std::move(mark)) {}
-  ~PipeStream() override { Close(); }
-  int Write(const char* data, size_t count, size_t* done) override {
+  // Still waits for the command when dropped unclosed; nobody is left to hear how it ended.
+  ~PipeStream() override { static_cast<void>(Close()); }
+  DosCode Write(const char* data, size_t count, size_t* done) override {
     return WriteAll(fd_, data, count, done);
   }
-  int Close() override {
+  DosCode Close() override {
     if (pid_ <= 0) return kDosOk;
     close(fd_);
     int status = 0;
@@ -144,8 +145,8 @@ class PipeStream : public DeviceStream {
   DeliveryMark mark_;
 };
 
-int StartPipe(const std::string& command, const std::vector<std::string>& env, DeliveryMark mark,
-              std::unique_ptr<DeviceStream>* stream) {
+DosCode StartPipe(const std::string& command, const std::vector<std::string>& env,
+                  DeliveryMark mark, std::unique_ptr<DeviceStream>* stream) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return kDosWriteFault;
   posix_spawn_file_actions_t actions;
@@ -172,7 +173,7 @@ int StartPipe(const std::string& command, const std::vector<std::string>& env, D
 
 }  // namespace
 
-int DeviceStream::Read(char*, size_t, size_t* done) {
+DosCode DeviceStream::Read(char*, size_t, size_t* done) {
   *done = 0;
   return kDosOk;
 }
@@ -258,7 +259,7 @@ std::string Devices::Target(DosDevice device) const {
   return i >= 0 ? targets_[i] : std::string();
 }
 
-int Devices::Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const {
+DosCode Devices::Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const {
   if (device == DosDevice::kNul) {
     *stream = std::make_unique<NulStream>();
     return kDosOk;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_errors.h"
 #include "platform/dos/environment.h"
 #include "platform/dos/host_settings.h"
 
@@ -31,11 +32,11 @@ class DeviceStream {
  public:
   virtual ~DeviceStream() = default;
   // Writes all count bytes or fails; *done holds what went out.
-  virtual int Write(const char* data, size_t count, size_t* done) = 0;
+  [[nodiscard]] virtual DosCode Write(const char* data, size_t count, size_t* done) = 0;
   // Devices deliver no input here: a read gives 0 bytes (the end of the data).
-  virtual int Read(char* buffer, size_t count, size_t* done);
+  [[nodiscard]] virtual DosCode Read(char* buffer, size_t count, size_t* done);
   // For a piped device this waits for the command; a command that failed is a write fault.
-  virtual int Close() = 0;
+  [[nodiscard]] virtual DosCode Close() = 0;
 };
 
 class Devices {
@@ -64,7 +65,7 @@ class Devices {
 
   // Opens the device for writing. A port whose file cannot be opened or whose command cannot be
   // started gives 160, the code the programs report as a printer error.
-  int Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const;
+  [[nodiscard]] DosCode Open(DosDevice device, std::unique_ptr<DeviceStream>* stream) const;
 
   // Where a port's output went, for the host's user (the screens cannot say it): "LPT1's output
   // went to the command lp" or "... was added to FILE"; empty when nothing was delivered there

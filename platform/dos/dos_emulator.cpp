@@ -311,14 +311,14 @@ EmulatorRun RunOf(const ExecContext& context, const std::string& dosPath, std::s
 
 // A fresh control directory with the drives' links, the configuration, the batch file and an
 // empty log in it; 0, or the DOS error with nothing left behind.
-int MakeControlDir(const ExecContext& context, const EmulatorRun& run, std::string* control) {
+DosCode MakeControlDir(const ExecContext& context, const EmulatorRun& run, std::string* control) {
   std::string tmp = context.env.GetHost("TMPDIR").value_or("/tmp");
   if (tmp.empty() || tmp.find('"') != std::string::npos) tmp = "/tmp";
   *control = tmp + "/tirax-dos-XXXXXX";
   if (!mkdtemp(control->data())) return DosCodeFromErrno(errno);
   for (const EmulatorRun::Drive& d : run.drives) {
     if (symlink(d.hostRoot.c_str(), EmulatorDriveLink(*control, d.letter).c_str()) != 0) {
-      const int e = DosCodeFromErrno(errno);
+      const DosCode e = DosCodeFromErrno(errno);
       RemoveControlDir(*control);
       return e;
     }
@@ -326,7 +326,7 @@ int MakeControlDir(const ExecContext& context, const EmulatorRun& run, std::stri
   if (!WriteWhole(*control + "/" + kEmulatorConfigFile, EmulatorConfig(run, *control)) ||
       !WriteWhole(*control + "/" + kEmulatorBatchFile, EmulatorBatch(run, *control)) ||
       !WriteWhole(*control + "/" + kEmulatorLogFile, "")) {
-    const int e = DosCodeFromErrno(errno ? errno : EIO);
+    const DosCode e = DosCodeFromErrno(errno ? errno : EIO);
     RemoveControlDir(*control);
     return e;
   }
@@ -359,17 +359,18 @@ void SayUnfinished(const ExecContext& context, const std::string& dosPath,
 
 }  // namespace
 
-int StartDosProgram(const ExecContext& context, const std::string& dosPath, std::string_view tail,
-                    int* exitCode, const std::string* stdoutPath) {
+DosCode StartDosProgram(const ExecContext& context, const std::string& dosPath,
+                        std::string_view tail, int* exitCode, const std::string* stdoutPath) {
   const EmulatorChoice choice = ChooseEmulator(EmulatorHostOf(context.env));
   if (choice.state != EmulatorChoice::State::kReady) return kDosBadFormat;
   const EmulatorRun run = RunOf(context, dosPath, tail, stdoutPath != nullptr);
   std::string control;
-  if (const int e = MakeControlDir(context, run, &control)) return e;
+  if (const DosCode e = MakeControlDir(context, run, &control)) return e;
   const std::string config = control + "/" + kEmulatorConfigFile;
   const std::string log = control + "/" + kEmulatorLogFile;
   int status = 0;
-  const int e = StartHostCommand(context, {choice.command, "-conf", config}, &status, &log, &log);
+  const DosCode e =
+      StartHostCommand(context, {choice.command, "-conf", config}, &status, &log, &log);
   const std::optional<std::string> level = ReadWhole(control + "/" + kEmulatorExitFile);
   const std::string output = ReadWhole(control + "/" + kEmulatorOutputFile).value_or("");
   const std::string logText = ReadWhole(log).value_or("");

@@ -102,7 +102,8 @@ std::optional<int> ParseEmulatorExitCode(std::string_view text);
 // for StartHostProgram: when given, the program's output is caught and appended to that host
 // file (empty: passed to context.output); else it shows in the emulator's window. The drives and
 // directories are the session's as before, whatever the program did with the emulator's own.
-int StartDosProgram(const ExecContext& context, const std::string& dosPath, std::string_view tail,
-                    int* exitCode, const std::string* stdoutPath);
+[[nodiscard]] DosCode StartDosProgram(const ExecContext& context, const std::string& dosPath,
+                                      std::string_view tail, int* exitCode,
+                                      const std::string* stdoutPath);
 
 }  // namespace platform

@@ -49,7 +49,7 @@ constexpr ErrnoRow kTable[] = {
 
 }  // namespace
 
-int DosCodeFromErrno(int err) {
+DosCode DosCodeFromErrno(int err) {
   for (const ErrnoRow& row : kTable)
     if (row.err == err) return row.code;
   return kDosAccessDenied;

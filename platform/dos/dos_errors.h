@@ -43,12 +43,12 @@ enum DosCode : int {
 
 // The DOS code for a host errno value. Every errno the layer can meet has its row; anything else
 // is access denied, the answer DOS gives when it will not say more.
-int DosCodeFromErrno(int err);
+[[nodiscard]] DosCode DosCodeFromErrno(int err);
 
 // The row of the table for one errno, for the test that walks the table.
 struct ErrnoRow {
   int err;
-  int code;
+  DosCode code;
 };
 // All rows, and their number.
 const ErrnoRow* ErrnoTable(int* count);

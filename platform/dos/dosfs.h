@@ -71,7 +71,7 @@ struct DriveFaults {
   // open, create, read, write, close, rename, replace, delete) fails with failCode and changes
   // nothing; a close still releases its handle. -1: none fails.
   int64_t failCall = -1;
-  int failCode = kDosHardwareFailure;
+  DosCode failCode = kDosHardwareFailure;
 };
 
 // The host file a name or handle stands for (device and inode): two DOS names that reach one host
@@ -113,11 +113,12 @@ class DosChangeObserver {
   virtual ~DosChangeObserver() = default;
   // hostPath is the host name the change touches, dosPath its full DOS path. A result other than
   // 0 refuses the change with that code; nothing is changed then.
-  virtual int BeforeChange(Change change, const std::string& hostPath,
-                           std::string_view dosPath) = 0;
+  [[nodiscard]] virtual DosCode BeforeChange(Change change, const std::string& hostPath,
+                                             std::string_view dosPath) = 0;
   // A directory is to be renamed from one host name to another.
-  virtual int BeforeDirectoryMove(const std::string& fromHost, const std::string& toHost,
-                                  std::string_view fromDos) = 0;
+  [[nodiscard]] virtual DosCode BeforeDirectoryMove(const std::string& fromHost,
+                                                    const std::string& toHost,
+                                                    std::string_view fromDos) = 0;
   // The change announced for hostPath is over (made or failed): the name as it now stands.
   virtual void AfterChange(const std::string& hostPath) = 0;
   // A host program is about to start: what it changes does not pass through the file layer.
@@ -169,7 +170,7 @@ class DosFs {
   int GetLogicalDriveMap(int drive) const;
   // Makes drive (1 A:, 2 B:) the letter that reaches the shared drive; 1 (invalid function) when
   // the drive shares with no other letter.
-  int SetLogicalDriveMap(int drive);
+  DosCode SetLogicalDriveMap(int drive);
   void ShareFloppy(bool shared) { floppyShared_ = shared; }
 
   // --- Version and devices ---
@@ -192,18 +193,18 @@ class DosFs {
   void SetCurrentPath(std::string_view path);
   int CurrentDrive() const { return currentDrive_ + 1; }  // 1 is A:
   // Selects the current drive (1 is A:); 15 when the drive is not mapped.
-  int SelectDrive(int drive);
+  [[nodiscard]] DosCode SelectDrive(int drive);
   // Changes the current directory of the path's drive (the current drive when none is named);
   // does not select that drive. 3 when the directory does not exist, 15 for an unmapped drive.
-  int ChangeDirectory(std::string_view path);
+  DosCode ChangeDirectory(std::string_view path);
   // The current directory of a drive (0 the current one, 1 A:) without drive and leading
   // backslash: "" at the root, "TIRAX\SUB" below it. 15 for an unmapped drive.
-  int GetCurrentDirectory(int drive, std::string* dir) const;
+  [[nodiscard]] DosCode GetCurrentDirectory(int drive, std::string* dir) const;
   // Makes one directory level (the parent must exist); 5 when the name exists, 3 when the parent
   // is missing.
-  int MakeDirectory(std::string_view path);
+  [[nodiscard]] DosCode MakeDirectory(std::string_view path);
   // Removes an empty directory; 16 for a current directory, 5 when not empty.
-  int RemoveDirectory(std::string_view path);
+  [[nodiscard]] DosCode RemoveDirectory(std::string_view path);
   // Free bytes of a drive (0 the current one, 1 A:), at most 2,147,483,647 as DOS reports it;
   // -1 for an unmapped drive or one that is not ready.
   int64_t FreeSpace(int drive);
@@ -215,86 +216,87 @@ class DosFs {
   // (an I/O error, a size limit lowered meanwhile) at the handle's next Write or its Close.
   // Opens an existing file or a device. 2 file not found, 3 path not found, 4 no free handle,
   // 5 a directory or no permission, 150 write access on a write-protected drive.
-  int Open(std::string_view path, DosAccess access, int* handle);
+  [[nodiscard]] DosCode Open(std::string_view path, DosAccess access, int* handle);
   // Creates a file for reading and writing, emptying an existing one. EXE, COM and BAT files get
   // the host's execute permission. An existing name that is a host link is replaced by the new
   // file; what the link leads to stays as it was.
-  int Create(std::string_view path, int* handle);
+  [[nodiscard]] DosCode Create(std::string_view path, int* handle);
   // Creates a file only under a name that does not exist yet in any form (80 otherwise).
-  int CreateNew(std::string_view path, int* handle);
+  [[nodiscard]] DosCode CreateNew(std::string_view path, int* handle);
   // Creates a work file beside `beside` (same directory and extension, unless stem brings an
   // extension of its own) under a name that does not exist yet: stem's name (cut to 8
   // characters), else its first 5 characters and 001 .. 999. So a
   // work file never replaces a file it did not make, and a file that merely bears such a name is
   // an ordinary file. *workPath is its DOS path.
-  int CreateWorkFile(std::string_view beside, std::string_view stem, std::string* workPath,
-                     int* handle);
+  [[nodiscard]] DosCode CreateWorkFile(std::string_view beside, std::string_view stem,
+                                       std::string* workPath, int* handle);
   // The open host directory (the layer's own descriptor, valid until the work file is put in
   // place or removed) and host name of a work file CreateWorkFile made under path: for removing
   // it where it was made, whatever became of the path since. 2 when path names none.
-  int WorkFileEntry(std::string_view path, int* directory, std::string* hostName);
+  [[nodiscard]] DosCode WorkFileEntry(std::string_view path, int* directory, std::string* hostName);
   // Creates a file with no name yet in the directory of `beside`, a name that does not exist:
   // the file is to take it once whole (NameUnnamed). Until then nothing of it stands in the
   // directory, so a kill or a power loss leaves nothing behind. 80 when beside exists, its path
   // cannot be walked, or the host makes no unnamed files there: a named work file (or Create) is
   // the way then, and says why.
-  int CreateUnnamed(std::string_view beside, int* handle);
+  [[nodiscard]] DosCode CreateUnnamed(std::string_view beside, int* handle);
   // Closes an unnamed file's handle and gives the file the name `to`, never replacing: the
   // closing and the naming fail as Close and Rename would, and the file is gone then. 80 when
   // `to` exists by now: the handle stays open, for the caller to put the file in place another
   // way.
-  int NameUnnamed(int handle, std::string_view to);
+  [[nodiscard]] DosCode NameUnnamed(int handle, std::string_view to);
   // Reads up to count bytes; *done is 0 at the end of the file.
-  int Read(int handle, void* buffer, size_t count, size_t* done);
+  DosCode Read(int handle, void* buffer, size_t count, size_t* done);
   // Writes count bytes; a full disk gives 101 with *done holding the bytes that went in.
-  int Write(int handle, const void* data, size_t count, size_t* done);
+  DosCode Write(int handle, const void* data, size_t count, size_t* done);
   // Moves the file position; *position (may be null) is the new one from the start.
-  int Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position);
+  DosCode Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position);
   // Closes the handle; it is released also when the close reports an error.
-  int Close(int handle);
+  DosCode Close(int handle);
   // The host file an open handle stands for; 6 for a device.
-  int GetHostFileId(int handle, HostFileId* id);
+  [[nodiscard]] DosCode GetHostFileId(int handle, HostFileId* id);
   // Packed DOS date and time of an open file (see PackDosDateTime).
-  int GetDateTime(int handle, uint32_t* packed);
-  int SetDateTime(int handle, uint32_t packed);
+  [[nodiscard]] DosCode GetDateTime(int handle, uint32_t* packed);
+  DosCode SetDateTime(int handle, uint32_t packed);
   // True for a handle open on a device (PRN, NUL ...).
   bool IsDevice(int handle) const;
 
   // --- Files by name ---
-  int Delete(std::string_view path);
+  DosCode Delete(std::string_view path);
   // Renames a file or directory on one drive. Never replaces: an existing target (or a device
   // name) gives 5 and leaves both; another drive gives 17.
-  int Rename(std::string_view from, std::string_view to);
+  [[nodiscard]] DosCode Rename(std::string_view from, std::string_view to);
   // Puts the file from in the place of to (an existing file or a new name) on one drive, in one
   // step: to holds either all of its old content or all of from's, never part of either, and
   // from is gone. An existing to keeps its host permissions. 5 when to is read-only, a directory
   // or a device (also under the failing-rename fault), 17 across drives. For edits of files that
   // must never be left half-written. When to exists, from's data reaches the disk before the
   // rename and the directory is flushed after it, so a power loss leaves the old file or the new.
-  int ReplaceFile(std::string_view from, std::string_view to);
+  [[nodiscard]] DosCode ReplaceFile(std::string_view from, std::string_view to);
   // The host file an existing name stands for (links followed); 2 when there is none, 5 for a
   // device.
-  int GetHostFileId(std::string_view path, HostFileId* id);
+  [[nodiscard]] DosCode GetHostFileId(std::string_view path, HostFileId* id);
   // Whether two names reach one existing host file: the test before a copy onto a name.
   bool SameHostFile(std::string_view a, std::string_view b);
-  int GetAttributes(std::string_view path, uint8_t* attributes);
+  [[nodiscard]] DosCode GetAttributes(std::string_view path, uint8_t* attributes);
   // The full DOS form of a path ("C:\TIRAX\A.EXE"), resolved but not looked up; the last name
   // may hold wildcards.
-  int FullPath(std::string_view path, std::string* full) const;
+  [[nodiscard]] DosCode FullPath(std::string_view path, std::string* full) const;
 
   // --- Directory search ---
   // pattern is an optional drive and directory and a name with wildcards. mask: 0 ordinary files
   // (read-only and archive included), 10h adds directories ("." and ".." in subdirectories), 08h
   // alone the volume label only (from the root), 3Fh everything. Entries come in name order.
   // 18 when nothing matches, 3 when the directory does not exist.
-  int FindFirst(std::string_view pattern, uint8_t mask, DosDirEntry* entry);
-  int FindNext(DosDirEntry* entry);  // 18 when there are no more
-  int FindFirst(std::string_view pattern, uint8_t mask, DosSearch* search, DosDirEntry* entry);
-  int FindNext(DosSearch* search, DosDirEntry* entry);
+  [[nodiscard]] DosCode FindFirst(std::string_view pattern, uint8_t mask, DosDirEntry* entry);
+  [[nodiscard]] DosCode FindNext(DosDirEntry* entry);  // 18 when there are no more
+  [[nodiscard]] DosCode FindFirst(std::string_view pattern, uint8_t mask, DosSearch* search,
+                                  DosDirEntry* entry);
+  [[nodiscard]] DosCode FindNext(DosSearch* search, DosDirEntry* entry);
 
   // --- The host edge, for running host programs ---
   // The host path of an existing file or directory.
-  int HostPathOf(std::string_view path, std::string* hostPath);
+  [[nodiscard]] DosCode HostPathOf(std::string_view path, std::string* hostPath);
   // The host directory of the current directory of the current drive; empty when unmapped.
   std::string HostCurrentDirectory();
   // The host names no DOS name stands for in the current directory, as the last search read

@@ -104,8 +104,8 @@ struct OpenFile {
   std::string dosPath;
   std::optional<HostFileId> id;  // the host file, once looked at
   TransferBuffer buffer;
-  int lateError = 0;  // a held write that failed on its way to the host: told at the next Write
-                      // or at Close
+  DosCode lateError = kDosOk;  // a held write that failed on its way to the host: told at the next
+                               // Write or at Close
 };
 
 // A DOS path taken apart: its drive and its names from the root.
@@ -187,7 +187,8 @@ struct DosFs::Impl {
   // The host path of a resolved name, for the change observer (which keeps its records by it).
   std::string HostPath(int drive, const Resolved& r) const;
   // Announces a change to the observer: 0, or the code it refuses the change with.
-  int Announce(DosChangeObserver::Change change, const ParsedPath& p, const Resolved& r);
+  [[nodiscard]] DosCode Announce(DosChangeObserver::Change change, const ParsedPath& p,
+                                 const Resolved& r);
   void Announced(const std::string& hostPath) {
     if (observer) observer->AfterChange(hostPath);
   }
@@ -195,9 +196,10 @@ struct DosFs::Impl {
   Drive* DriveAt(int index);
 
   // The drive ready for use: mapped, its root made when it is made on first use, and present.
-  int Ready(int index);
+  [[nodiscard]] DosCode Ready(int index);
 
-  int Parse(std::string_view path, int currentDrive, bool lastIsPattern, ParsedPath* out) const;
+  [[nodiscard]] DosCode Parse(std::string_view path, int currentDrive, bool lastIsPattern,
+                              ParsedPath* out) const;
 
   // The host name of a DOS name in an open host directory: an exact upper-case match first,
   // else the first visible name that shows as it. *st is the entry's own status (no link
@@ -215,20 +217,20 @@ struct DosFs::Impl {
   void CacheAfter(int dirFd, bool wasCurrent, bool exactNamesOnly);
 
   // One file-layer call on a drive, counted for the fault seam: 0, or the injected failure.
-  int Tick(int drive);
+  [[nodiscard]] DosCode Tick(int drive);
   // Before a file is given the new name p (resolved as r): 0, 80 when the name exists, or the code
   // the change is refused with; announced to the observer when it may go ahead.
-  int NamingChecks(const ParsedPath& p, const Resolved& r);
+  [[nodiscard]] DosCode NamingChecks(const ParsedPath& p, const Resolved& r);
   // Renames a resolved name to a resolved new one, never replacing what is there.
-  int MoveNoReplace(const Resolved& from, const Resolved& to);
+  [[nodiscard]] DosCode MoveNoReplace(const Resolved& from, const Resolved& to);
 
   // Walks the directories from the drive's root; the last name may or may not exist. With
   // lookLast false the last name is not looked up (r->name is its exact form): for the callers
   // that open it at once.
-  int Resolve(const ParsedPath& p, Resolved* r, bool lookLast = true);
+  [[nodiscard]] DosCode Resolve(const ParsedPath& p, Resolved* r, bool lookLast = true);
 
   // Every directory of the path, the last one included, must exist.
-  int ResolveDir(const ParsedPath& p, Resolved* r);
+  [[nodiscard]] DosCode ResolveDir(const ParsedPath& p, Resolved* r);
 
   // Opens the resolved last name with flags: the entry itself, or where its link leads while
   // that is inside the drive. Returns an errno value (0 for success); EXDEV when it leads out.
@@ -243,7 +245,7 @@ struct DosFs::Impl {
   WorkRecord* WorkAt(const ParsedPath& p);
   // A resolved name standing for a recorded work file (looked up again relative to its
   // directory); 2 when it is gone.
-  int ResolveWork(const WorkRecord& w, Resolved* r);
+  [[nodiscard]] DosCode ResolveWork(const WorkRecord& w, Resolved* r);
 
   int FreeHandle() const;
 
@@ -256,10 +258,11 @@ struct DosFs::Impl {
   // host program.
   void Settle();
   // Reads up to count bytes through the handle, from what it read ahead where it reads on.
-  int ReadThrough(int handle, OpenFile& f, char* out, size_t count, size_t* done);
+  [[nodiscard]] DosCode ReadThrough(int handle, OpenFile& f, char* out, size_t count, size_t* done);
   // Writes count bytes through the handle, held back where its writes follow on and the host has
   // room reserved for them.
-  int WriteThrough(int handle, OpenFile& f, const char* data, size_t count, size_t* done);
+  [[nodiscard]] DosCode WriteThrough(int handle, OpenFile& f, const char* data, size_t count,
+                                     size_t* done);
   // Before a seek or a close: the handle's held writes reach the host (a failure is kept as its
   // lateError), its read-ahead is dropped with the descriptor set back where the program stands.
   void SettleHandle(OpenFile& f);
@@ -271,11 +274,12 @@ struct DosFs::Impl {
   OpenFile* At(int handle);
 
   // Fault checks for a change on a drive.
-  int CanChange(int drive);
+  [[nodiscard]] DosCode CanChange(int drive);
 
-  int Install(OpenFile file, int* handle);
+  [[nodiscard]] DosCode Install(OpenFile file, int* handle);
 
-  int OpenDevice(const Devices& devices, DosDevice dev, bool forWrite, int drive, int* handle);
+  [[nodiscard]] DosCode OpenDevice(const Devices& devices, DosDevice dev, bool forWrite, int drive,
+                                   int* handle);
 
   void CollectEntries(const ParsedPath& dirPath, const Resolved& dir, const std::string& pattern,
                       uint8_t mask, std::vector<DosDirEntry>* out);

@@ -38,7 +38,7 @@ std::string ReadAll(DosFs& dos, std::string_view path) {
   char buf[256];
   size_t n;
   while (dos.Read(h, buf, sizeof buf, &n) == kDosOk && n > 0) out.append(buf, n);
-  dos.Close(h);
+  EXPECT_EQ(dos.Close(h), kDosOk);
   return out;
 }
 
@@ -55,7 +55,7 @@ class DosFsTest : public ::testing::Test {
  protected:
   DosFsTest() {
     dos.MapDrive('C', c.path());
-    dos.SelectDrive(3);
+    EXPECT_EQ(dos.SelectDrive(3), kDosOk);
   }
   TempDir c{"c"};
   DosFs dos;
@@ -273,7 +273,7 @@ TEST_F(DosFsTest, PathsNeverLeaveTheirDrive) {
       {"..\\..\\..\\X.TXT", kDosOk},  // lands in C:\ itself
   };
   for (const Case& k : refused) EXPECT_EQ(dos.Create(k.path, &h), k.create) << k.path;
-  dos.Close(h);
+  EXPECT_EQ(dos.Close(h), kDosOk);
   std::string nul("A\0B.TXT", 7);
   EXPECT_EQ(dos.Create(nul, &h), kDosPathNotFound);
   EXPECT_EQ(dos.MakeDirectory("..\\..\\ESCAPE"), kDosOk);
@@ -309,7 +309,7 @@ TEST_F(DosFsTest, DeviceNamesAreDevicesEverywhereWithAnyExtension) {
   size_t done;
   EXPECT_EQ(dos.Write(h, "gone", 4, &done), kDosOk);
   EXPECT_EQ(done, 4u);
-  dos.Close(h);
+  EXPECT_EQ(dos.Close(h), kDosOk);
   EXPECT_EQ(Find(dos, "*.*", kAttrAll), (std::vector<std::string>{"SUB"}));
   // A device is no directory, and cannot be renamed onto or made.
   EXPECT_EQ(dos.Open("C:\\NOSUCH\\NUL", DosAccess::kRead, &h), kDosPathNotFound);
@@ -399,7 +399,7 @@ TEST_F(DosFsTest, ReadOnlyOpenOfAReadOnlyFile) {
   chmod(c.At("LOCKED.DAT").c_str(), 0444);
   int h;
   ASSERT_EQ(dos.Open("LOCKED.DAT", DosAccess::kRead, &h), kDosOk);
-  dos.Close(h);
+  EXPECT_EQ(dos.Close(h), kDosOk);
   // The read-only attribute holds also for a user the host would let write.
   EXPECT_EQ(dos.Open("LOCKED.DAT", DosAccess::kWrite, &h), kDosAccessDenied);
   EXPECT_EQ(dos.Create("LOCKED.DAT", &h), kDosAccessDenied);
@@ -415,7 +415,7 @@ TEST_F(DosFsTest, OpenHandlesAreLimited) {
   EXPECT_EQ(e, kDosTooManyOpenFiles);
   EXPECT_EQ(handles.size(), 15u);  // 20 handles, five of them DOS's own
   EXPECT_EQ(handles.front(), 5);
-  dos.Close(handles.back());
+  EXPECT_EQ(dos.Close(handles.back()), kDosOk);
   EXPECT_EQ(dos.Open("A.DAT", DosAccess::kRead, &h), kDosOk);
   EXPECT_EQ(h, handles.back());
 }
@@ -424,7 +424,7 @@ TEST_F(DosFsTest, ProgramFilesGetExecutePermission) {
   for (const char* name : {"SETUP.EXE", "TOOL.COM", "GO.BAT", "DATA.DAT"}) {
     int h;
     ASSERT_EQ(dos.Create(name, &h), kDosOk);
-    dos.Close(h);
+    EXPECT_EQ(dos.Close(h), kDosOk);
   }
   EXPECT_EQ(access(c.At("SETUP.EXE").c_str(), X_OK), 0);
   EXPECT_EQ(access(c.At("TOOL.COM").c_str(), X_OK), 0);
@@ -498,7 +498,7 @@ TEST_F(DosFsTest, DiskFullAfterNBytes) {
   EXPECT_EQ(dos.Write(h, "abcdef", 6, &done), kDosDiskWrite);
   EXPECT_EQ(done, 4u);
   EXPECT_EQ(dos.FreeSpace(3), 0);
-  dos.Close(h);
+  EXPECT_EQ(dos.Close(h), kDosOk);
   EXPECT_EQ(c.Read("BIG.DAT"), "123456abcd");
 }
 
@@ -517,7 +517,7 @@ TEST_F(DosFsTest, WriteProtectedDriveReadsButNeverChanges) {
   EXPECT_EQ(dos.Delete("A.TXT"), kDosWriteProtected);
   EXPECT_EQ(dos.Rename("A.TXT", "C.TXT"), kDosWriteProtected);
   EXPECT_EQ(dos.MakeDirectory("SUB"), kDosWriteProtected);
-  dos.Close(w);
+  EXPECT_EQ(dos.Close(w), kDosOk);
   EXPECT_EQ(ReadAll(dos, "A.TXT"), "a");
   EXPECT_EQ(Find(dos, "*.*", kAttrAll), (std::vector<std::string>{"A.TXT"}));
 }
@@ -687,7 +687,7 @@ TEST_F(DosFsTest, OnlyRegularFilesOpenAsFiles) {
   // The devices are reached by their DOS names still.
   ASSERT_EQ(dos.Open("NUL", DosAccess::kWrite, &h), kDosOk);
   EXPECT_TRUE(dos.IsDevice(h));
-  dos.Close(h);
+  EXPECT_EQ(dos.Close(h), kDosOk);
   close(sock);
   alarm(0);
 }
@@ -702,24 +702,26 @@ TEST_F(DosFsTest, ADirectorySwappedForALinkOutMeanwhileLeadsNothingOut) {
   size_t done;
   DosDirEntry entry;
   uint8_t attributes;
+  // While the link swaps under them any of these calls may fail: only where they land counts.
+  const auto attempt = [](DosCode) {};
   for (int i = 0; i < 500; ++i) {
     if (dos.Create("D\\NEW.TXT", &h) == kDosOk) {
-      dos.Write(h, "new", 3, &done);
-      dos.Close(h);
+      attempt(dos.Write(h, "new", 3, &done));
+      attempt(dos.Close(h));
     }
     std::string work;
     if (dos.CreateWorkFile("D\\OLD.TXT", "WORK", &work, &h) == kDosOk) {
-      dos.Write(h, "replaced", 8, &done);
-      dos.Close(h);
-      if (dos.ReplaceFile(work, "D\\OLD.TXT") != kDosOk) dos.Delete(work);
+      attempt(dos.Write(h, "replaced", 8, &done));
+      attempt(dos.Close(h));
+      if (dos.ReplaceFile(work, "D\\OLD.TXT") != kDosOk) attempt(dos.Delete(work));
     }
-    if (dos.Open("D\\THEIRS.TXT", DosAccess::kWrite, &h) == kDosOk) dos.Close(h);
-    dos.Delete("D\\THEIRS.TXT");
-    dos.Rename("D\\NEW.TXT", "D\\NEW2.TXT");
-    dos.Delete("D\\NEW2.TXT");
-    dos.GetAttributes("D\\THEIRS.TXT", &attributes);
-    if (dos.MakeDirectory("D\\MADE") == kDosOk) dos.RemoveDirectory("D\\MADE");
-    dos.FindFirst("D\\*.*", kAttrAll, &entry);
+    if (dos.Open("D\\THEIRS.TXT", DosAccess::kWrite, &h) == kDosOk) attempt(dos.Close(h));
+    attempt(dos.Delete("D\\THEIRS.TXT"));
+    attempt(dos.Rename("D\\NEW.TXT", "D\\NEW2.TXT"));
+    attempt(dos.Delete("D\\NEW2.TXT"));
+    attempt(dos.GetAttributes("D\\THEIRS.TXT", &attributes));
+    if (dos.MakeDirectory("D\\MADE") == kDosOk) attempt(dos.RemoveDirectory("D\\MADE"));
+    attempt(dos.FindFirst("D\\*.*", kAttrAll, &entry));
   }
   const long swaps = swapper.Stop();
   EXPECT_GT(swaps, 100) << "the swaps did not overlap the work";
@@ -791,12 +793,12 @@ TEST_F(DosFsTest, WorkFilesNeverTakeAnExistingName) {
   std::string work;
   ASSERT_EQ(dos.CreateWorkFile("C:\\DEST.TXT", "INSTCOP$", &work, &h), kDosOk);
   EXPECT_EQ(work, "C:\\INSTC003.TXT");
-  dos.Close(h);
+  EXPECT_EQ(dos.Close(h), kDosOk);
   EXPECT_EQ(c.Read("INSTCOP$.TXT"), "the user's own");
   EXPECT_EQ(c.Read("instc001.txt"), "another of the user's");
   ASSERT_EQ(dos.CreateWorkFile("NOEXT", "INSTCOP$", &work, &h), kDosOk);
   EXPECT_EQ(work, "INSTCOP$");
-  dos.Close(h);
+  EXPECT_EQ(dos.Close(h), kDosOk);
   EXPECT_EQ(dos.CreateWorkFile("MISSING\\A.TXT", "INSTCOP$", &work, &h), kDosPathNotFound);
 }
 
@@ -817,7 +819,7 @@ TEST_F(DosFsTest, SameHostFileThroughDrivesAndLinks) {
   ASSERT_EQ(dos.GetHostFileId(h, &open), kDosOk);
   ASSERT_EQ(dos.GetHostFileId("C:\\SUB\\A.TXT", &named), kDosOk);
   EXPECT_EQ(open, named);
-  dos.Close(h);
+  EXPECT_EQ(dos.Close(h), kDosOk);
 }
 
 TEST_F(DosFsTest, TheNthFileCallFailsAndChangesNothing) {

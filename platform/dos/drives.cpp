@@ -24,9 +24,10 @@ DosFs::DosFs() : impl_(std::make_unique<Impl>()) {}
 DosFs::DosFs(DosFs&&) noexcept = default;
 DosFs& DosFs::operator=(DosFs&& other) noexcept {
   if (this != &other) {
+    // The handles go with the drives they were opened on; nobody is left to hear of a failure.
     if (impl_)
       for (int h = kFirstHandle; h < kMaxHandles; ++h)
-        if (impl_->handles[h]) Close(h);
+        if (impl_->handles[h]) static_cast<void>(Close(h));
     impl_ = std::move(other.impl_);
     devices_ = std::move(other.devices_);
     currentDrive_ = other.currentDrive_;
@@ -40,8 +41,9 @@ DosFs& DosFs::operator=(DosFs&& other) noexcept {
 }
 DosFs::~DosFs() {
   if (!impl_) return;
+  // Nobody is left to hear of a failure.
   for (int h = kFirstHandle; h < kMaxHandles; ++h)
-    if (impl_->handles[h]) Close(h);
+    if (impl_->handles[h]) static_cast<void>(Close(h));
 }
 
 static int LetterIndex(char letter) {
@@ -131,7 +133,7 @@ int DosFs::GetLogicalDriveMap(int drive) const {
   return floppyLetter_;
 }
 
-int DosFs::SetLogicalDriveMap(int drive) {
+DosCode DosFs::SetLogicalDriveMap(int drive) {
   if (!floppyShared_ || (drive != 1 && drive != 2)) return kDosInvalidFunction;
   floppyLetter_ = drive;
   return kDosOk;
@@ -151,28 +153,28 @@ std::string DosFs::CurrentPath() const {
 void DosFs::SetCurrentPath(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') {
     int i = LetterIndex(path[0]);
-    if (i >= 0) SelectDrive(i + 1);
+    if (i >= 0) static_cast<void>(SelectDrive(i + 1));
   }
-  ChangeDirectory(path);
+  static_cast<void>(ChangeDirectory(path));
 }
 
-int DosFs::SelectDrive(int drive) {
+DosCode DosFs::SelectDrive(int drive) {
   if (drive < 1 || drive > 26 || !impl_->drives[drive - 1]) return kDosInvalidDrive;
   currentDrive_ = drive - 1;
   return kDosOk;
 }
 
-int DosFs::ChangeDirectory(std::string_view path) {
+DosCode DosFs::ChangeDirectory(std::string_view path) {
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, false, &p))
+  if (DosCode e = impl_->Parse(path, currentDrive_, false, &p))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
   Resolved r;
-  if (int e = impl_->ResolveDir(p, &r)) return e;
+  if (DosCode e = impl_->ResolveDir(p, &r)) return e;
   impl_->drives[p.drive]->cwd = p.parts;
   return kDosOk;
 }
 
-int DosFs::GetCurrentDirectory(int drive, std::string* dir) const {
+DosCode DosFs::GetCurrentDirectory(int drive, std::string* dir) const {
   int i = drive == 0 ? currentDrive_ : drive - 1;
   if (i < 0 || i >= 26 || !impl_->drives[i]) return kDosInvalidDrive;
   dir->clear();
@@ -180,29 +182,29 @@ int DosFs::GetCurrentDirectory(int drive, std::string* dir) const {
   return kDosOk;
 }
 
-int DosFs::MakeDirectory(std::string_view path) {
+DosCode DosFs::MakeDirectory(std::string_view path) {
   impl_->Settle();
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, false, &p))
+  if (DosCode e = impl_->Parse(path, currentDrive_, false, &p))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
   Resolved r;
-  if (int e = impl_->Resolve(p, &r)) return e;
+  if (DosCode e = impl_->Resolve(p, &r)) return e;
   if (r.found) return kDosAccessDenied;  // the root, a device or an existing name (a link too)
-  if (int e = impl_->CanChange(p.drive)) return e;
-  if (int e = impl_->Announce(DosChangeObserver::Change::kMakeDirectory, p, r)) return e;
+  if (DosCode e = impl_->CanChange(p.drive)) return e;
+  if (DosCode e = impl_->Announce(DosChangeObserver::Change::kMakeDirectory, p, r)) return e;
   const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
-  const int made = mkdirat(r.dir, r.name.c_str(), 0777) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  const DosCode made = mkdirat(r.dir, r.name.c_str(), 0777) == 0 ? kDosOk : DosCodeFromErrno(errno);
   impl_->CacheAfter(r.dir, wasCurrent, true);  // made under its exact name
   return made;
 }
 
-int DosFs::RemoveDirectory(std::string_view path) {
+DosCode DosFs::RemoveDirectory(std::string_view path) {
   impl_->Settle();
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, false, &p))
+  if (DosCode e = impl_->Parse(path, currentDrive_, false, &p))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
   Resolved r;
-  if (int e = impl_->ResolveDir(p, &r)) return e;
+  if (DosCode e = impl_->ResolveDir(p, &r)) return e;
   if (r.isRoot) return kDosAccessDenied;
   for (const auto& d : impl_->drives) {
     if (!d) continue;
@@ -211,10 +213,10 @@ int DosFs::RemoveDirectory(std::string_view path) {
         std::equal(p.parts.begin(), p.parts.end(), cwd.begin()))
       return kDosCurrentDirectory;
   }
-  if (int e = impl_->CanChange(p.drive)) return e;
-  if (int e = impl_->Announce(DosChangeObserver::Change::kRemoveDirectory, p, r)) return e;
+  if (DosCode e = impl_->CanChange(p.drive)) return e;
+  if (DosCode e = impl_->Announce(DosChangeObserver::Change::kRemoveDirectory, p, r)) return e;
   const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
-  const int removed =
+  const DosCode removed =
       unlinkat(r.dir, r.name.c_str(), AT_REMOVEDIR) == 0 ? kDosOk : DosCodeFromErrno(errno);
   impl_->CacheAfter(r.dir, wasCurrent, false);
   impl_->dirCache.erase({r.st.st_dev, r.st.st_ino});

@@ -77,19 +77,19 @@ std::vector<std::string> ProgramNames(std::string_view name) {
 
 }  // namespace
 
-int FindProgram(DosFs& dos, const Environment& env, std::string_view program, std::string* hostPath,
-                std::string* dosPath) {
+DosCode FindProgram(DosFs& dos, const Environment& env, std::string_view program,
+                    std::string* hostPath, std::string* dosPath) {
   std::string_view dir, name;
   SplitDosPath(program, &dir, &name);
   if (name.empty()) return kDosFileNotFound;
   const std::vector<std::string> dirs = ProgramDirectories(env, dir);
   const std::vector<std::string> names = ProgramNames(name);
-  int result = kDosFileNotFound;
+  DosCode result = kDosFileNotFound;
   for (size_t d = 0; d < dirs.size(); ++d) {
     for (const std::string& n : names) {
       std::string candidate = dirs[d] + n;
       std::string host;
-      int e = dos.HostPathOf(candidate, &host);
+      DosCode e = dos.HostPathOf(candidate, &host);
       if (e == kDosOk && IsFile(host)) {
         *hostPath = host;
         *dosPath = candidate;
@@ -101,8 +101,8 @@ int FindProgram(DosFs& dos, const Environment& env, std::string_view program, st
   return result == kDosInvalidDrive ? kDosPathNotFound : result;
 }
 
-int StartHostProgram(const ExecContext& context, const std::string& hostPath, std::string_view tail,
-                     int* exitCode, const std::string* stdoutPath) {
+DosCode StartHostProgram(const ExecContext& context, const std::string& hostPath,
+                         std::string_view tail, int* exitCode, const std::string* stdoutPath) {
   std::vector<std::string> args;
   args.push_back(hostPath);
   for (const std::string& a : SplitCommandTail(tail)) args.push_back(Cp437TextToUtf8(a));
@@ -202,8 +202,8 @@ int SpawnAndWait(const ExecContext& context, const std::string& hostPath,
 
 }  // namespace
 
-int StartHostCommand(const ExecContext& context, std::vector<std::string> args, int* exitCode,
-                     const std::string* stdoutPath, const std::string* stderrPath) {
+DosCode StartHostCommand(const ExecContext& context, std::vector<std::string> args, int* exitCode,
+                         const std::string* stdoutPath, const std::string* stderrPath) {
   const std::string hostPath = args.at(0);
   context.dos.NoteHostProgram(hostPath);
   int outputPipe[2] = {-1, -1};

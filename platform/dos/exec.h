@@ -52,8 +52,8 @@ void SplitDosPath(std::string_view path, std::string_view* dir, std::string_view
 // Finds a program as DOS does: in the named directory, else in the current one and then in the
 // DOS directories of PATH; without an extension as .COM, .EXE, .BAT. 0 with its host and DOS paths set; 2 when it is nowhere, 3 when a
 // named directory is missing.
-int FindProgram(DosFs& dos, const Environment& env, std::string_view program, std::string* hostPath,
-                std::string* dosPath);
+[[nodiscard]] DosCode FindProgram(DosFs& dos, const Environment& env, std::string_view program,
+                                  std::string* hostPath, std::string* dosPath);
 
 // Runs the host program at hostPath with the tail split into arguments, in the host directory of
 // the current DOS directory, with the terminal handed over, and waits for it. stdoutPath (may be
@@ -61,13 +61,15 @@ int FindProgram(DosFs& dos, const Environment& env, std::string_view program, st
 // context.output (a device such as PRN, which has no host file). 0 when it ran (its exit status
 // in *exitCode, may be null), else the DOS error: 5 not executable, 8 out of memory, 11 not a
 // program.
-int StartHostProgram(const ExecContext& context, const std::string& hostPath, std::string_view tail,
-                     int* exitCode, const std::string* stdoutPath);
+[[nodiscard]] DosCode StartHostProgram(const ExecContext& context, const std::string& hostPath,
+                                       std::string_view tail, int* exitCode,
+                                       const std::string* stdoutPath);
 
 // The same for a host command whose arguments are host text already (args[0] is the program's
 // host path); stderrPath (may be null): a host file its standard error is appended to.
-int StartHostCommand(const ExecContext& context, std::vector<std::string> args, int* exitCode,
-                     const std::string* stdoutPath, const std::string* stderrPath = nullptr);
+[[nodiscard]] DosCode StartHostCommand(const ExecContext& context, std::vector<std::string> args,
+                                       int* exitCode, const std::string* stdoutPath,
+                                       const std::string* stderrPath = nullptr);
 
 // A DOS command tail split into arguments as DOS programs split it: at blanks and tabs, with
 // double quotes grouping and removed.

@@ -24,11 +24,11 @@ namespace {
 // A stream for reading a device: nothing comes in.
 class EmptyStream : public DeviceStream {
  public:
-  int Write(const char*, size_t count, size_t* done) override {
+  DosCode Write(const char*, size_t count, size_t* done) override {
     *done = count;
     return kDosOk;
   }
-  int Close() override { return kDosOk; }
+  DosCode Close() override { return kDosOk; }
 };
 
 }  // namespace
@@ -102,8 +102,8 @@ std::string DosFs::Impl::HostPath(int drive, const Resolved& r) const {
   return below.empty() ? root : root + "/" + below;
 }
 
-int DosFs::Impl::Announce(DosChangeObserver::Change change, const ParsedPath& p,
-                          const Resolved& r) {
+DosCode DosFs::Impl::Announce(DosChangeObserver::Change change, const ParsedPath& p,
+                              const Resolved& r) {
   return observer ? observer->BeforeChange(change, HostPath(p.drive, r), DosPathOf(p)) : kDosOk;
 }
 
@@ -119,7 +119,7 @@ void DosFs::NoteHostProgram(const std::string& hostPath) {
   if (impl_->observer) impl_->observer->HostProgramStarting(hostPath);
 }
 
-int DosFs::Impl::Tick(int drive) {
+DosCode DosFs::Impl::Tick(int drive) {
   Drive* d = DriveAt(drive);
   if (!d) return kDosOk;
   ++d->fileCalls;
@@ -135,7 +135,7 @@ bool ExactHostName(const std::string& hostName, const std::string& dosName) {
 }
 
 // Flushes a directory's entries (a rename in it) to the disk.
-int SyncDirectory(int dirFd) {
+DosCode SyncDirectory(int dirFd) {
   HostFd dir(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return DosCodeFromErrno(errno);
   return fsync(dir.get()) == 0 ? kDosOk : DosCodeFromErrno(errno);
@@ -148,7 +148,7 @@ constexpr int kNoWait = O_NONBLOCK | O_NOCTTY;
 }  // namespace
 
 // Fault checks for a change on a drive.
-int DosFs::Impl::CanChange(int drive) {
+DosCode DosFs::Impl::CanChange(int drive) {
   Drive* d = DriveAt(drive);
   if (!d) return kDosInvalidDrive;
   if (d->faults.notReady) return kDosDriveNotReady;
@@ -156,7 +156,7 @@ int DosFs::Impl::CanChange(int drive) {
   return kDosOk;
 }
 
-int DosFs::Impl::Install(OpenFile file, int* handle) {
+DosCode DosFs::Impl::Install(OpenFile file, int* handle) {
   int h = FreeHandle();
   if (h < 0) {
     if (file.fd >= 0) close(file.fd);
@@ -167,14 +167,14 @@ int DosFs::Impl::Install(OpenFile file, int* handle) {
   return kDosOk;
 }
 
-int DosFs::Impl::OpenDevice(const Devices& devices, DosDevice dev, bool forWrite, int drive,
-                            int* handle) {
+DosCode DosFs::Impl::OpenDevice(const Devices& devices, DosDevice dev, bool forWrite, int drive,
+                                int* handle) {
   if (FreeHandle() < 0) return kDosTooManyOpenFiles;
   OpenFile file;
   file.drive = drive;
   file.access = forWrite ? DosAccess::kReadWrite : DosAccess::kRead;
   if (forWrite) {
-    if (int e = devices.Open(dev, &file.device)) return e;
+    if (DosCode e = devices.Open(dev, &file.device)) return e;
   } else {
     file.device = std::make_unique<EmptyStream>();
   }
@@ -183,13 +183,13 @@ int DosFs::Impl::OpenDevice(const Devices& devices, DosDevice dev, bool forWrite
 
 // --- files by handle ---
 
-int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
+DosCode DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   impl_->Settle();
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
-  if (int e = impl_->Tick(p.drive)) return e;
+  if (DosCode e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  if (DosCode e = impl_->Tick(p.drive)) return e;
   Resolved r;
-  if (int e = impl_->Resolve(p, &r, false)) return e;
+  if (DosCode e = impl_->Resolve(p, &r, false)) return e;
   bool writing = access != DosAccess::kRead;
   if (r.device) return impl_->OpenDevice(devices_, *r.device, writing, p.drive, handle);
   if (r.isRoot) return kDosAccessDenied;
@@ -216,12 +216,12 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
     if (observed.empty()) observed = impl_->HostPath(p.drive, r);
   }
   if (writing) {
-    if (int e = impl_->CanChange(p.drive)) return e;
+    if (DosCode e = impl_->CanChange(p.drive)) return e;
     if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
     if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
     if (impl_->observer) {
-      if (int e = impl_->observer->BeforeChange(DosChangeObserver::Change::kWriteFile, observed,
-                                                DosPathOf(p)))
+      if (DosCode e = impl_->observer->BeforeChange(DosChangeObserver::Change::kWriteFile, observed,
+                                                    DosPathOf(p)))
         return e;
     }
   }
@@ -240,24 +240,24 @@ int DosFs::Open(std::string_view path, DosAccess access, int* handle) {
 
 // Create and CreateNew: a new file under the name, or (unless onlyNew) the existing file emptied.
 // A work file's directory and name are kept in *work when it is given.
-static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDrive,
-                      std::string_view path, bool onlyNew, int* handle,
-                      WorkRecord* work = nullptr) {
+static DosCode CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDrive,
+                          std::string_view path, bool onlyNew, int* handle,
+                          WorkRecord* work = nullptr) {
   impl.Settle();
   ParsedPath p;
-  if (int e = impl.Parse(path, currentDrive, false, &p))
+  if (DosCode e = impl.Parse(path, currentDrive, false, &p))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
-  if (int e = impl.Tick(p.drive)) return e;
+  if (DosCode e = impl.Tick(p.drive)) return e;
   Resolved r;
-  if (int e = impl.Resolve(p, &r)) return e;
+  if (DosCode e = impl.Resolve(p, &r)) return e;
   if (onlyNew && r.found) return kDosFileExists;
   if (r.device) return impl.OpenDevice(devices, *r.device, true, p.drive, handle);
   if (r.outside || r.isDir) return kDosAccessDenied;
   if (r.exists && !S_ISREG(r.st.st_mode)) return kDosAccessDenied;  // a FIFO, socket, device
-  if (int e = impl.CanChange(p.drive)) return e;
+  if (DosCode e = impl.CanChange(p.drive)) return e;
   if (r.exists && !(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
   if (impl.FreeHandle() < 0) return kDosTooManyOpenFiles;
-  if (int e = impl.Announce(DosChangeObserver::Change::kWriteFile, p, r)) return e;
+  if (DosCode e = impl.Announce(DosChangeObserver::Change::kWriteFile, p, r)) return e;
   const std::string hostPath = impl.observer ? impl.HostPath(p.drive, r) : std::string();
   // The observer hears what the change left, made or failed, when this returns.
   struct Told {
@@ -314,17 +314,17 @@ static int CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDriv
     file.hostPath = hostPath;
     file.dosPath = DosPathOf(p);
   }
-  if (int e = impl.Install(std::move(file), handle)) return e;
+  if (DosCode e = impl.Install(std::move(file), handle)) return e;
   // An existing file was emptied: what other handles read ahead of it is gone.
   if (!fresh) impl.ChangedThrough(*handle, *impl.handles[*handle]);
   return kDosOk;
 }
 
-int DosFs::Create(std::string_view path, int* handle) {
+DosCode DosFs::Create(std::string_view path, int* handle) {
   return CreateFile(*impl_, devices_, currentDrive_, path, false, handle);
 }
 
-int DosFs::CreateNew(std::string_view path, int* handle) {
+DosCode DosFs::CreateNew(std::string_view path, int* handle) {
   return CreateFile(*impl_, devices_, currentDrive_, path, true, handle);
 }
 
@@ -332,8 +332,8 @@ int DosFs::CreateNew(std::string_view path, int* handle) {
 // are only reached by their paths.
 constexpr size_t kKeptWorkFiles = 64;
 
-int DosFs::CreateWorkFile(std::string_view beside, std::string_view stem, std::string* workPath,
-                          int* handle) {
+DosCode DosFs::CreateWorkFile(std::string_view beside, std::string_view stem, std::string* workPath,
+                              int* handle) {
   const size_t cut = beside.find_last_of("\\:");
   const std::string directory(cut == std::string_view::npos ? "" : beside.substr(0, cut + 1));
   const std::string_view name = beside.substr(directory.size());
@@ -349,7 +349,7 @@ int DosFs::CreateWorkFile(std::string_view beside, std::string_view stem, std::s
     std::snprintf(digits, sizeof digits, "%03d", n);
     *workPath = directory + (n == 0 ? first : first.substr(0, 5) + digits) + extension;
     WorkRecord work;
-    const int e = CreateFile(*impl_, devices_, currentDrive_, *workPath, true, handle, &work);
+    const DosCode e = CreateFile(*impl_, devices_, currentDrive_, *workPath, true, handle, &work);
     if (e == kDosOk && work.dir.get() >= 0) {
       // Put in place or removed later by its directory's descriptor, not by the path again.
       ParsedPath p;
@@ -363,10 +363,10 @@ int DosFs::CreateWorkFile(std::string_view beside, std::string_view stem, std::s
   return kDosFileExists;
 }
 
-int DosFs::WorkFileEntry(std::string_view path, int* directory, std::string* hostName) {
+DosCode DosFs::WorkFileEntry(std::string_view path, int* directory, std::string* hostName) {
   impl_->Settle();
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  if (DosCode e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   const WorkRecord* work = impl_->WorkAt(p);
   if (!work) return kDosFileNotFound;
   *directory = work->dir.get();
@@ -387,7 +387,7 @@ std::string DescriptorLink(int fd) { return "/proc/self/fd/" + std::to_string(fd
 
 }  // namespace
 
-int DosFs::CreateUnnamed(std::string_view beside, int* handle) {
+DosCode DosFs::CreateUnnamed(std::string_view beside, int* handle) {
   if (!UnnamedFilesUsable()) return kDosFileExists;
   impl_->Settle();
   ParsedPath p;
@@ -396,8 +396,8 @@ int DosFs::CreateUnnamed(std::string_view beside, int* handle) {
   if (impl_->Parse(beside, currentDrive_, false, &p) != kDosOk || impl_->Resolve(p, &r) != kDosOk ||
       r.found || r.isRoot)
     return kDosFileExists;
-  if (int e = impl_->Tick(p.drive)) return e;
-  if (int e = impl_->CanChange(p.drive)) return e;
+  if (DosCode e = impl_->Tick(p.drive)) return e;
+  if (DosCode e = impl_->CanChange(p.drive)) return e;
   if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
   HostFd fd(openat(r.dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
   if (fd.get() < 0) return kDosFileExists;
@@ -416,15 +416,15 @@ int DosFs::CreateUnnamed(std::string_view beside, int* handle) {
 
 // The checks a rename into a new name makes, and its announcement: 0, 80 when `to` exists, or
 // the code of the refusal.
-int DosFs::Impl::NamingChecks(const ParsedPath& p, const Resolved& r) {
+DosCode DosFs::Impl::NamingChecks(const ParsedPath& p, const Resolved& r) {
   if (r.found || r.isRoot) return kDosFileExists;
   if (r.outside) return kDosAccessDenied;
-  if (int e = CanChange(p.drive)) return e;
+  if (DosCode e = CanChange(p.drive)) return e;
   if (drives[p.drive]->faults.failRename) return kDosAccessDenied;
   return Announce(DosChangeObserver::Change::kWriteFile, p, r);
 }
 
-int DosFs::NameUnnamed(int handle, std::string_view to) {
+DosCode DosFs::NameUnnamed(int handle, std::string_view to) {
   OpenFile* f = impl_->At(handle);
   if (!f || !f->unnamed) return kDosInvalidHandle;
   // The close's turn comes first, as a named work file is closed before it is put in place: what
@@ -432,9 +432,9 @@ int DosFs::NameUnnamed(int handle, std::string_view to) {
   impl_->Settle();
   impl_->SettleHandle(*f);
   const Drive* d = impl_->DriveAt(f->drive);
-  int e = impl_->Tick(f->drive);
+  DosCode e = impl_->Tick(f->drive);
   if (e == kDosOk && d && d->faults.failClose) e = kDosDiskWrite;
-  if (e == kDosOk) e = std::exchange(f->lateError, 0);
+  if (e == kDosOk) e = std::exchange(f->lateError, kDosOk);
   ParsedPath p;
   Resolved r;
   if (e == kDosOk) e = impl_->Parse(to, currentDrive_, false, &p);
@@ -462,31 +462,31 @@ int DosFs::NameUnnamed(int handle, std::string_view to) {
   return e;
 }
 
-int DosFs::Read(int handle, void* buffer, size_t count, size_t* done) {
+DosCode DosFs::Read(int handle, void* buffer, size_t count, size_t* done) {
   *done = 0;
   OpenFile* f = impl_->At(handle);
   if (!f) return kDosFileNotOpen;
   if (f->access == DosAccess::kWrite) return kDosAccessDenied;
   if (f->device) return f->device->Read(static_cast<char*>(buffer), count, done);
-  if (int e = impl_->Tick(f->drive)) return e;
+  if (DosCode e = impl_->Tick(f->drive)) return e;
   if (Drive* d = impl_->DriveAt(f->drive); d && d->faults.notReady) return kDosDriveNotReady;
   return impl_->ReadThrough(handle, *f, static_cast<char*>(buffer), count, done);
 }
 
-int DosFs::Write(int handle, const void* data, size_t count, size_t* done) {
+DosCode DosFs::Write(int handle, const void* data, size_t count, size_t* done) {
   *done = 0;
   OpenFile* f = impl_->At(handle);
   if (!f) return kDosFileNotOpen;
   if (f->access == DosAccess::kRead) return kDosAccessDenied;
   if (f->device) return f->device->Write(static_cast<const char*>(data), count, done);
-  if (int e = impl_->Tick(f->drive)) return e;
-  if (int e = impl_->CanChange(f->drive)) return e;
+  if (DosCode e = impl_->Tick(f->drive)) return e;
+  if (DosCode e = impl_->CanChange(f->drive)) return e;
   f->written = true;
   if (count == 0) {
     // As on DOS, writing nothing sets the end of the file at the current position.
     impl_->Settle();
     impl_->SettleHandle(*f);
-    if (f->lateError) return std::exchange(f->lateError, 0);
+    if (f->lateError) return std::exchange(f->lateError, kDosOk);
     impl_->ChangedThrough(handle, *f);
     off_t at = lseek(f->fd, 0, SEEK_CUR);
     if (at < 0 || ftruncate(f->fd, at) != 0) return DosCodeFromErrno(errno);
@@ -499,14 +499,15 @@ int DosFs::Write(int handle, const void* data, size_t count, size_t* done) {
     allowed = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(count)));
   }
   if (allowed > 0) {
-    const int e = impl_->WriteThrough(handle, *f, static_cast<const char*>(data), allowed, done);
+    const DosCode e =
+        impl_->WriteThrough(handle, *f, static_cast<const char*>(data), allowed, done);
     if (d) d->writtenUnderFault += static_cast<int64_t>(*done);
     if (e) return e;
   }
   return *done < count ? kDosDiskWrite : kDosOk;
 }
 
-int DosFs::Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position) {
+DosCode DosFs::Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position) {
   OpenFile* f = impl_->At(handle);
   if (!f) return kDosFileNotOpen;
   if (f->device) {
@@ -525,16 +526,16 @@ int DosFs::Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position)
   return kDosOk;
 }
 
-int DosFs::Close(int handle) {
+DosCode DosFs::Close(int handle) {
   OpenFile* f = impl_->At(handle);
   if (!f) return kDosFileNotOpen;
   OpenFile file = std::move(*f);
   impl_->handles[handle].reset();
   if (file.device) return file.device->Close();
   impl_->SettleHandle(file);
-  const int late = file.lateError;
-  const int injected = impl_->Tick(file.drive);
-  int result = close(file.fd) == 0 ? late : DosCodeFromErrno(errno);
+  const DosCode late = file.lateError;
+  const DosCode injected = impl_->Tick(file.drive);
+  DosCode result = close(file.fd) == 0 ? late : DosCodeFromErrno(errno);
   if (!file.hostPath.empty() && file.access != DosAccess::kRead) impl_->Announced(file.hostPath);
   if (injected) return injected;
   if (Drive* d = impl_->DriveAt(file.drive); d && d->faults.failClose && file.written)
@@ -542,7 +543,7 @@ int DosFs::Close(int handle) {
   return result;
 }
 
-int DosFs::GetDateTime(int handle, uint32_t* packed) {
+DosCode DosFs::GetDateTime(int handle, uint32_t* packed) {
   OpenFile* f = impl_->At(handle);
   if (!f) return kDosFileNotOpen;
   if (f->device) {
@@ -556,11 +557,11 @@ int DosFs::GetDateTime(int handle, uint32_t* packed) {
   return kDosOk;
 }
 
-int DosFs::SetDateTime(int handle, uint32_t packed) {
+DosCode DosFs::SetDateTime(int handle, uint32_t packed) {
   OpenFile* f = impl_->At(handle);
   if (!f) return kDosFileNotOpen;
   if (f->device) return kDosOk;
-  if (int e = impl_->CanChange(f->drive)) return e;
+  if (DosCode e = impl_->CanChange(f->drive)) return e;
   impl_->Settle();  // no held write may date the file after this
   DateTime d = UnpackDosDateTime(packed);
   std::tm tm{};
@@ -576,17 +577,17 @@ int DosFs::SetDateTime(int handle, uint32_t packed) {
   // A handle open for writing was announced when it was opened; one for reading is announced now.
   const bool announce = impl_->observer && f->access == DosAccess::kRead && !f->hostPath.empty();
   if (announce) {
-    if (int e = impl_->observer->BeforeChange(DosChangeObserver::Change::kWriteFile, f->hostPath,
-                                              f->dosPath))
+    if (DosCode e = impl_->observer->BeforeChange(DosChangeObserver::Change::kWriteFile,
+                                                  f->hostPath, f->dosPath))
       return e;
   }
   struct timespec times[2] = {{t, 0}, {t, 0}};
-  const int set = futimens(f->fd, times) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  const DosCode set = futimens(f->fd, times) == 0 ? kDosOk : DosCodeFromErrno(errno);
   if (announce) impl_->Announced(f->hostPath);
   return set;
 }
 
-int DosFs::GetHostFileId(int handle, HostFileId* id) {
+DosCode DosFs::GetHostFileId(int handle, HostFileId* id) {
   OpenFile* f = impl_->At(handle);
   if (!f) return kDosFileNotOpen;
   if (f->device) return kDosInvalidHandle;
@@ -603,15 +604,15 @@ bool DosFs::IsDevice(int handle) const {
 
 // --- files by name ---
 
-int DosFs::Delete(std::string_view path) {
+DosCode DosFs::Delete(std::string_view path) {
   impl_->Settle();
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
-  if (int e = impl_->Tick(p.drive)) return e;
+  if (DosCode e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  if (DosCode e = impl_->Tick(p.drive)) return e;
   Resolved r;
   WorkRecord* work = impl_->WorkAt(p);
   if (work) {
-    if (int e = impl_->Ready(p.drive)) return e;
+    if (DosCode e = impl_->Ready(p.drive)) return e;
     if (impl_->ResolveWork(*work, &r) != kDosOk) {
       impl_->workFiles.erase(WorkKey(p));
       work = nullptr;
@@ -619,15 +620,16 @@ int DosFs::Delete(std::string_view path) {
     }
   }
   if (!work) {
-    if (int e = impl_->Resolve(p, &r)) return e;
+    if (DosCode e = impl_->Resolve(p, &r)) return e;
   }
   if (r.device || r.isDir || r.outside) return kDosAccessDenied;
   if (!r.exists) return kDosFileNotFound;
-  if (int e = impl_->CanChange(p.drive)) return e;
+  if (DosCode e = impl_->CanChange(p.drive)) return e;
   if (!(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
-  if (int e = impl_->Announce(DosChangeObserver::Change::kDropName, p, r)) return e;
+  if (DosCode e = impl_->Announce(DosChangeObserver::Change::kDropName, p, r)) return e;
   const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
-  const int removed = unlinkat(r.dir, r.name.c_str(), 0) == 0 ? kDosOk : DosCodeFromErrno(errno);
+  const DosCode removed =
+      unlinkat(r.dir, r.name.c_str(), 0) == 0 ? kDosOk : DosCodeFromErrno(errno);
   impl_->CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
   if (work && removed == kDosOk) impl_->workFiles.erase(WorkKey(p));
   if (impl_->observer) impl_->Announced(impl_->HostPath(p.drive, r));
@@ -637,18 +639,18 @@ int DosFs::Delete(std::string_view path) {
 // Both names of a rename or a replace: one drive, and a source that exists and is neither a
 // device nor a root. A source that is a work file the layer made is taken by its directory's
 // descriptor (*work says so).
-static int ResolveMove(DosFs::Impl& impl, int currentDrive, std::string_view from,
-                       std::string_view to, ParsedPath* pf, ParsedPath* pt, Resolved* rf,
-                       Resolved* rt, bool* work) {
+static DosCode ResolveMove(DosFs::Impl& impl, int currentDrive, std::string_view from,
+                           std::string_view to, ParsedPath* pf, ParsedPath* pt, Resolved* rf,
+                           Resolved* rt, bool* work) {
   impl.Settle();
   *work = false;
-  if (int e = impl.Parse(from, currentDrive, false, pf)) return e;
-  if (int e = impl.Parse(to, currentDrive, false, pt))
+  if (DosCode e = impl.Parse(from, currentDrive, false, pf)) return e;
+  if (DosCode e = impl.Parse(to, currentDrive, false, pt))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
   if (pf->drive != pt->drive) return kDosNotSameDevice;
-  if (int e = impl.Tick(pf->drive)) return e;
+  if (DosCode e = impl.Tick(pf->drive)) return e;
   if (WorkRecord* w = impl.WorkAt(*pf)) {
-    if (int e = impl.Ready(pf->drive)) return e;
+    if (DosCode e = impl.Ready(pf->drive)) return e;
     *work = impl.ResolveWork(*w, rf) == kDosOk;
     if (!*work) {
       impl.workFiles.erase(WorkKey(*pf));
@@ -656,11 +658,11 @@ static int ResolveMove(DosFs::Impl& impl, int currentDrive, std::string_view fro
     }
   }
   if (!*work) {
-    if (int e = impl.Resolve(*pf, rf)) return e;
+    if (DosCode e = impl.Resolve(*pf, rf)) return e;
   }
   if (rf->device || rf->isRoot || rf->outside) return kDosAccessDenied;
   if (!rf->exists) return kDosFileNotFound;
-  if (int e = impl.Resolve(*pt, rt)) return e;
+  if (DosCode e = impl.Resolve(*pt, rt)) return e;
   return rt->outside ? kDosAccessDenied : kDosOk;
 }
 
@@ -683,26 +685,26 @@ struct MoveCache {
   bool same, fromCurrent, toCurrent;
 };
 
-int DosFs::Rename(std::string_view from, std::string_view to) {
+DosCode DosFs::Rename(std::string_view from, std::string_view to) {
   ParsedPath pf, pt;
   Resolved rf, rt;
   bool work;
-  if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt, &work)) return e;
+  if (DosCode e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt, &work)) return e;
   if (rt.found || rt.isRoot) return kDosAccessDenied;  // never replace, never a device
-  if (int e = impl_->CanChange(pf.drive)) return e;
+  if (DosCode e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
   if (impl_->observer) {
-    const int e =
+    const DosCode e =
         rf.isDir ? impl_->observer->BeforeDirectoryMove(
                        impl_->HostPath(pf.drive, rf), impl_->HostPath(pt.drive, rt), DosPathOf(pf))
                  : impl_->Announce(DosChangeObserver::Change::kMoveName, pf, rf);
     if (e != kDosOk) return e;
     if (!rf.isDir) {
-      if (int e2 = impl_->Announce(DosChangeObserver::Change::kWriteFile, pt, rt)) return e2;
+      if (DosCode e2 = impl_->Announce(DosChangeObserver::Change::kWriteFile, pt, rt)) return e2;
     }
   }
   MoveCache cache(*impl_, rf, rt);
-  const int moved = impl_->MoveNoReplace(rf, rt);
+  const DosCode moved = impl_->MoveNoReplace(rf, rt);
   cache.After(ExactHostName(rf.name, pf.parts.back()), ExactHostName(rt.name, pt.parts.back()));
   if (work && moved == kDosOk) impl_->workFiles.erase(WorkKey(pf));
   if (impl_->observer && !rf.isDir) {
@@ -712,7 +714,7 @@ int DosFs::Rename(std::string_view from, std::string_view to) {
   return moved;
 }
 
-int DosFs::Impl::MoveNoReplace(const Resolved& rf, const Resolved& rt) {
+DosCode DosFs::Impl::MoveNoReplace(const Resolved& rf, const Resolved& rt) {
   const char* fromName = rf.name.c_str();
   const char* toName = rt.name.c_str();
   if (renameat2(rf.dir, fromName, rt.dir, toName, RENAME_NOREPLACE) == 0) return kDosOk;
@@ -733,19 +735,19 @@ int DosFs::Impl::MoveNoReplace(const Resolved& rf, const Resolved& rt) {
   return kDosOk;
 }
 
-int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
+DosCode DosFs::ReplaceFile(std::string_view from, std::string_view to) {
   ParsedPath pf, pt;
   Resolved rf, rt;
   bool work;
-  if (int e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt, &work)) return e;
+  if (DosCode e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt, &work)) return e;
   if (rf.isDir) return kDosAccessDenied;
   if (rt.device || rt.isRoot || rt.isDir) return kDosAccessDenied;
   if (rt.exists && !S_ISREG(rt.st.st_mode)) return kDosAccessDenied;     // a FIFO, socket, device
   if (rt.exists && !(rt.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
-  if (int e = impl_->CanChange(pf.drive)) return e;
+  if (DosCode e = impl_->CanChange(pf.drive)) return e;
   if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
-  if (int e = impl_->Announce(DosChangeObserver::Change::kMoveName, pf, rf)) return e;
-  if (int e = impl_->Announce(DosChangeObserver::Change::kDropName, pt, rt)) return e;
+  if (DosCode e = impl_->Announce(DosChangeObserver::Change::kMoveName, pf, rf)) return e;
+  if (DosCode e = impl_->Announce(DosChangeObserver::Change::kDropName, pt, rt)) return e;
   // Old content is at stake: the new one is on the disk before the name moves to it, and the
   // directory after, so a power loss leaves one or the other whole; the permissions go on it
   // first, so that the name never stands for a file without them (a batch file stays
@@ -760,9 +762,9 @@ int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
     if (rt.exists && impl_->observer) impl_->Announced(impl_->HostPath(pf.drive, rf));
   }
   MoveCache cache(*impl_, rf, rt);
-  const int moved = renameat(rf.dir, rf.name.c_str(), rt.dir, rt.name.c_str()) == 0
-                        ? kDosOk
-                        : DosCodeFromErrno(errno);
+  const DosCode moved = renameat(rf.dir, rf.name.c_str(), rt.dir, rt.name.c_str()) == 0
+                            ? kDosOk
+                            : DosCodeFromErrno(errno);
   cache.After(ExactHostName(rf.name, pf.parts.back()), ExactHostName(rt.name, pt.parts.back()));
   if (work && moved == kDosOk) impl_->workFiles.erase(WorkKey(pf));
   if (impl_->observer) {
@@ -773,12 +775,12 @@ int DosFs::ReplaceFile(std::string_view from, std::string_view to) {
   return SyncDirectory(rt.dir);
 }
 
-int DosFs::GetHostFileId(std::string_view path, HostFileId* id) {
+DosCode DosFs::GetHostFileId(std::string_view path, HostFileId* id) {
   impl_->Settle();
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  if (DosCode e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   Resolved r;
-  if (int e = impl_->Resolve(p, &r)) return e;
+  if (DosCode e = impl_->Resolve(p, &r)) return e;
   if (r.device || r.outside) return kDosAccessDenied;
   if (!r.exists) return kDosFileNotFound;
   *id = {static_cast<uint64_t>(r.st.st_dev), static_cast<uint64_t>(r.st.st_ino)};
@@ -791,12 +793,12 @@ bool DosFs::SameHostFile(std::string_view a, std::string_view b) {
          first == second;
 }
 
-int DosFs::GetAttributes(std::string_view path, uint8_t* attributes) {
+DosCode DosFs::GetAttributes(std::string_view path, uint8_t* attributes) {
   impl_->Settle();
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  if (DosCode e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   Resolved r;
-  if (int e = impl_->Resolve(p, &r)) return e;
+  if (DosCode e = impl_->Resolve(p, &r)) return e;
   if (r.device) {
     *attributes = 0;
     return kDosOk;

@@ -193,7 +193,7 @@ TEST(HostSettings, TheDefaultDriveCNamedAndMissingIsMadeOnFirstUse) {
     EXPECT_TRUE(dos.MadeOnFirstUse('C'));
     int h = -1;
     ASSERT_EQ(dos.Create("C:\\FIRST.TXT", &h), kDosOk);
-    dos.Close(h);
+    EXPECT_EQ(dos.Close(h), kDosOk);
     EXPECT_TRUE(home.Exists("dos/c/FIRST.TXT"));
     std::filesystem::remove_all(home.At("dos"));
   }

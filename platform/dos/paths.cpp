@@ -112,7 +112,7 @@ Drive* DosFs::Impl::DriveAt(int index) {
 }
 
 // The drive ready for use: mapped, its root made when it is made on first use, and present.
-int DosFs::Impl::Ready(int index) {
+DosCode DosFs::Impl::Ready(int index) {
   Drive* d = DriveAt(index);
   if (!d) return kDosInvalidDrive;
   if (d->faults.notReady) return kDosDriveNotReady;
@@ -136,8 +136,8 @@ int DosFs::Impl::Ready(int index) {
   return d->rootFd.get() >= 0 ? kDosOk : kDosDriveNotReady;
 }
 
-int DosFs::Impl::Parse(std::string_view path, int currentDrive, bool lastIsPattern,
-                       ParsedPath* out) const {
+DosCode DosFs::Impl::Parse(std::string_view path, int currentDrive, bool lastIsPattern,
+                           ParsedPath* out) const {
   out->drive = currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
     unsigned char c = static_cast<unsigned char>(AsciiUpper(path[0]));
@@ -321,8 +321,8 @@ int DosFs::Impl::OpenLast(int drive, const std::string& dosName, int flags, Reso
 // Walks the directories from the drive's root descriptor, each name opened without following
 // it; a host link on the way is followed only while it stays inside the drive (else 5). The
 // last name is marked when it is a link that does not.
-int DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r, bool lookLast) {
-  if (int e = Ready(p.drive)) return e;
+DosCode DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r, bool lookLast) {
+  if (DosCode e = Ready(p.drive)) return e;
   const Drive& drive = *drives[p.drive];
   r->dir = drive.rootFd.get();
   r->ownDir.Reset();
@@ -390,8 +390,8 @@ int DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r, bool lookLast) {
 }
 
 // Every directory of the path, the last one included, must exist.
-int DosFs::Impl::ResolveDir(const ParsedPath& p, Resolved* r) {
-  if (int e = Resolve(p, r)) return e;
+DosCode DosFs::Impl::ResolveDir(const ParsedPath& p, Resolved* r) {
+  if (DosCode e = Resolve(p, r)) return e;
   if (r->outside) return kDosAccessDenied;
   if (!r->exists || !r->isDir) return kDosPathNotFound;
   return kDosOk;
@@ -416,7 +416,7 @@ WorkRecord* DosFs::Impl::WorkAt(const ParsedPath& p) {
   return it == workFiles.end() ? nullptr : &it->second;
 }
 
-int DosFs::Impl::ResolveWork(const WorkRecord& w, Resolved* r) {
+DosCode DosFs::Impl::ResolveWork(const WorkRecord& w, Resolved* r) {
   r->dir = w.dir.get();
   r->below = w.below;
   r->name = w.name;
@@ -428,9 +428,9 @@ int DosFs::Impl::ResolveWork(const WorkRecord& w, Resolved* r) {
   return kDosOk;
 }
 
-int DosFs::FullPath(std::string_view path, std::string* full) const {
+DosCode DosFs::FullPath(std::string_view path, std::string* full) const {
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, true, &p)) return e;
+  if (DosCode e = impl_->Parse(path, currentDrive_, true, &p)) return e;
   *full = std::string(1, static_cast<char>('A' + p.drive)) + ":";
   if (p.parts.empty()) *full += "\\";
   for (const auto& part : p.parts) *full += "\\" + part;
@@ -447,12 +447,12 @@ std::string HostPathBelow(const Drive& d, const std::string& below) {
 
 }  // namespace
 
-int DosFs::HostPathOf(std::string_view path, std::string* hostPath) {
+DosCode DosFs::HostPathOf(std::string_view path, std::string* hostPath) {
   impl_->Settle();  // the host sees the file as written
   ParsedPath p;
-  if (int e = impl_->Parse(path, currentDrive_, false, &p)) return e;
+  if (DosCode e = impl_->Parse(path, currentDrive_, false, &p)) return e;
   Resolved r;
-  if (int e = impl_->Resolve(p, &r)) return e;
+  if (DosCode e = impl_->Resolve(p, &r)) return e;
   if (r.outside) return kDosAccessDenied;
   if (r.device || !r.exists) return kDosFileNotFound;
   *hostPath = HostPathBelow(*impl_->drives[p.drive], r.isRoot ? std::string() : r.BelowRoot());

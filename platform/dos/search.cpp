@@ -168,16 +168,16 @@ std::optional<std::vector<std::string>> DosFs::UnreachableNamesHere() {
   return u.names;
 }
 
-int DosFs::FindFirst(std::string_view pattern, uint8_t mask, DosDirEntry* entry) {
+DosCode DosFs::FindFirst(std::string_view pattern, uint8_t mask, DosDirEntry* entry) {
   return FindFirst(pattern, mask, &search_, entry);
 }
 
-int DosFs::FindNext(DosDirEntry* entry) {
+DosCode DosFs::FindNext(DosDirEntry* entry) {
   return FindNext(&search_, entry);
 }
 
-int DosFs::FindFirst(std::string_view pattern, uint8_t mask, DosSearch* search,
-                     DosDirEntry* entry) {
+DosCode DosFs::FindFirst(std::string_view pattern, uint8_t mask, DosSearch* search,
+                         DosDirEntry* entry) {
   impl_->Settle();  // sizes and dates as written
   search->entries_.clear();
   search->next_ = 0;
@@ -193,10 +193,10 @@ int DosFs::FindFirst(std::string_view pattern, uint8_t mask, DosSearch* search,
     namePart = pattern;
   }
   ParsedPath p;
-  if (int e = impl_->Parse(dirPart, currentDrive_, false, &p))
+  if (DosCode e = impl_->Parse(dirPart, currentDrive_, false, &p))
     return e == kDosFileNotFound ? kDosPathNotFound : e;
   Resolved dir;
-  if (int e = impl_->ResolveDir(p, &dir)) return e;
+  if (DosCode e = impl_->ResolveDir(p, &dir)) return e;
   if (namePart.empty()) return kDosNoMoreFiles;
   std::string name;
   if (namePart == "." || namePart == "..") {
@@ -210,7 +210,7 @@ int DosFs::FindFirst(std::string_view pattern, uint8_t mask, DosSearch* search,
   return FindNext(search, entry);
 }
 
-int DosFs::FindNext(DosSearch* search, DosDirEntry* entry) {
+DosCode DosFs::FindNext(DosSearch* search, DosDirEntry* entry) {
   if (search->next_ >= search->entries_.size()) return kDosNoMoreFiles;
   *entry = search->entries_[search->next_++];
   return kDosOk;

@@ -190,7 +190,7 @@ void DosFs::Impl::ChangedThrough(int handle, OpenFile& f) {
   }
 }
 
-int DosFs::Impl::ReadThrough(int handle, OpenFile& f, char* out, size_t count, size_t* done) {
+DosCode DosFs::Impl::ReadThrough(int handle, OpenFile& f, char* out, size_t count, size_t* done) {
   // The handle reads what was written before, through itself or another handle.
   if (heldWriter == handle || (heldWriter >= 0 && IdOf(*handles[heldWriter]) == IdOf(f)))
     Settle();
@@ -216,10 +216,10 @@ int DosFs::Impl::ReadThrough(int handle, OpenFile& f, char* out, size_t count, s
   return kDosOk;
 }
 
-int DosFs::Impl::WriteThrough(int handle, OpenFile& f, const char* data, size_t count,
-                              size_t* done) {
+DosCode DosFs::Impl::WriteThrough(int handle, OpenFile& f, const char* data, size_t count,
+                                  size_t* done) {
   if (heldWriter != handle) Settle();  // what another handle holds came first
-  if (f.lateError) return std::exchange(f.lateError, 0);
+  if (f.lateError) return std::exchange(f.lateError, kDosOk);
   ChangedThrough(handle, f);
   TransferBuffer& b = f.buffer;
   if (!b.unreservable && b.runs >= kDirectWrites && count >= kSmallestHeldWrite &&
@@ -242,7 +242,7 @@ int DosFs::Impl::WriteThrough(int handle, OpenFile& f, const char* data, size_t 
   if (b.mode == Mode::kWriting) {
     const int runs = b.runs;
     SettleHandle(f);
-    if (f.lateError) return std::exchange(f.lateError, 0);
+    if (f.lateError) return std::exchange(f.lateError, kDosOk);
     b.runs = runs;
   }
   const int e = WriteAll(f.fd, data, count, done);

@@ -55,7 +55,7 @@ class Transfers : public ::testing::Test {
  protected:
   Transfers() {
     dos.MapDrive('C', c.path());
-    dos.SelectDrive(3);
+    EXPECT_EQ(dos.SelectDrive(3), kDosOk);
   }
   TempDir c{"c"};
   DosFs dos;

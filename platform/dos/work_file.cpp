@@ -4,12 +4,12 @@
 
 namespace platform {
 
-int WorkFile::Create(std::string_view destination, std::string_view stem) {
+DosCode WorkFile::Create(std::string_view destination, std::string_view stem) {
   Discard();
   destination_ = std::string(destination);
   stem_ = std::string(stem);
   // A new file needs no name of its own until it is whole, nor a place in the signals' table.
-  const int unnamed = dos_.CreateUnnamed(destination, &handle_);
+  const DosCode unnamed = dos_.CreateUnnamed(destination, &handle_);
   if (unnamed != kDosFileExists) {
     unnamed_ = unnamed == kDosOk;
     if (!unnamed_) handle_ = -1;
@@ -18,7 +18,7 @@ int WorkFile::Create(std::string_view destination, std::string_view stem) {
   handle_ = -1;
   // A signal between the making and the remembering would leave the file behind.
   ending::HoldSignals hold;
-  const int e = dos_.CreateWorkFile(destination, stem, &path_, &handle_);
+  const DosCode e = dos_.CreateWorkFile(destination, stem, &path_, &handle_);
   if (e != kDosOk) {
     handle_ = -1;
     path_.clear();
@@ -32,24 +32,24 @@ int WorkFile::Create(std::string_view destination, std::string_view stem) {
   return e;
 }
 
-int WorkFile::Write(const void* data, size_t count) {
+DosCode WorkFile::Write(const void* data, size_t count) {
   size_t done = 0;
-  if (int e = dos_.Write(handle_, data, count, &done)) return e;
+  if (DosCode e = dos_.Write(handle_, data, count, &done)) return e;
   return done == count ? kDosOk : kDosDiskWrite;
 }
 
-int WorkFile::Commit() {
+DosCode WorkFile::Commit() {
   return PutInPlace(true);
 }
 
-int WorkFile::CommitAsNew() {
+DosCode WorkFile::CommitAsNew() {
   return PutInPlace(false);
 }
 
-int WorkFile::PutInPlace(bool replace) {
+DosCode WorkFile::PutInPlace(bool replace) {
   if (unnamed_) return NameInPlace(replace);
   // A close that fails may have lost what the last writes held.
-  int e = dos_.Close(handle_);
+  DosCode e = dos_.Close(handle_);
   handle_ = -1;
   if (e == kDosOk)
     e = replace ? dos_.ReplaceFile(path_, destination_) : dos_.Rename(path_, destination_);
@@ -63,8 +63,8 @@ int WorkFile::PutInPlace(bool replace) {
   return e;
 }
 
-int WorkFile::NameInPlace(bool replace) {
-  int e = dos_.NameUnnamed(handle_, destination_);
+DosCode WorkFile::NameInPlace(bool replace) {
+  DosCode e = dos_.NameUnnamed(handle_, destination_);
   if (e == kDosFileExists) {
     // The destination was made meanwhile: a rename would refuse it, a replace takes its place
     // through a named work file.
@@ -76,9 +76,9 @@ int WorkFile::NameInPlace(bool replace) {
   return e;
 }
 
-int WorkFile::ReplaceThroughNamedCopy() {
+DosCode WorkFile::ReplaceThroughNamedCopy() {
   WorkFile named(dos_);
-  int e = named.Create(destination_, stem_);
+  DosCode e = named.Create(destination_, stem_);
   if (e == kDosOk) e = dos_.Seek(handle_, 0, DosSeekFrom::kStart, nullptr);
   char buffer[32768];
   for (size_t got = 1; e == kDosOk && got > 0;) {
@@ -93,10 +93,12 @@ int WorkFile::ReplaceThroughNamedCopy() {
 
 void WorkFile::Discard() {
   unnamed_ = false;
-  if (handle_ >= 0) dos_.Close(handle_);
+  // What it held is thrown away: a failing close loses nothing anyone wants.
+  if (handle_ >= 0) static_cast<void>(dos_.Close(handle_));
   handle_ = -1;
-  // Tried twice, so that a passing failure does not leave the work file behind.
-  if (!path_.empty() && dos_.Delete(path_) != kDosOk) dos_.Delete(path_);
+  // Tried twice, so that a passing failure does not leave the work file behind; the caller is
+  // already on its way out with the failure that matters.
+  if (!path_.empty() && dos_.Delete(path_) != kDosOk) static_cast<void>(dos_.Delete(path_));
   path_.clear();
   ending::ForgetWorkFile(remembered_);
   remembered_ = -1;

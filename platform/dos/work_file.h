@@ -24,7 +24,7 @@ class WorkFile {
 
   // Creates the work file for destination (in its directory, with its extension unless stem
   // brings one; stem gives the first name tried). 0 or the code of the failure.
-  int Create(std::string_view destination, std::string_view stem);
+  [[nodiscard]] DosCode Create(std::string_view destination, std::string_view stem);
   bool IsOpen() const { return handle_ >= 0; }
   int Handle() const { return handle_; }
   // The work file's DOS path; the destination's while the work file has no name of its own.
@@ -32,20 +32,20 @@ class WorkFile {
   const std::string& Destination() const { return destination_; }
 
   // Writes all of the bytes; a short write is a full disk (101).
-  int Write(const void* data, size_t count);
+  [[nodiscard]] DosCode Write(const void* data, size_t count);
   // Closes the work file and puts it in the destination's place (DosFs::ReplaceFile). On any
   // failure the work file is removed and the destination is as it was; 0 or the failing code.
-  int Commit();
+  [[nodiscard]] DosCode Commit();
   // As Commit, but only where no file has the destination's name (DosFs::Rename): one that took
   // the name meanwhile is kept, and the code is that of the refused rename.
-  int CommitAsNew();
+  [[nodiscard]] DosCode CommitAsNew();
   // Closes and removes an uncommitted work file (errors ignored).
   void Discard();
 
  private:
-  int PutInPlace(bool replace);
-  int NameInPlace(bool replace);
-  int ReplaceThroughNamedCopy();
+  [[nodiscard]] DosCode PutInPlace(bool replace);
+  [[nodiscard]] DosCode NameInPlace(bool replace);
+  [[nodiscard]] DosCode ReplaceThroughNamedCopy();
 
   DosFs& dos_;
   std::string destination_;

@@ -34,7 +34,7 @@ class WorkFileTest : public ::testing::Test {
  protected:
   WorkFileTest() {
     dos.MapDrive('C', c.path());
-    dos.SelectDrive(3);
+    EXPECT_EQ(dos.SelectDrive(3), kDosOk);
     c.Write("SUB/KEEP.TXT", "kept");
   }
   TempDir c{"work"};

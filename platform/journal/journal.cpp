@@ -17,6 +17,7 @@
 namespace journal {
 namespace {
 
+using platform::DosCode;
 using platform::DosCodeFromErrno;
 using platform::kDosOk;
 
@@ -88,13 +89,13 @@ void Journal::ForgetSignals() {
   signalledJournal = -1;
 }
 
-int Journal::Fail(int code, const std::string& what) {
+DosCode Journal::Fail(DosCode code, const std::string& what) {
   failed_ = code;
   if (onFailure) onFailure(code, what);
   return code;
 }
 
-int Journal::Open() {
+DosCode Journal::Open() {
   if (directory_.empty()) return Fail(platform::kDosPathNotFound, "$XDG_STATE_HOME or $HOME");
   if (MakeDirectories(directory_) != 0) return Fail(DosCodeFromErrno(errno), directory_);
   // Two runs started in one microsecond take the next free name.
@@ -112,32 +113,32 @@ int Journal::Open() {
   const std::string header =
       FormatRecord(kHeader, {kFormatVersion, run_, installer_, Number(now / 1000000),
                              Number(static_cast<int64_t>(getpid()))});
-  if (int e = Append(header, true)) return Fail(e, path_);
+  if (DosCode e = Append(header, true)) return Fail(e, path_);
   if (SyncDirectory(directory_) != 0) return Fail(DosCodeFromErrno(errno), directory_);
   signalledJournal = fd_;
   hook_ = platform::ending::AddHook(MarkStopped);
   return kDosOk;
 }
 
-int Journal::Append(const std::string& line, bool sync) {
+DosCode Journal::Append(const std::string& line, bool sync) {
   if (WriteAll(fd_, line.data(), line.size()) != 0) return DosCodeFromErrno(errno);
   if (sync && fdatasync(fd_) != 0) return DosCodeFromErrno(errno);
   return kDosOk;
 }
 
-int Journal::NoteDirectory(const std::string& hostPath) {
+DosCode Journal::NoteDirectory(const std::string& hostPath) {
   const std::string dir = ParentOf(hostPath);
   if (!dirs_.insert(dir).second) return kDosOk;
   struct stat st;
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosOk;
   const std::string line =
       FormatRecord(kDirTime, {Number(++step_), dir, Number(StateOf(st).mtimeNs)});
-  if (int e = Append(line, false)) return Fail(e, path_);
+  if (DosCode e = Append(line, false)) return Fail(e, path_);
   return kDosOk;
 }
 
-int Journal::Keep(const std::string& hostPath, const struct stat& st, bool inPlace,
-                  std::string* kept) {
+DosCode Journal::Keep(const std::string& hostPath, const struct stat& st, bool inPlace,
+                      std::string* kept) {
   if (!keptDirMade_) {
     if (mkdir(keptDir_.c_str(), 0700) != 0 && errno != EEXIST)
       return Fail(DosCodeFromErrno(errno), keptDir_);
@@ -163,10 +164,11 @@ int Journal::Keep(const std::string& hostPath, const struct stat& st, bool inPla
   return kDosOk;
 }
 
-int Journal::BeforeChange(Change change, const std::string& hostPath, std::string_view dosPath) {
+DosCode Journal::BeforeChange(Change change, const std::string& hostPath,
+                              std::string_view dosPath) {
   if (failed_) return Fail(failed_, path_);
   if (fd_ < 0) {
-    if (int e = Open()) return e;
+    if (DosCode e = Open()) return e;
   }
   if (touched_.count(hostPath)) return NoteChangingAgain(hostPath);
   struct stat st;
@@ -188,47 +190,47 @@ int Journal::BeforeChange(Change change, const std::string& hostPath, std::strin
   return kDosOk;
 }
 
-int Journal::NoteChangingAgain(const std::string& hostPath) {
+DosCode Journal::NoteChangingAgain(const std::string& hostPath) {
   // What the last change left is no longer what the name will hold, should the run end now.
   const auto known = leftKnown_.find(hostPath);
   if (known == leftKnown_.end() || !known->second) return kDosOk;
   known->second = false;
-  if (int e = Append(FormatRecord(kChanging, {hostPath}), false)) return Fail(e, path_);
+  if (DosCode e = Append(FormatRecord(kChanging, {hostPath}), false)) return Fail(e, path_);
   return kDosOk;
 }
 
-int Journal::AppendStep(const std::string& hostPath, const std::string& line, bool sync) {
-  if (int e = Append(line, sync)) return Fail(e, path_);
+DosCode Journal::AppendStep(const std::string& hostPath, const std::string& line, bool sync) {
+  if (DosCode e = Append(line, sync)) return Fail(e, path_);
   touched_.insert(hostPath);
   return kDosOk;
 }
 
-int Journal::RecordMadeDirectory(const std::string& hostPath, const std::string& dos) {
-  if (int e = NoteDirectory(hostPath)) return e;
+DosCode Journal::RecordMadeDirectory(const std::string& hostPath, const std::string& dos) {
+  if (DosCode e = NoteDirectory(hostPath)) return e;
   const std::string line = FormatRecord(kMadeDir, {Number(++step_), dos, hostPath});
   dirs_.insert(hostPath);
   return AppendStep(hostPath, line, false);
 }
 
-int Journal::RecordRemovedDirectory(const std::string& hostPath, const std::string& dos,
-                                    const struct stat& st) {
-  if (int e = NoteDirectory(hostPath)) return e;
+DosCode Journal::RecordRemovedDirectory(const std::string& hostPath, const std::string& dos,
+                                        const struct stat& st) {
+  if (DosCode e = NoteDirectory(hostPath)) return e;
   return AppendStep(hostPath,
                     FormatRecord(kRemovedDir, {Number(++step_), dos, hostPath, Number(st.st_mode),
                                                Number(StateOf(st).mtimeNs)}),
                     false);
 }
 
-int Journal::RecordFileChange(const std::string& hostPath, const std::string& dos,
-                              const struct stat* st, bool written) {
-  if (int e = NoteDirectory(hostPath)) return e;
+DosCode Journal::RecordFileChange(const std::string& hostPath, const std::string& dos,
+                                  const struct stat* st, bool written) {
+  if (DosCode e = NoteDirectory(hostPath)) return e;
   ++step_;
   if (st == nullptr)
     return AppendStep(hostPath, FormatRecord(kNewFile, {Number(step_), dos, hostPath}), false);
   std::string kept;
   // A file written where it stands, or one that moves on to be written under another name, is
   // copied; one whose name merely goes keeps its file whole, and a link does.
-  if (int e = Keep(hostPath, *st, written, &kept)) return e;
+  if (DosCode e = Keep(hostPath, *st, written, &kept)) return e;
   const FileState was = StateOf(*st);
   const std::string line =
       FormatRecord(kKeptFile, {Number(step_), dos, hostPath, kept, Number(was.size),
@@ -237,17 +239,17 @@ int Journal::RecordFileChange(const std::string& hostPath, const std::string& do
   return AppendStep(hostPath, line, true);
 }
 
-int Journal::BeforeDirectoryMove(const std::string& fromHost, const std::string& toHost,
-                                 std::string_view fromDos) {
+DosCode Journal::BeforeDirectoryMove(const std::string& fromHost, const std::string& toHost,
+                                     std::string_view fromDos) {
   if (failed_) return Fail(failed_, path_);
   if (fd_ < 0) {
-    if (int e = Open()) return e;
+    if (DosCode e = Open()) return e;
   }
-  if (int e = NoteDirectory(fromHost)) return e;
-  if (int e = NoteDirectory(toHost)) return e;
+  if (DosCode e = NoteDirectory(fromHost)) return e;
+  if (DosCode e = NoteDirectory(toHost)) return e;
   const std::string line =
       FormatRecord(kMovedDir, {Number(++step_), std::string(fromDos), fromHost, toHost});
-  if (int e = Append(line, false)) return Fail(e, path_);
+  if (DosCode e = Append(line, false)) return Fail(e, path_);
   return kDosOk;
 }
 
@@ -264,8 +266,8 @@ void Journal::AfterChange(const std::string& hostPath) {
     line =
         FormatRecord(kLeft, {hostPath, Number(left.size), Number(left.mtimeNs), Number(left.mode)});
   }
-  if (int e = Append(line, false)) {
-    Fail(e, path_);
+  if (DosCode e = Append(line, false)) {
+    static_cast<void>(Fail(e, path_));  // kept in failed_: the next change is refused with it
     return;
   }
   leftKnown_[hostPath] = true;
@@ -278,15 +280,18 @@ void Journal::HostProgramStarting(const std::string& hostPath) {
 void Journal::NoteProgram(std::string_view program) {
   if (failed_) return;
   if (fd_ < 0 && Open() != kDosOk) return;
-  if (int e = Append(FormatRecord(kProgram, {program}), false)) Fail(e, path_);
+  // Kept in failed_: the next change is refused with it.
+  if (DosCode e = Append(FormatRecord(kProgram, {program}), false))
+    static_cast<void>(Fail(e, path_));
 }
 
 void Journal::Finish(bool complete) {
   ForgetSignals();
   if (fd_ < 0) return;
-  Append(
+  // A journal the end cannot reach reads as a run that stopped part-way: the cautious reading.
+  static_cast<void>(Append(
       FormatRecord(kEnd, {complete ? "complete" : "stopped", Number(NowMicroseconds() / 1000000)}),
-      true);
+      true));
   close(fd_);
   fd_ = -1;
 }

@@ -41,9 +41,10 @@ class Journal : public platform::DosChangeObserver {
   // that failed; the change it was to record is refused with that code when this returns.
   std::function<void(int code, const std::string& what)> onFailure;
 
-  int BeforeChange(Change change, const std::string& hostPath, std::string_view dosPath) override;
-  int BeforeDirectoryMove(const std::string& fromHost, const std::string& toHost,
-                          std::string_view fromDos) override;
+  platform::DosCode BeforeChange(Change change, const std::string& hostPath,
+                                 std::string_view dosPath) override;
+  platform::DosCode BeforeDirectoryMove(const std::string& fromHost, const std::string& toHost,
+                                        std::string_view fromDos) override;
   void AfterChange(const std::string& hostPath) override;
   void HostProgramStarting(const std::string& hostPath) override;
 
@@ -59,31 +60,36 @@ class Journal : public platform::DosChangeObserver {
   const std::string& KeptDirectory() const { return keptDir_; }
 
  private:
-  int Open();
+  [[nodiscard]] platform::DosCode Open();
   void ForgetSignals();
-  int Append(const std::string& line, bool sync);
-  int Fail(int code, const std::string& what);
+  [[nodiscard]] platform::DosCode Append(const std::string& line, bool sync);
+  [[nodiscard]] platform::DosCode Fail(platform::DosCode code, const std::string& what);
   // Records the time of the directory holding hostPath before its first change in this run.
-  int NoteDirectory(const std::string& hostPath);
+  [[nodiscard]] platform::DosCode NoteDirectory(const std::string& hostPath);
   // Keeps what hostPath holds now under the next kept name; inPlace: it is about to be written
   // where it stands, so it is copied rather than linked.
-  int Keep(const std::string& hostPath, const struct stat& st, bool inPlace, std::string* kept);
+  [[nodiscard]] platform::DosCode Keep(const std::string& hostPath, const struct stat& st,
+                                       bool inPlace, std::string* kept);
   // A name recorded in this run is changed again: what it holds is not known until AfterChange.
-  int NoteChangingAgain(const std::string& hostPath);
+  [[nodiscard]] platform::DosCode NoteChangingAgain(const std::string& hostPath);
   // Appends a step's record and notes its name as recorded.
-  int AppendStep(const std::string& hostPath, const std::string& line, bool sync);
-  int RecordMadeDirectory(const std::string& hostPath, const std::string& dos);
-  int RecordRemovedDirectory(const std::string& hostPath, const std::string& dos,
-                             const struct stat& st);
+  [[nodiscard]] platform::DosCode AppendStep(const std::string& hostPath, const std::string& line,
+                                             bool sync);
+  [[nodiscard]] platform::DosCode RecordMadeDirectory(const std::string& hostPath,
+                                                      const std::string& dos);
+  [[nodiscard]] platform::DosCode RecordRemovedDirectory(const std::string& hostPath,
+                                                         const std::string& dos,
+                                                         const struct stat& st);
   // A file to be made (st null), or one that is there to be written, moved or dropped; written:
   // its content changes where it stands or under the name it moves to.
-  int RecordFileChange(const std::string& hostPath, const std::string& dos, const struct stat* st,
-                       bool written);
+  [[nodiscard]] platform::DosCode RecordFileChange(const std::string& hostPath,
+                                                   const std::string& dos, const struct stat* st,
+                                                   bool written);
 
   std::string directory_, installer_, run_, path_, keptDir_;
   int fd_ = -1;
   int hook_ = -1;  // marks the run stopped when a signal ends it
-  int failed_ = 0;
+  platform::DosCode failed_ = platform::kDosOk;
   bool keptDirMade_ = false;
   int64_t step_ = 0;
   std::unordered_set<std::string> touched_;          // host names recorded in this run

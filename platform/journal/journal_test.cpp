@@ -301,8 +301,8 @@ TEST(Undo, TwoRunsUndoneInTurnGiveTheFirstOneBack) {
       ASSERT_EQ(d.Open("C:\\OLD.TXT", DosAccess::kRead, &h), 0);
       char buffer[256];
       size_t got = 0;
-      d.Read(h, buffer, sizeof buffer, &got);
-      d.Close(h);
+      EXPECT_EQ(d.Read(h, buffer, sizeof buffer, &got), 0);
+      EXPECT_EQ(d.Close(h), 0);
       CopyInDos(d, "C:\\OLD.BAK", std::string(buffer, got));
       CopyInDos(d, "C:\\OLD.TXT", text);
     };
@@ -325,8 +325,9 @@ TEST(Journal, EachStepIsInTheJournalBeforeItsChangeIsMade) {
     Journal& journal;
     int checked = 0;
     explicit Witness(Journal& j) : journal(j) {}
-    int BeforeChange(Change change, const std::string& host, std::string_view dos) override {
-      const int e = journal.BeforeChange(change, host, dos);
+    platform::DosCode BeforeChange(Change change, const std::string& host,
+                                   std::string_view dos) override {
+      const platform::DosCode e = journal.BeforeChange(change, host, dos);
       std::ifstream in(journal.Path(), std::ios::binary);
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       EXPECT_TRUE(text.find("\t" + host + "\n") != std::string::npos ||
@@ -335,8 +336,8 @@ TEST(Journal, EachStepIsInTheJournalBeforeItsChangeIsMade) {
       ++checked;
       return e;
     }
-    int BeforeDirectoryMove(const std::string& a, const std::string& b,
-                            std::string_view dos) override {
+    platform::DosCode BeforeDirectoryMove(const std::string& a, const std::string& b,
+                                          std::string_view dos) override {
       return journal.BeforeDirectoryMove(a, b, dos);
     }
     void AfterChange(const std::string& host) override { journal.AfterChange(host); }

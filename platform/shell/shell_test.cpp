@@ -153,7 +153,7 @@ TEST_F(ExecTest, AppendingToAFileThatCannotBeOpenedNeverEmptiesIt) {
   c.Write("LOG.TXT", "kept\r\n");
   DriveFaults f;
   f.failCall = 1;  // the open for appending
-  f.failCode = 154;
+  f.failCode = kDosCrcError;
   dos.InjectFaults('C', f);
   EXPECT_EQ(Shell("echo more >>log.txt"), 1);
   dos.InjectFaults('C', {});
