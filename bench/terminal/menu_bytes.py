@@ -14,6 +14,7 @@ Runs on pseudo-terminals of 80 x 25, TERM=xterm-256color:
   bar erased, in tmux the same with each item's 17 trailing blanks erased (Esc [ 17 X) rather
                       than written, as our backend sends them.
 The bytes of the last move of each are shown as escapes. Each tmux has a server of its own.
+Exits 1 when the installer's move costs more than tmux's for the same moves.
 """
 
 import argparse
@@ -171,7 +172,10 @@ def main():
         rows.append((name, average, last))
     for name, average, last in rows:
         print("%-21s %6.1f B a move; the last: %s" % (name, average, shown(last)))
-    return 0
+    ours, tmux = rows[0][1], rows[1][1]
+    print("installer's menu move: %.1f B, tmux's %.1f B: %s" %
+          (ours, tmux, "target met" if ours <= tmux else "TARGET MISSED"))
+    return 0 if ours <= tmux else 1
 
 
 if __name__ == "__main__":

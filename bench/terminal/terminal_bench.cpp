@@ -3,9 +3,9 @@
 // Runs the terminal backend over a pseudo-terminal of 80 x 25 and measures:
 //   - bytes sent for the first screen, for a one-cell change (after other changes, and again in
 //     the colours last drawn), a cursor move, a menu move (a bar of
-//     30 cells leaves one row for the next, as a light-bar menu's does) and a whole-screen change
-//     (each change averaged over a few rounds), with the bytes of the last one-cell change and
-//     menu move shown;
+//     30 cells leaves one row for the next, as a light-bar menu's does; down with the cursor
+//     shown, back up with it hidden) and a whole-screen change (each change averaged over a few
+//     rounds), with the bytes of the last one-cell change and menu moves shown;
 //   - CPU time of the waiting thread while a program waits N seconds (default 10) for a key: a
 //     blocking read answered after N seconds, a timed wait of N seconds, and a program that polls
 //     the keyboard in a loop for N seconds.
@@ -172,14 +172,26 @@ int main(int argc, char** argv) {
   }
   bar(8, 0x71);
   BytesOf([&] { backend.Present(video); });  // the menu's first drawing is not a move
-  for (int i = 0; i < kRounds; ++i) {
-    menu += BytesOf([&] {
-      bar(8 + i, 0x1F);
-      bar(9 + i, 0x71);
-      backend.Present(video);
-    });
-    menuBytes = Seen();
-  }
+  // The bar moved by one row kRounds times, down from row 8 or back up; the bytes of the moves.
+  auto menuMoves = [&](int step, std::string* last) {
+    long bytes = 0;
+    for (int i = 0, row = step > 0 ? 8 : 8 + kRounds; i < kRounds; ++i, row += step) {
+      bytes += BytesOf([&] {
+        bar(row, 0x1F);
+        bar(row + step, 0x71);
+        backend.Present(video);
+      });
+      *last = Seen();
+    }
+    return bytes;
+  };
+  menu = menuMoves(1, &menuBytes);
+  // Menus hide the cursor, as the installer's does: a hidden cursor is not moved.
+  std::string hiddenMenuBytes;
+  video.SetCursorShape(0x20, 7);
+  const long hiddenMenu = menuMoves(-1, &hiddenMenuBytes);
+  video.SetCursorShape(6, 7);
+  BytesOf([&] { backend.Present(video); });  // the cursor shown again is no cell's change
   for (int i = 0; i < kRounds; ++i) {
     oneCell += BytesOf([&] {
       video.PutCell(12, 40, static_cast<uint8_t>('A' + i), static_cast<uint8_t>(0x1E));
@@ -240,6 +252,8 @@ int main(int argc, char** argv) {
               static_cast<double>(repeated) / kRounds, Shown(repeatedBytes).c_str());
   std::printf("bytes, menu move:            %.1f  (target at most 90): %s\n",
               static_cast<double>(menu) / kRounds, Shown(menuBytes).c_str());
+  std::printf("bytes, menu move up, cursor hidden: %.1f  (target at most 90): %s\n",
+              static_cast<double>(hiddenMenu) / kRounds, Shown(hiddenMenuBytes).c_str());
   std::printf("bytes, cursor move:          %.1f\n", static_cast<double>(cursor) / kRounds);
   std::printf("bytes, whole-screen change:  %.1f\n", static_cast<double>(whole) / kRounds);
   std::printf("bytes, nothing changed:      %ld\n", unchanged);
@@ -251,7 +265,8 @@ int main(int argc, char** argv) {
       "polling the keyboard %d s in a loop:     %.4f s CPU = %.3f%% of a core (%ld polls)\n",
       seconds, polling.cpu, polling.Percent(), polls);
   bool ok = repeated / static_cast<double>(kRounds) <= 17 &&
-            menu / static_cast<double>(kRounds) <= 90 && blocking.Percent() < 1 &&
+            menu / static_cast<double>(kRounds) <= 90 &&
+            hiddenMenu / static_cast<double>(kRounds) <= 90 && blocking.Percent() < 1 &&
             timed.Percent() < 1 && polling.Percent() < 1;
   std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED");
   return ok ? 0 : 1;

@@ -188,7 +188,7 @@ void TerminalBackend::ReadStrings() {
                              {&s.cub, "cub"}, {&s.cub1, "cub1"}, {&s.cuu, "cuu"},
                              {&s.cuu1, "cuu1"}, {&s.cud, "cud"}, {&s.cud1, "cud1"},
                              {&s.ech, "ech"}, {&s.op, "op"}, {&s.setaf, "setaf"},
-                             {&s.setab, "setab"}})
+                             {&s.setab, "setab"}, {&s.civis, "civis"}, {&s.cnorm, "cnorm"}})
     *field = Capability(name);
   // Erasing takes the background colour only where the terminal erases so.
   s.erases = !s.ech.empty() && tigetflag("bce") > 0;
@@ -342,6 +342,10 @@ bool TerminalBackend::Changed(const uint8_t* memory, int i) const {
   return redrawAll_ || memory[i] != shown_[i] || memory[i + 1] != shown_[i + 1];
 }
 
+bool TerminalBackend::Pending(const uint8_t* memory, int i) const {
+  return Changed(memory, i) && !drawnNow_[static_cast<size_t>(i / 2)];
+}
+
 int TerminalBackend::ErasableRun(const uint8_t* memory, int i) const {
   const uint8_t attr = memory[i + 1];
   const CellLook look = LookOfAttribute(attr, depth_, pairsExplicit_);
@@ -349,7 +353,7 @@ int TerminalBackend::ErasableRun(const uint8_t* memory, int i) const {
   if (!strings_.erases || look.reverse || look.underline) return 0;
   const int end = i - i / 2 % kColumns * 2 + 2 * kColumns;  // the row's end
   int run = 0;
-  for (int at = i; at < end && Changed(memory, at) && memory[at + 1] == attr; at += 2, ++run) {
+  for (int at = i; at < end && Pending(memory, at) && memory[at + 1] == attr; at += 2, ++run) {
     if (memory[at] != ' ' && memory[at] != 0 && !look.hideGlyph) break;
   }
   return run;
@@ -385,21 +389,42 @@ int TerminalBackend::DrawFrom(std::string& out, const uint8_t* memory, int i) {
   const std::string erase = run >= 4 ? Parameterised(strings_.ech, run) : "";
   if (!erase.empty() && static_cast<int>(erase.size()) < run) {
     out += erase;  // the cursor stays where it is
-    for (int k = 0; k < run; ++k) Record(i + 2 * k, memory[i + 2 * k], attr);
+    for (int k = 0; k < run; ++k) drawnNow_.set(static_cast<size_t>(i / 2 + k));
     return run;
   }
   WriteGlyph(out, row, col, memory[i], attr);
-  Record(i, memory[i], attr);
+  drawnNow_.set(static_cast<size_t>(i / 2));
   return 1;
+}
+
+void TerminalBackend::DrawPass(std::string& out, const uint8_t* memory, int onlyAttr) {
+  for (int i = 0; i < Video::kBytes; i += 2) {
+    if (Pending(memory, i) && (onlyAttr < 0 || memory[i + 1] == onlyAttr))
+      i += 2 * (DrawFrom(out, memory, i) - 1);
+  }
+}
+
+bool TerminalBackend::CursorMoves(bool hidden) const {
+  return !hidden || strings_.civis.empty();
+}
+
+std::string TerminalBackend::Drawing(const uint8_t* memory, bool penFirst, int cursorRow,
+                                     int cursorCol, bool cursorHidden) {
+  drawnNow_.reset();
+  std::string out;
+  if (penFirst) DrawPass(out, memory, drawnAttr_);
+  DrawPass(out, memory, -1);
+  if (CursorMoves(cursorHidden)) MoveTo(out, cursorRow, cursorCol);
+  return out;
 }
 
 void TerminalBackend::PlaceCursor(std::string& out, int row, int col, bool hidden) {
   const int show = hidden ? 0 : 1;
   if (show != cursorShown_) {
-    out += Capability(show ? "cnorm" : "civis");
+    out += show ? strings_.cnorm : strings_.civis;
     cursorShown_ = show;
   }
-  MoveTo(out, row, col);
+  if (CursorMoves(hidden)) MoveTo(out, row, col);
   cursorRow_ = row;
   cursorCol_ = col;
   cursorHidden_ = hidden;
@@ -414,9 +439,22 @@ void TerminalBackend::DrawChanges(const uint8_t* memory, int cursorRow, int curs
     drawnAttr_ = drawnRow_ = drawnCol_ = -1;
   }
   if (restore::TakeContinued()) drawnAttr_ = drawnRow_ = drawnCol_ = -1;
-  std::string out;
+  // The cells in screen order, or those in the colours the terminal has first (a light bar moved
+  // down has the new bar's colours left from the last update): whichever is shorter.
+  const Pen start = CurrentPen();
+  std::string out = Drawing(memory, false, cursorRow, cursorCol, cursorHidden);
+  Pen end = CurrentPen();
+  if (start.attr >= 0) {
+    SetPen(start);
+    std::string penFirst = Drawing(memory, true, cursorRow, cursorCol, cursorHidden);
+    if (penFirst.size() < out.size()) {
+      out = std::move(penFirst);
+      end = CurrentPen();
+    }
+  }
+  SetPen(end);
   for (int i = 0; i < Video::kBytes; i += 2) {
-    if (Changed(memory, i)) i += 2 * (DrawFrom(out, memory, i) - 1);
+    if (Changed(memory, i)) Record(i, memory[i], memory[i + 1]);
   }
   redrawAll_ = false;
   PlaceCursor(out, cursorRow, cursorCol, cursorHidden);

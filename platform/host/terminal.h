@@ -2,6 +2,7 @@
 // keys read as DOS key codes, and the terminal given back on every way out.
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -70,9 +71,19 @@ class TerminalBackend : public Backend {
   // (cursorRow, cursorCol).
   void DrawChanges(const uint8_t* memory, int cursorRow, int cursorCol, bool cursorHidden);
   bool Changed(const uint8_t* memory, int i) const;
+  // Changed and not yet drawn by the drawing being made (drawnNow_).
+  bool Pending(const uint8_t* memory, int i) const;
+  // The bytes that draw every changed cell, those in the terminal's rendition first when
+  // penFirst, and move the cursor to where it is shown; the pen follows them.
+  std::string Drawing(const uint8_t* memory, bool penFirst, int cursorRow, int cursorCol,
+                      bool cursorHidden);
+  // Draws the pending cells in screen order, only those of attribute onlyAttr unless negative.
+  void DrawPass(std::string& out, const uint8_t* memory, int onlyAttr);
   // Draws the changed cell at byte offset i, or the run of blank cells from it by erasing them;
   // the number of cells drawn.
   int DrawFrom(std::string& out, const uint8_t* memory, int i);
+  // A hidden cursor stays where the drawing left it, where the terminal can hide it.
+  bool CursorMoves(bool hidden) const;
   // The changed blank cells from byte offset i in its attribute, where erasing shows them.
   int ErasableRun(const uint8_t* memory, int i) const;
   void WriteGlyph(std::string& out, int row, int col, uint8_t ch, uint8_t attr);
@@ -116,12 +127,23 @@ class TerminalBackend : public Backend {
   // The terminal's strings for our drawing, read when it opens.
   struct Strings {
     std::string cup, home, cr, hpa, vpa, cuf, cuf1, cub, cub1, cuu, cuu1, cud, cud1, ech, op;
-    std::string setaf, setab;
+    std::string setaf, setab, civis, cnorm;
     bool erases = false;  // ech, and erased cells take the background colour
   };
   Strings strings_;
   int drawnAttr_ = -1;                 // the attribute the terminal's rendition is for; -1 unknown
   int drawnRow_ = -1, drawnCol_ = -1;  // the terminal's cursor; -1 unknown
+  // The terminal's rendition and cursor together, to make a drawing in two ways and keep one.
+  struct Pen {
+    int attr, row, col;
+  };
+  Pen CurrentPen() const { return {drawnAttr_, drawnRow_, drawnCol_}; }
+  void SetPen(const Pen& pen) {
+    drawnAttr_ = pen.attr;
+    drawnRow_ = pen.row;
+    drawnCol_ = pen.col;
+  }
+  std::bitset<Video::kBytes / 2> drawnNow_;  // the cells the drawing being made has drawn
   int cursorRow_ = 0, cursorCol_ = 0;  // where the program's cursor was last shown
   bool cursorHidden_ = false;
   std::deque<KeyEvent> pending_;

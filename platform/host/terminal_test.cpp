@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -396,12 +397,13 @@ TEST_F(TerminalOnPty, UpdatesLeaveTheTerminalShowingTheScreen) {
   };
   ScreenModel terminal;
   size_t fed = 0;
+  uint8_t plain = 0x1F, bar = 0x71;  // a menu's colours, kept for a few moves
   for (int round = 0; round < 120; ++round) {
     const int row = any(25), col = any(80), length = 1 + any(60);
     switch (round == 0 ? 5 : any(6)) {
       case 0: {  // a bar moved from one row to another, its text unchanged
         const int to = any(25);
-        const uint8_t plain = anyByte(), bar = anyByte();
+        if (any(3) == 0) plain = anyByte(), bar = anyByte();
         fill(
             row, col, length / 2, [&](int c) { return video_.CharAt(row, c); }, plain);
         fill(
@@ -458,6 +460,59 @@ TEST_F(TerminalOnPty, UpdatesLeaveTheTerminalShowingTheScreen) {
       ASSERT_EQ(terminal.Col(), video_.CursorCol()) << round;
     }
   }
+  EXPECT_TRUE(terminal.unknown.empty()) << ::testing::PrintToString(terminal.unknown);
+}
+
+// A light bar moved down leaves the new bar's colours set; the next move draws the cells in those
+// colours first, so that it sets colours once. A hidden cursor is not moved at all, and is where
+// the program put it when it is shown again.
+TEST_F(TerminalOnPty, ABarMoveSetsColoursOnceAndAHiddenCursorStaysPut) {
+  ASSERT_TRUE(Open("xterm-256color"));
+  auto drawn = [this](size_t* from) {
+    const std::string mark = "\x1b]mark " + std::to_string(*from) + "\x07";
+    EXPECT_EQ(write(fileno(out_), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+    EXPECT_TRUE(OutputHas(mark));
+    std::lock_guard lock(mutex_);
+    std::string update = output_.substr(*from, output_.find(mark, *from) - *from);
+    *from = output_.size();
+    return update;
+  };
+  auto item = [this](int row, uint8_t attr) {
+    const std::string text = "  Item " + std::to_string(row) + std::string(12, ' ');
+    for (int c = 0; c < 20; ++c) video_.PutCell(row, 30 + c, static_cast<uint8_t>(text[c]), attr);
+  };
+  video_.SetCursorShape(0x20, 7);  // hidden, as menus have it
+  for (int row = 5; row < 10; ++row) item(row, row == 5 ? 0x71 : 0x1F);
+  size_t from = 0;
+  backend_.Present(video_);
+  drawn(&from);
+  const std::regex colours("\x1b\\[[0-9;]*m");
+  for (int row = 5; row < 9; ++row) {
+    item(row, 0x1F);
+    item(row + 1, 0x71);
+    video_.SetCursor(row, 30);  // where the bar is: a hidden cursor costs nothing
+    backend_.Present(video_);
+    const std::string update = drawn(&from);
+    const auto sets = std::distance(std::sregex_iterator(update.begin(), update.end(), colours),
+                                    std::sregex_iterator());
+    // The first move starts from the colours of the screen's last cell.
+    EXPECT_EQ(sets, row == 5 ? 2 : 1) << "move to row " << row + 1 << ": " << update;
+  }
+  video_.SetCursor(20, 7);
+  backend_.Present(video_);
+  EXPECT_EQ(drawn(&from), "") << "the hidden cursor moved";
+  video_.SetCursorShape(6, 7);
+  backend_.Present(video_);
+  drawn(&from);
+  ScreenModel terminal;
+  {
+    std::lock_guard lock(mutex_);
+    terminal.Feed(output_);
+  }
+  EXPECT_EQ(terminal.Row(), 20);
+  EXPECT_EQ(terminal.Col(), 7);
+  EXPECT_EQ(terminal.At(9, 32).glyph, U'I');
+  EXPECT_EQ(terminal.At(9, 32).bg, PcToAnsiColour(7));
   EXPECT_TRUE(terminal.unknown.empty()) << ::testing::PrintToString(terminal.unknown);
 }
 
