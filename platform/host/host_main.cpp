@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/bios/console_text.h"
@@ -71,6 +72,27 @@ int RunProgram(Machine& machine, const DosProgram& program, const std::vector<st
   }
 }
 
+// One run of the program on backend: a program that throws ends with an internal error; leave
+// puts the screen where the backend keeps it before the host's notes and the program's last words
+// are said.
+int RunOnBackend(Backend& backend, const std::string& name, Environment env,
+                 const HostSettings& settings, const std::vector<std::string>& args,
+                 const DosProgram& program, const std::function<void(Machine&)>& leave) {
+  Machine machine(backend, std::move(env), settings);
+  std::string message;
+  int status;
+  try {
+    status = RunProgram(machine, program, args, &message);
+  } catch (const std::exception& e) {
+    message = std::string("internal error: ") + e.what();
+    status = 1;
+  }
+  leave(machine);
+  SayHostNotes(machine);
+  SayLastWords(name, message);
+  return status;
+}
+
 int RunHeadless(const std::string& name, Environment env, const HostSettings& settings,
                 const std::vector<std::string>& args, const DosProgram& program) {
   // The settings found the script readable; what is in it is checked here, before anything is
@@ -93,19 +115,9 @@ int RunHeadless(const std::string& name, Environment env, const HostSettings& se
   }
   ScriptedBackend backend(std::move(*keys), settings.startTime.value_or(HostNow()));
   if (settings.screenPath) backend.SetDumpFile(*settings.screenPath);
-  Machine machine(backend, std::move(env), settings);
-  std::string message;
-  int status;
-  try {
-    status = RunProgram(machine, program, args, &message);
-  } catch (const std::exception& e) {
-    // The last screen still goes to the dump: it shows where the program was.
-    message = std::string("internal error: ") + e.what();
-    status = 1;
-  }
-  backend.DumpScreen(machine.video);
-  SayHostNotes(machine);
-  SayLastWords(name, message);
+  // The last screen goes to the dump also after an internal error: it shows where the program was.
+  int status = RunOnBackend(backend, name, std::move(env), settings, args, program,
+                            [&backend](Machine& machine) { backend.DumpScreen(machine.video); });
   // A run whose screens were not all kept did not do what it was asked to.
   if (!backend.DumpError().empty()) {
     std::fprintf(stderr, "%s: cannot write the screen dump %s (DOS_SCREEN): %s\n", name.c_str(),
@@ -130,20 +142,9 @@ int RunInTerminal(const std::string& name, Environment env, const HostSettings& 
                  name.c_str(), error.c_str());
     return 2;
   }
-  Machine machine(backend, std::move(env), settings);
-  std::string message;
-  int status;
-  try {
-    status = RunProgram(machine, program, args, &message);
-  } catch (const std::exception& e) {
-    // The terminal first, so that the message can be read.
-    message = std::string("internal error: ") + e.what();
-    status = 1;
-  }
-  backend.Close(&machine.video);
-  SayHostNotes(machine);
-  SayLastWords(name, message);
-  return status;
+  // The terminal is put back first, so that the messages can be read.
+  return RunOnBackend(backend, name, std::move(env), settings, args, program,
+                      [&backend](Machine& machine) { backend.Close(&machine.video); });
 }
 
 }  // namespace

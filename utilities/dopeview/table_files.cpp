@@ -111,6 +111,19 @@ void TableFile::Close() {
   handle_ = -1;
 }
 
+template <class More, class OnLine>
+void TableFile::FeedLines(LineSplitter& splitter, std::span<char> chunk, More more,
+                          OnLine& onLine) {
+  while (more() && !splitter.Ended()) {
+    size_t done = 0;
+    if (int code = dos_.Read(handle_, chunk.data(), chunk.size(), &done); code != platform::kDosOk)
+      onError_(code);
+    bytesRead_ += static_cast<int64_t>(done);
+    if (done == 0) break;
+    splitter.Feed(std::string_view(chunk.data(), done), onLine);
+  }
+}
+
 void TableFile::ReadPage(int number) {
   page_.clear();
   pageFirst_ = number;
@@ -129,14 +142,8 @@ void TableFile::ReadPage(int number) {
     ++at;
   };
   std::array<char, kPageChunk> chunk;
-  while (at <= last && !splitter.Ended()) {
-    size_t done = 0;
-    if (int code = dos_.Read(handle_, chunk.data(), chunk.size(), &done); code != platform::kDosOk)
-      onError_(code);
-    bytesRead_ += static_cast<int64_t>(done);
-    if (done == 0) break;
-    splitter.Feed(std::string_view(chunk.data(), done), onLine);
-  }
+  auto beforeEnd = [&] { return at <= last; };
+  FeedLines(splitter, chunk, beforeEnd, onLine);
   if (at <= last) splitter.Finish(onLine);
 }
 
@@ -151,14 +158,8 @@ std::vector<std::string> TableFile::Header(int count) {
   if (int code = dos_.Seek(handle_, 0, platform::DosSeekFrom::kStart, nullptr);
       code != platform::kDosOk)
     onError_(code);
-  while (static_cast<int>(lines.size()) < count && !splitter.Ended()) {
-    size_t done = 0;
-    if (int code = dos_.Read(handle_, chunk.data(), chunk.size(), &done); code != platform::kDosOk)
-      onError_(code);
-    bytesRead_ += static_cast<int64_t>(done);
-    if (done == 0) break;
-    splitter.Feed(std::string_view(chunk.data(), done), onLine);
-  }
+  auto wanted = [&] { return static_cast<int>(lines.size()) < count; };
+  FeedLines(splitter, chunk, wanted, onLine);
   splitter.Finish(onLine);
   return lines;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,8 @@ struct LineIndex {
 // Reads the whole table once and indexes its data lines. Returns the file layer's code.
 int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index);
 
+class LineSplitter;
+
 // The chosen table, open for reading while the viewer shows it. A line asked for is read with
 // the page from it: from the index's position before it to the page's last line, nothing kept
 // but that page. A read that fails calls onError with the code; onError does not return (it ends
@@ -72,6 +75,10 @@ class TableFile : public PageSource {
  private:
   // Reads the page of data lines from number on into page_.
   void ReadPage(int number);
+  // Feeds the file from where it stands to splitter, a chunk at a time, while more() holds, the
+  // splitter takes more and the file has more; bytesRead_ counts what was read.
+  template <class More, class OnLine>
+  void FeedLines(LineSplitter& splitter, std::span<char> chunk, More more, OnLine& onLine);
 
   platform::DosFs& dos_;
   const LineIndex& index_;
