@@ -95,7 +95,10 @@ int Flush(TransferBuffer& b, int fd) {
 // Gives back the room reserved past the file's end (truncating to its own size frees it).
 void Release(TransferBuffer& b, int fd) {
   struct stat st;
-  if (b.reserved > 0 && fstat(fd, &st) == 0 && b.reserved > st.st_size) ftruncate(fd, st.st_size);
+  const bool pastEnd = b.reserved > 0 && fstat(fd, &st) == 0 && b.reserved > st.st_size;
+  if (pastEnd && ftruncate(fd, st.st_size) != 0) {
+    // Room that cannot be given back stays reserved past the end, which loses nothing.
+  }
   b.reserved = -1;
 }
 
