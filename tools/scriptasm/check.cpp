@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +11,7 @@
 #include "install/console/screen.h"
 #include "install/script/opcodes.h"
 #include "platform/bios/ascii.h"
+#include "platform/bios/video.h"
 #include "tools/scriptasm/operand_forms.h"
 
 namespace scriptasm {
@@ -27,6 +27,8 @@ constexpr int kCallSlots = 4;
 constexpr int kWindowSlots = 6;
 constexpr int kMenuItems = 10;
 constexpr size_t kTextLimit = ScriptImage::kTextChars;
+constexpr int kScreenColumns = platform::Video::kColumns;
+constexpr int kScreenRows = platform::Video::kRows;
 
 struct Decoded {
   int position = 0;
@@ -138,46 +140,54 @@ class Checker {
   // inside one.
   void FindBlocks() {
     for (const Decoded& d : slots_) {
-      if (d.Is(Opcode::COPYBLOCK) || d.Is(Opcode::EDITFILE)) {
-        const Opcode end = d.Is(Opcode::COPYBLOCK) ? Opcode::COPYEND : Opcode::EDITEND;
-        int p = d.position + kStep;
-        while (p <= kLast && !At(p).Is(end)) p += kStep;
-        if (p > kLast) {
-          Error(d.line, std::string(d.info->name) + " has no " +
-                            std::string(script::FindOpcode(static_cast<uint8_t>(end))->name) +
-                            " after it: the installer stops here as on a damaged script");
-          continue;
-        }
-        blockEnd_[d.position] = p;
-        for (int q = d.position + kStep; q <= p; q += kStep) insideBlock_[q] = d.position;
-      } else if (d.Is(Opcode::MENU)) {
-        int p = d.position + kStep;
-        int items = 0;
-        while (p <= kLast && At(p).Is(Opcode::MENUITEM)) {
-          insideMenu_[p] = d.position;
-          ++items;
-          p += kStep;
-        }
-        if (items > kMenuItems)
-          Error(d.line, "the menu has " + std::to_string(items) + " items; a menu holds at most " +
-                            std::to_string(kMenuItems) +
-                            " (the installer stops here as on a damaged script)");
-        if (items == 0) Warn(d.line, "the menu has no MENUITEM after it");
-        // The handler leaves the position on the first instruction after the items (MENUEND),
-        // and the run goes on after that one: whatever stands there is skipped.
-        menuAfter_[d.position] = p;
-        if (p > kLast || !At(p).Is(Opcode::MENUEND)) {
-          if (p <= kLast && At(p).info && At(p).line > 0)
-            Error(At(p).line, std::string(At(p).info->name) + " stands after the items of the menu" +
-                                  LineRef(d.line) +
-                                  " in place of MENUEND: after every choice the run skips it");
-          else
-            Error(d.line, "the menu's items are not followed by MENUEND: after every choice the "
-                          "run skips the slot after them");
-        } else {
-          menuEnds_.insert(p);
-        }
-      }
+      if (d.Is(Opcode::COPYBLOCK) || d.Is(Opcode::EDITFILE))
+        FindBlockEnd(d);
+      else if (d.Is(Opcode::MENU))
+        FindMenuItems(d);
+    }
+  }
+
+  // A copy or edit block runs to its COPYEND or EDITEND.
+  void FindBlockEnd(const Decoded& d) {
+    const Opcode end = d.Is(Opcode::COPYBLOCK) ? Opcode::COPYEND : Opcode::EDITEND;
+    int p = d.position + kStep;
+    while (p <= kLast && !At(p).Is(end)) p += kStep;
+    if (p > kLast) {
+      Error(d.line, std::string(d.info->name) + " has no " +
+                        std::string(script::FindOpcode(static_cast<uint8_t>(end))->name) +
+                        " after it: the installer stops here as on a damaged script");
+      return;
+    }
+    blockEnd_[d.position] = p;
+    for (int q = d.position + kStep; q <= p; q += kStep) insideBlock_[q] = d.position;
+  }
+
+  // A menu's items are the MENUITEMs after it, which MENUEND is to follow.
+  void FindMenuItems(const Decoded& d) {
+    int p = d.position + kStep;
+    int items = 0;
+    while (p <= kLast && At(p).Is(Opcode::MENUITEM)) {
+      insideMenu_[p] = d.position;
+      ++items;
+      p += kStep;
+    }
+    if (items > kMenuItems)
+      Error(d.line, "the menu has " + std::to_string(items) + " items; a menu holds at most " +
+                        std::to_string(kMenuItems) +
+                        " (the installer stops here as on a damaged script)");
+    if (items == 0) Warn(d.line, "the menu has no MENUITEM after it");
+    // The handler leaves the position on the first instruction after the items (MENUEND),
+    // and the run goes on after that one: whatever stands there is skipped.
+    menuAfter_[d.position] = p;
+    if (p <= kLast && At(p).Is(Opcode::MENUEND)) {
+      menuEnds_.insert(p);
+    } else if (p <= kLast && At(p).info && At(p).line > 0) {
+      Error(At(p).line, std::string(At(p).info->name) + " stands after the items of the menu" +
+                            LineRef(d.line) +
+                            " in place of MENUEND: after every choice the run skips it");
+    } else {
+      Error(d.line, "the menu's items are not followed by MENUEND: after every choice the "
+                    "run skips the slot after them");
     }
   }
 
@@ -266,29 +276,32 @@ class Checker {
   void CheckBlockMembers() {
     for (const Decoded& d : slots_) {
       if (!d.info || d.line == 0) continue;
-      const std::string name(d.info->name);
       auto inside = insideBlock_.find(d.position);
-      const bool inBlock = inside != insideBlock_.end();
-      const Decoded* opener = inBlock ? &At(inside->second) : nullptr;
-      if (d.info->inner) {
-        const Opcode owner = OwnerOf(d.Op());
-        const std::string ownerName(script::FindOpcode(static_cast<uint8_t>(owner))->name);
-        const bool own = owner == Opcode::MENU
-                             ? insideMenu_.count(d.position) || menuEnds_.count(d.position)
-                             : inBlock && opener->Is(owner);
-        if (own) continue;
-        if (inBlock)
-          Warn(d.line, name + " inside the " + std::string(opener->info->name) + " block" +
-                           LineRef(opener->line) + " does nothing: it belongs in " + ownerName);
-        else
-          Error(d.line, name + " outside " + (owner == Opcode::EDITFILE ? "an " : "a ") + ownerName +
-                            " block does nothing: the run skips it");
-      } else if (inBlock && !d.Is(Opcode::COPYBLOCK) && !d.Is(Opcode::EDITFILE)) {
-        Warn(d.line, name + " inside the " + std::string(opener->info->name) + " block" +
-                         LineRef(opener->line) + " does nothing: the block reads only its own " +
-                         "instructions");
-      }
+      const Decoded* opener = inside != insideBlock_.end() ? &At(inside->second) : nullptr;
+      if (d.info->inner)
+        CheckInnerPlace(d, opener);
+      else if (opener && !d.Is(Opcode::COPYBLOCK) && !d.Is(Opcode::EDITFILE))
+        Warn(d.line, std::string(d.info->name) + " inside the " +
+                         std::string(opener->info->name) + " block" + LineRef(opener->line) +
+                         " does nothing: the block reads only its own instructions");
     }
+  }
+
+  // An inner instruction in its own block, in another one (opener: the block's), or in none.
+  void CheckInnerPlace(const Decoded& d, const Decoded* opener) {
+    const std::string name(d.info->name);
+    const Opcode owner = OwnerOf(d.Op());
+    const std::string ownerName(script::FindOpcode(static_cast<uint8_t>(owner))->name);
+    const bool own = owner == Opcode::MENU
+                         ? insideMenu_.count(d.position) || menuEnds_.count(d.position)
+                         : opener && opener->Is(owner);
+    if (own) return;
+    if (opener)
+      Warn(d.line, name + " inside the " + std::string(opener->info->name) + " block" +
+                       LineRef(opener->line) + " does nothing: it belongs in " + ownerName);
+    else
+      Error(d.line, name + " outside " + (owner == Opcode::EDITFILE ? "an " : "a ") + ownerName +
+                        " block does nothing: the run skips it");
   }
 
   void CheckTargets() {
@@ -462,28 +475,50 @@ class Checker {
     std::vector<int> next, calls;
     Successors(p, &next, &calls);
     next.insert(next.end(), calls.begin(), calls.end());
-    if (At(p).Is(Opcode::RETURN)) {
-      for (const auto& [entry, r] : routines_) {
-        if (entry == 0 && r.body.count(p) && Valid(p + kStep)) next.push_back(p + kStep);
-        if (!r.body.count(p) || entry == 0) continue;
-        for (const auto& [caller, cr] : routines_)
-          for (const Call& c : cr.calls)
-            if (c.target == entry) {
-              const int back =
-                  At(c.site).Is(Opcode::MENU) ? menuAfter_.at(c.site) + kStep : c.site + kStep;
-              if (Valid(back)) next.push_back(back);
-            }
-      }
+    if (!At(p).Is(Opcode::RETURN)) return next;
+    for (const auto& [entry, r] : routines_) {
+      if (!r.body.count(p)) continue;
+      if (entry != 0)
+        AddReturnsFrom(entry, &next);
+      else if (Valid(p + kStep))
+        next.push_back(p + kStep);  // on the start's road the stack may be empty
     }
     return next;
   }
 
+  // Where a return from the routine at entry goes: after each call of it, and after the items of
+  // a menu that chose it.
+  void AddReturnsFrom(int entry, std::vector<int>* next) const {
+    for (const auto& [caller, cr] : routines_)
+      for (const Call& c : cr.calls) {
+        if (c.target != entry) continue;
+        const int back =
+            At(c.site).Is(Opcode::MENU) ? menuAfter_.at(c.site) + kStep : c.site + kStep;
+        if (Valid(back)) next->push_back(back);
+      }
+  }
+
   void CheckWindows() {
-    // The set of window counts (bit n: n windows open) each reached instruction can start with.
+    std::set<int> overflowing;
+    const std::map<int, unsigned> counts = WindowCounts(&overflowing);
+    for (int p : overflowing)
+      Error(At(p).line, "a seventh window: " + std::to_string(kWindowSlots) +
+                            " are open on some road to here and the window stack holds " +
+                            std::to_string(kWindowSlots) + ", so this WINDOW draws nothing");
+    for (const auto& [p, in] : counts) {
+      if (!At(p).Is(Opcode::WINDOW) || overflowing.count(p) || ClosedAfter(p)) continue;
+      Warn(At(p).line,
+           "this window is never closed: no road after it meets CLOSEWINDOW, BACKDROP, "
+           "CLEARSCREEN, REPAINT or VIEWFILE, so it stays on the screen after the installer ends");
+    }
+  }
+
+  // The set of window counts (bit n: n windows open) each reached instruction can start with;
+  // *overflowing: the WINDOWs some road comes to with the stack full.
+  std::map<int, unsigned> WindowCounts(std::set<int>* overflowing) const {
     std::map<int, unsigned> counts;
     std::deque<int> work = {0};
     counts[0] = 1u;
-    std::set<int> overflowing;
     while (!work.empty()) {
       const int p = work.front();
       work.pop_front();
@@ -491,7 +526,7 @@ class Checker {
       const unsigned in = counts[p];
       unsigned out = in;
       if (d.Is(Opcode::WINDOW)) {
-        if (in & (1u << kWindowSlots)) overflowing.insert(p);
+        if (in & (1u << kWindowSlots)) overflowing->insert(p);
         out = ((in << 1) | (in >> kWindowSlots & 1u) << kWindowSlots) & 0x7Fu;
       } else if (d.Is(Opcode::CLOSEWINDOW)) {
         out = (in >> 1) | (in & 1u);
@@ -506,30 +541,23 @@ class Checker {
         }
       }
     }
-    for (int p : overflowing)
-      Error(At(p).line, "a seventh window: " + std::to_string(kWindowSlots) +
-                            " are open on some road to here and the window stack holds " +
-                            std::to_string(kWindowSlots) + ", so this WINDOW draws nothing");
-    for (const auto& [p, in] : counts) {
-      if (!At(p).Is(Opcode::WINDOW) || overflowing.count(p)) continue;
-      std::set<int> seen;
-      std::deque<int> road = {p};
-      bool closed = false;
-      while (!road.empty() && !closed) {
-        const int q = road.front();
-        road.pop_front();
-        for (int r : AllSuccessors(q)) {
-          if (!seen.insert(r).second) continue;
-          if (At(r).Is(Opcode::CLOSEWINDOW) || ClosesAll(At(r))) closed = true;
-          road.push_back(r);
-        }
+    return counts;
+  }
+
+  // Whether some road after p meets an instruction that closes a window.
+  bool ClosedAfter(int p) const {
+    std::set<int> seen;
+    std::deque<int> road = {p};
+    while (!road.empty()) {
+      const int q = road.front();
+      road.pop_front();
+      for (int r : AllSuccessors(q)) {
+        if (!seen.insert(r).second) continue;
+        if (At(r).Is(Opcode::CLOSEWINDOW) || ClosesAll(At(r))) return true;
+        road.push_back(r);
       }
-      if (!closed)
-        Warn(
-            At(p).line,
-            "this window is never closed: no road after it meets CLOSEWINDOW, BACKDROP, "
-            "CLEARSCREEN, REPAINT or VIEWFILE, so it stays on the screen after the installer ends");
     }
+    return false;
   }
 
   // Runs a forward analysis over every road of the script (calls and returns included): the state
@@ -658,142 +686,173 @@ class Checker {
             if (from[k] > into[k]) into[k] = from[k], grew = true;
           return grew;
         });
-    for (const auto& [p, lengths] : variablesAt_) {
-      for (const auto& [d, t] : TextsRead(p)) {
-        if (d->line == 0) continue;
-        const Growth g = Expanded(Text(t), lengths);
-        const int column = TextColumn(*d, t);
-        if (g.length > kTextLimit) {
-          Warn(d->line,
-               "a text of " + std::string(d->info->name) + " can reach " +
-                   std::to_string(g.length) + " characters" +
-                   (g.widest.empty() ? std::string() : " with " + g.widest) +
-                   "; the installer cuts it at " + std::to_string(kTextLimit),
-               column);
-        } else if (d->Is(Opcode::PRINTAT) && d->bytes[0] >= 1 && d->bytes[0] <= 80 &&
-                   d->bytes[0] - 1 + g.length > 80) {
-          Warn(d->line,
-               "the text starts at column " + std::to_string(d->bytes[0]) + " and can be " +
-                   std::to_string(g.length) + " characters long" +
-                   (g.widest.empty() ? std::string() : " with " + g.widest) +
-                   ", so it passes column 80 and goes on at the start of the next row",
-               column);
-        } else if (d->Is(Opcode::BOTTOMLINE) && g.length > 79) {
-          Warn(d->line, "BOTTOMLINE shows 79 characters; this text can be " +
-                            std::to_string(g.length) + " long and loses its end",
-               column);
-        }
-      }
+    for (const auto& [p, lengths] : variablesAt_)
+      for (const auto& [d, t] : TextsRead(p))
+        if (d->line > 0) CheckTextLength(*d, t, lengths);
+  }
+
+  // Text t of instruction d with its variables at their longest: cut, or past the screen's edge.
+  void CheckTextLength(const Decoded& d, int t, const Lengths& lengths) {
+    const Growth g = Expanded(Text(t), lengths);
+    const int column = TextColumn(d, t);
+    const std::string with = g.widest.empty() ? std::string() : " with " + g.widest;
+    if (g.length > kTextLimit) {
+      Warn(d.line,
+           "a text of " + std::string(d.info->name) + " can reach " + std::to_string(g.length) +
+               " characters" + with + "; the installer cuts it at " + std::to_string(kTextLimit),
+           column);
+    } else if (d.Is(Opcode::PRINTAT) && d.bytes[0] >= 1 && d.bytes[0] <= kScreenColumns &&
+               d.bytes[0] - 1 + g.length > kScreenColumns) {
+      Warn(d.line,
+           "the text starts at column " + std::to_string(d.bytes[0]) + " and can be " +
+               std::to_string(g.length) + " characters long" + with +
+               ", so it passes column 80 and goes on at the start of the next row",
+           column);
+    } else if (d.Is(Opcode::BOTTOMLINE) && g.length > kScreenColumns - 1) {
+      Warn(d.line, "BOTTOMLINE shows 79 characters; this text can be " +
+                       std::to_string(g.length) + " long and loses its end",
+           column);
     }
   }
 
   // Positions, boxes and colours the screen cannot show as written.
   void CheckScreenPlaces() {
-    auto offScreen = [](int left, int top, int right, int bottom) {
-      return left < 1 || top < 1 || right > 80 || bottom > 25;
-    };
-    auto span = [](int left, int top, int right, int bottom) {
-      return "columns " + std::to_string(left) + " to " + std::to_string(right) + ", rows " +
-             std::to_string(top) + " to " + std::to_string(bottom);
-    };
     for (const Decoded& d : slots_) {
       if (!d.info || d.line == 0) continue;
-      const std::string name(d.info->name);
-      auto byte = [&](std::string_view operand) { return d.bytes[ByteIndex(d, operand)]; };
-      auto column = [&](std::string_view operand) { return ByteColumn(d, ByteIndex(d, operand)); };
       if (d.Is(Opcode::PRINTAT) || d.Is(Opcode::INPUT) ||
-          (d.Is(Opcode::STATUSAT) && (byte("col") != 0 || byte("row") != 0))) {
-        const int col = byte("col"), row = byte("row");
-        if (col < 1 || col > 80)
-          Error(d.line, name + " column " + std::to_string(col) +
-                            " is off the screen (1 to 80): the cursor stays where it was",
-                column("col"));
-        else if (row < 1 || row > 25)
-          Error(d.line, name + " row " + std::to_string(row) +
-                            " is off the screen (1 to 25): the cursor stays where it was",
-                column("row"));
-        else if (d.Is(Opcode::INPUT) && col - 1 + byte("width") > 80)
-          Error(d.line, "the INPUT field of width " + std::to_string(byte("width")) +
-                            " from column " + std::to_string(col) + " passes column 80",
-                column("width"));
-      }
-      if (d.Is(Opcode::WINDOW)) {
-        console::WindowRecord w;
-        w.column = static_cast<int8_t>(byte("col"));
-        w.row = static_cast<int8_t>(byte("row"));
-        w.width = static_cast<int8_t>(byte("width"));
-        w.height = static_cast<int8_t>(byte("height"));
-        w.framed = byte("framed") == 1;
-        w.shadow = byte("shadow") == 1;
-        const console::Rect r = console::WindowExtent(w);
-        if (w.width < 1 || w.height < 1)
-          Error(d.line, "the window has no room inside (width " + std::to_string(w.width) +
-                            ", height " + std::to_string(w.height) + ")",
-                column(w.width < 1 ? "width" : "height"));
-        else if (offScreen(r.left, r.top, r.Right(), r.Bottom()))
-          Error(d.line, "the window" + std::string(w.framed || w.shadow ? ", with its " : "") +
-                            (w.framed ? "frame" : "") + (w.framed && w.shadow ? " and " : "") +
-                            (w.shadow ? "shadow" : "") + (w.framed || w.shadow ? "," : "") +
-                            " covers " + span(r.left, r.top, r.Right(), r.Bottom()) +
-                            ": it leaves the 80 x 25 screen",
-                column("col"));
-      }
-      if (d.Is(Opcode::MENU)) {
-        const int items = std::max(1, (menuAfter_.at(d.position) - d.position) / kStep - 1);
-        const int col = byte("col"), row = byte("row"), width = byte("width"),
-                  height = byte("height"), gap = byte("gap");
-        const bool down = byte("layout") == 1;
-        const int frame = byte("hiframe") <= 15 ? 1 : 0;
-        const int right = down ? col + width - 1 : col + items * (width + gap) - gap - 1;
-        const int bottom = down ? row + items * (height + gap) - gap - 1 : row + height - 1;
-        if (width < 1 || height < 1)
-          Error(d.line, "the menu's boxes have no room (width " + std::to_string(width) +
-                            ", height " + std::to_string(height) + ")",
-                column(width < 1 ? "width" : "height"));
-        else if (offScreen(col - frame, row - frame, right + frame, bottom + frame))
-          Error(d.line, "the menu's " + std::to_string(items) + " boxes" +
-                            (frame ? " with the highlight frame" : "") + " cover " +
-                            span(col - frame, row - frame, right + frame, bottom + frame) +
-                            ": they leave the 80 x 25 screen",
-                column("col"));
-      }
-      const InstructionForm* form = FormOf(static_cast<uint8_t>(d.Op()));
-      for (const OperandForm& op : form->operands) {
-        if (op.name != "bg" && op.name != "hibg") continue;
-        const int bg = byte(op.name);
-        if (bg > 7)
-          Warn(d.line, name + " " + std::string(op.name) + " " + std::to_string(bg) +
-                           ": a background is 0 to 7, so this shows as " +
-                           std::to_string(bg & 7),
-               column(op.name));
-      }
+          (d.Is(Opcode::STATUSAT) && (ByteOf(d, "col") != 0 || ByteOf(d, "row") != 0)))
+        CheckCursorPlace(d);
+      if (d.Is(Opcode::WINDOW)) CheckWindowPlace(d);
+      if (d.Is(Opcode::MENU)) CheckMenuPlace(d);
+      CheckBackgrounds(d);
+    }
+  }
+
+  // The operand of that name, and where it was written.
+  uint8_t ByteOf(const Decoded& d, std::string_view name) const {
+    return d.bytes[static_cast<size_t>(ByteIndex(d, name))];
+  }
+  int OperandColumn(const Decoded& d, std::string_view name) const {
+    return ByteColumn(d, ByteIndex(d, name));
+  }
+
+  static bool OffScreen(int left, int top, int right, int bottom) {
+    return left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows;
+  }
+  static std::string Span(int left, int top, int right, int bottom) {
+    return "columns " + std::to_string(left) + " to " + std::to_string(right) + ", rows " +
+           std::to_string(top) + " to " + std::to_string(bottom);
+  }
+
+  // Where PRINTAT, INPUT and a placed STATUSAT put the cursor, and an INPUT field's end.
+  void CheckCursorPlace(const Decoded& d) {
+    const std::string name(d.info->name);
+    const int col = ByteOf(d, "col"), row = ByteOf(d, "row");
+    if (col < 1 || col > kScreenColumns)
+      Error(d.line, name + " column " + std::to_string(col) +
+                        " is off the screen (1 to 80): the cursor stays where it was",
+            OperandColumn(d, "col"));
+    else if (row < 1 || row > kScreenRows)
+      Error(d.line, name + " row " + std::to_string(row) +
+                        " is off the screen (1 to 25): the cursor stays where it was",
+            OperandColumn(d, "row"));
+    else if (d.Is(Opcode::INPUT) && col - 1 + ByteOf(d, "width") > kScreenColumns)
+      Error(d.line, "the INPUT field of width " + std::to_string(ByteOf(d, "width")) +
+                        " from column " + std::to_string(col) + " passes column 80",
+            OperandColumn(d, "width"));
+  }
+
+  // A window's room inside, and what it covers with its frame and shadow.
+  void CheckWindowPlace(const Decoded& d) {
+    console::WindowRecord w;
+    w.column = static_cast<int8_t>(ByteOf(d, "col"));
+    w.row = static_cast<int8_t>(ByteOf(d, "row"));
+    w.width = static_cast<int8_t>(ByteOf(d, "width"));
+    w.height = static_cast<int8_t>(ByteOf(d, "height"));
+    w.framed = ByteOf(d, "framed") == 1;
+    w.shadow = ByteOf(d, "shadow") == 1;
+    const console::Rect r = console::WindowExtent(w);
+    if (w.width < 1 || w.height < 1) {
+      Error(d.line, "the window has no room inside (width " + std::to_string(w.width) +
+                        ", height " + std::to_string(w.height) + ")",
+            OperandColumn(d, w.width < 1 ? "width" : "height"));
+      return;
+    }
+    if (!OffScreen(r.left, r.top, r.Right(), r.Bottom())) return;
+    const std::string with = w.framed && w.shadow ? ", with its frame and shadow,"
+                             : w.framed           ? ", with its frame,"
+                             : w.shadow           ? ", with its shadow,"
+                                                  : "";
+    Error(d.line, "the window" + with + " covers " + Span(r.left, r.top, r.Right(), r.Bottom()) +
+                      ": it leaves the 80 x 25 screen",
+          OperandColumn(d, "col"));
+  }
+
+  // A menu's boxes side by side or one under another, with the highlight frame around them.
+  void CheckMenuPlace(const Decoded& d) {
+    const int items = std::max(1, (menuAfter_.at(d.position) - d.position) / kStep - 1);
+    const int col = ByteOf(d, "col"), row = ByteOf(d, "row"), width = ByteOf(d, "width"),
+              height = ByteOf(d, "height"), gap = ByteOf(d, "gap");
+    const bool down = ByteOf(d, "layout") == 1;
+    const int frame = ByteOf(d, "hiframe") <= 15 ? 1 : 0;
+    const int right = down ? col + width - 1 : col + items * (width + gap) - gap - 1;
+    const int bottom = down ? row + items * (height + gap) - gap - 1 : row + height - 1;
+    if (width < 1 || height < 1)
+      Error(d.line, "the menu's boxes have no room (width " + std::to_string(width) +
+                        ", height " + std::to_string(height) + ")",
+            OperandColumn(d, width < 1 ? "width" : "height"));
+    else if (OffScreen(col - frame, row - frame, right + frame, bottom + frame))
+      Error(d.line, "the menu's " + std::to_string(items) + " boxes" +
+                        (frame ? " with the highlight frame" : "") + " cover " +
+                        Span(col - frame, row - frame, right + frame, bottom + frame) +
+                        ": they leave the 80 x 25 screen",
+            OperandColumn(d, "col"));
+  }
+
+  // The screen keeps only the lower three bits of a background.
+  void CheckBackgrounds(const Decoded& d) {
+    const InstructionForm* form = FormOf(static_cast<uint8_t>(d.Op()));
+    for (const OperandForm& op : form->operands) {
+      if (op.name != "bg" && op.name != "hibg") continue;
+      const int bg = ByteOf(d, op.name);
+      if (bg > 7)
+        Warn(d.line, std::string(d.info->name) + " " + std::string(op.name) + " " +
+                         std::to_string(bg) + ": a background is 0 to 7, so this shows as " +
+                         std::to_string(bg & 7),
+             OperandColumn(d, op.name));
     }
   }
 
   // What COPYFILES and EXTRACT take as names: only "*." or ".*" makes a pattern.
   void CheckCopyNames() {
-    for (const Decoded& d : slots_) {
-      if (d.line == 0 || !(d.Is(Opcode::COPYFILES) || d.Is(Opcode::EXTRACT))) continue;
-      std::string name;
-      for (char c : platform::AsciiUpper(Text(d.texts[0])))
-        if (c != ' ') name += c;
-      const bool wild = name.find_first_of("*?") != std::string::npos;
-      const bool pattern = name.find("*.") != std::string::npos || name.find(".*") != std::string::npos;
-      if (d.Is(Opcode::EXTRACT) && wild)
-        Error(d.line, "EXTRACT takes one archive by name, not a pattern: \"" + name +
-                          "\" is looked for as it stands and fails with \"Cannot locate file\"",
-              TextColumn(d, d.texts[0]));
-      else if (d.Is(Opcode::COPYFILES) && wild && !pattern)
-        Error(d.line, "\"" + name + "\" is no pattern to the installer (only a name with *. or .* " +
-                          "is one): it is looked for as a plain name and fails with \"Cannot " +
-                          "locate file\"",
-              TextColumn(d, d.texts[0]));
-    }
-    // A copy before any DESTDIR of its block goes to the root of the current drive.
+    for (const Decoded& d : slots_)
+      if (d.line > 0 && (d.Is(Opcode::COPYFILES) || d.Is(Opcode::EXTRACT))) CheckCopyName(d);
+    CheckCopyDestinations();
+  }
+
+  void CheckCopyName(const Decoded& d) {
+    std::string name;
+    for (char c : platform::AsciiUpper(Text(d.texts[0])))
+      if (c != ' ') name += c;
+    const bool wild = name.find_first_of("*?") != std::string::npos;
+    const bool pattern =
+        name.find("*.") != std::string::npos || name.find(".*") != std::string::npos;
+    if (d.Is(Opcode::EXTRACT) && wild)
+      Error(d.line, "EXTRACT takes one archive by name, not a pattern: \"" + name +
+                        "\" is looked for as it stands and fails with \"Cannot locate file\"",
+            TextColumn(d, d.texts[0]));
+    else if (d.Is(Opcode::COPYFILES) && wild && !pattern)
+      Error(d.line, "\"" + name + "\" is no pattern to the installer (only a name with *. or .* " +
+                        "is one): it is looked for as a plain name and fails with \"Cannot " +
+                        "locate file\"",
+            TextColumn(d, d.texts[0]));
+  }
+
+  // A copy before any DESTDIR of its block goes to the root of the current drive.
+  void CheckCopyDestinations() {
     for (const auto& [opener, end] : blockEnd_) {
       if (!At(opener).Is(Opcode::COPYBLOCK)) continue;
-      for (int q = opener + kStep; q < end; q += kStep) {
-        if (At(q).Is(Opcode::DESTDIR)) break;
+      for (int q = opener + kStep; q < end && !At(q).Is(Opcode::DESTDIR); q += kStep) {
         if ((At(q).Is(Opcode::COPYFILES) || At(q).Is(Opcode::EXTRACT)) && At(q).line > 0) {
           Error(At(q).line, std::string(At(q).info->name) +
                                 " before any DESTDIR of its block: the destination is then empty, "
@@ -841,63 +900,9 @@ class Checker {
   // only a key changes what IFKEY sees. Loops through calls, returns, or instructions that may
   // ask the user (copies, edits, programs) are left alone.
   void CheckEndlessLoops() {
-    auto breaks = [&](const Decoded& d) {
-      switch (d.Op()) {
-        case Opcode::WAITKEY:
-        case Opcode::INPUT:
-        case Opcode::MENU:
-        case Opcode::VIEWFILE:
-        case Opcode::CALL:
-        case Opcode::RETURN:
-        case Opcode::COPYBLOCK:
-        case Opcode::EDITFILE:
-        case Opcode::WRITEFILE:
-        case Opcode::RUN:
-        case Opcode::SHELL:
-        case Opcode::CHECKSPACE:
-        case Opcode::NEEDDOS:
-          return true;
-        default:
-          return false;
-      }
-    };
-    // Strongly connected parts of the plain flow (no call edges), by Tarjan's method.
-    std::map<int, int> index, low;
-    std::vector<int> stack;
-    std::set<int> onStack;
-    int counter = 0;
-    std::vector<std::vector<int>> loops;
-    std::function<void(int)> visit = [&](int p) {
-      index[p] = low[p] = counter++;
-      stack.push_back(p);
-      onStack.insert(p);
-      std::vector<int> next, calls;
-      Successors(p, &next, &calls);
-      for (int q : next) {
-        if (!reached_.count(q)) continue;
-        if (!index.count(q)) {
-          visit(q);
-          low[p] = std::min(low[p], low[q]);
-        } else if (onStack.count(q)) {
-          low[p] = std::min(low[p], index[q]);
-        }
-      }
-      if (low[p] != index[p]) return;
-      std::vector<int> part;
-      int q;
-      do {
-        q = stack.back();
-        stack.pop_back();
-        onStack.erase(q);
-        part.push_back(q);
-      } while (q != p);
-      const bool cycle = part.size() > 1 || std::count(next.begin(), next.end(), p) > 0;
-      if (cycle) loops.push_back(part);
-    };
-    for (int p : reached_)
-      if (!index.count(p)) visit(p);
-    for (std::vector<int>& loop : loops) {
-      if (std::any_of(loop.begin(), loop.end(), [&](int p) { return breaks(At(p)); })) continue;
+    for (const std::vector<int>& loop : LoopFinder(*this).Loops()) {
+      if (std::any_of(loop.begin(), loop.end(), [&](int p) { return MayWaitOrLeave(At(p)); }))
+        continue;
       std::set<int> lines;
       for (int p : loop)
         if (At(p).line > 0) lines.insert(At(p).line);
@@ -908,6 +913,80 @@ class Checker {
                            "round, the run goes round it for ever (lines " + list + ")");
     }
   }
+
+  // Instructions that wait for the user, may ask them, or leave the plain flow.
+  static bool MayWaitOrLeave(const Decoded& d) {
+    switch (d.Op()) {
+      case Opcode::WAITKEY:
+      case Opcode::INPUT:
+      case Opcode::MENU:
+      case Opcode::VIEWFILE:
+      case Opcode::CALL:
+      case Opcode::RETURN:
+      case Opcode::COPYBLOCK:
+      case Opcode::EDITFILE:
+      case Opcode::WRITEFILE:
+      case Opcode::RUN:
+      case Opcode::SHELL:
+      case Opcode::CHECKSPACE:
+      case Opcode::NEEDDOS:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The loops of the plain flow (no call edges) among the reached places: its strongly connected
+  // parts that hold a cycle, by Tarjan's method.
+  class LoopFinder {
+   public:
+    explicit LoopFinder(const Checker& checker) : checker_(checker) {}
+    std::vector<std::vector<int>> Loops() {
+      for (int p : checker_.reached_)
+        if (!index_.count(p)) Visit(p);
+      return std::move(loops_);
+    }
+
+   private:
+    void Visit(int p) {
+      index_[p] = low_[p] = counter_++;
+      stack_.push_back(p);
+      onStack_.insert(p);
+      std::vector<int> next, calls;
+      checker_.Successors(p, &next, &calls);
+      for (int q : next) {
+        if (!checker_.reached_.count(q)) continue;
+        if (!index_.count(q)) {
+          Visit(q);
+          low_[p] = std::min(low_[p], low_[q]);
+        } else if (onStack_.count(q)) {
+          low_[p] = std::min(low_[p], index_[q]);
+        }
+      }
+      if (low_[p] == index_[p]) TakePart(p, next);
+    }
+
+    // The part p is the root of, off the stack; a loop when it has more than p or p goes to itself.
+    void TakePart(int p, const std::vector<int>& next) {
+      std::vector<int> part;
+      int q;
+      do {
+        q = stack_.back();
+        stack_.pop_back();
+        onStack_.erase(q);
+        part.push_back(q);
+      } while (q != p);
+      if (part.size() > 1 || std::count(next.begin(), next.end(), p) > 0)
+        loops_.push_back(std::move(part));
+    }
+
+    const Checker& checker_;
+    std::map<int, int> index_, low_;
+    std::vector<int> stack_;
+    std::set<int> onStack_;
+    int counter_ = 0;
+    std::vector<std::vector<int>> loops_;
+  };
 
   // The message lines the script can bring up: the viewer's prompts, and the title, explanation
   // and prompt of every error its instructions can report.
