@@ -94,6 +94,21 @@ std::string DigitsText(const std::array<uint8_t, kDigitBytes>& digits) {
   return out + ")";
 }
 
+// A menu item's label as a name: its ASCII letters and digits in lower case, other runs as one
+// "_"; "sub" when that leaves no name that starts with a letter.
+std::string ItemName(std::string_view label) {
+  std::string name;
+  for (char c : label) {
+    if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80)
+      name += platform::AsciiLower(c);
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) name = "sub";
+  return name;
+}
+
 class Disassembler {
  public:
   explicit Disassembler(std::span<const uint8_t, kImageSize> bytes) : bytes_(bytes) {}
@@ -123,6 +138,15 @@ class Disassembler {
   std::string OperandText(OperandKind kind, Cursor* cursor);
   std::string TargetText(OperandKind kind, uint8_t high, uint8_t low) const;
   void NameTargets(int last);
+  // A name some instruction wants for its target, and its rank (lower wins).
+  struct TargetName {
+    uint8_t high;
+    uint8_t low;
+    int rank;
+    std::string name;
+  };
+  using Wanted = std::map<int, std::pair<int, std::string>>;  // position -> rank, name
+  static void Want(Wanted* wanted, int last, TargetName target);
   int LastSlot() const;
   std::string ScriptSection(int last, int* endAt);
   std::string SlotLine(const uint8_t* slot, Cursor* cursor);
@@ -242,15 +266,7 @@ std::string Disassembler::TargetText(OperandKind kind, uint8_t high, uint8_t low
 // jump's target at_P, P being its position.
 void Disassembler::NameTargets(int last) {
   const uint8_t* area = bytes_.data() + ScriptImage::kInstructionOffset;
-  std::map<int, std::pair<int, std::string>> wanted;  // position -> rank (lower wins), name
-  auto want = [&](int high, int low, int rank, std::string name) {
-    const int target = PositionOf(high, low);
-    if (!script::HasTarget(high) || low >= kPositionBase || target % kSlotBytes != 0 ||
-        target / kSlotBytes > last)
-      return;
-    auto it = wanted.find(target);
-    if (it == wanted.end() || rank < it->second.first) wanted[target] = {rank, std::move(name)};
-  };
+  Wanted wanted;
   for (int s = 0; s <= last; ++s) {
     const uint8_t* slot = area + kSlotBytes * s;
     int byteCount = 0, textCount = 0;
@@ -258,24 +274,14 @@ void Disassembler::NameTargets(int last) {
     const int at = PositionOf(slot[1], slot[2]);
     switch (static_cast<script::Opcode>(slot[0])) {
       case script::Opcode::IFKEY:
-        want(Operand(at + 1), Operand(at + 2), 2, "");
+        Want(&wanted, last, {Operand(at + 1), Operand(at + 2), 2, ""});
         break;
       case script::Opcode::CALL:
-        want(Operand(at), Operand(at + 1), 1, "sub");
+        Want(&wanted, last, {Operand(at), Operand(at + 1), 1, "sub"});
         break;
-      case script::Opcode::MENUITEM: {
-        std::string name;
-        for (char c : EntryText(slot[3])) {
-          if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80)
-            name += platform::AsciiLower(c);
-          else if (!name.empty() && name.back() != '_')
-            name += '_';
-        }
-        while (!name.empty() && name.back() == '_') name.pop_back();
-        if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) name = "sub";
-        want(Operand(at), Operand(at + 1), 0, name);
+      case script::Opcode::MENUITEM:
+        Want(&wanted, last, {Operand(at), Operand(at + 1), 0, ItemName(EntryText(slot[3]))});
         break;
-      }
       default:
         break;
     }
@@ -291,6 +297,17 @@ void Disassembler::NameTargets(int last) {
     taken.insert(name);
     labels_[position] = name;
   }
+}
+
+// A target that is a listed instruction takes the name of the best rank that wants it.
+void Disassembler::Want(Wanted* wanted, int last, TargetName target) {
+  const int position = PositionOf(target.high, target.low);
+  if (!script::HasTarget(target.high) || target.low >= kPositionBase ||
+      position % kSlotBytes != 0 || position / kSlotBytes > last)
+    return;
+  auto it = wanted->find(position);
+  if (it == wanted->end() || target.rank < it->second.first)
+    (*wanted)[position] = {target.rank, std::move(target.name)};
 }
 
 // A summary line, then the instructions and whatever no instruction owns: texts, operand bytes
