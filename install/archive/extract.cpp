@@ -95,6 +95,79 @@ int CloseMemberOutput(MemberFile& file, lzw::MemberWriter<MemberBlockWriter>& wr
   return file.work.Commit();
 }
 
+// Reads the archive's blocks for its reader; a failing read is kept for the result.
+struct ArchiveBlockReader {
+  DosFs* dos;
+  int handle;
+  int* readError;
+  int operator()(uint8_t* buffer, int size) const {
+    size_t got = 0;
+    if (int failed = dos->Read(handle, buffer, static_cast<size_t>(size), &got)) {
+      *readError = failed;
+      return -1;
+    }
+    return static_cast<int>(got);
+  }
+};
+
+// The archive being read, its decoder and the member's file being written.
+struct Extraction {
+  fileops::Context& files;
+  lzw::ArchiveReader<ArchiveBlockReader>& reader;
+  lzw::LzwDecoder& decoder;
+  MemberFile& file;
+  lzw::MemberWriter<MemberBlockWriter>& writer;
+  const int& readError;
+};
+
+// Whether the member is to be skipped: its file made, or the user's answer when it cannot be
+// (Retry, Yes to replace the one there, No to keep it, Quit).
+bool SkipMember(Extraction& x, const std::string& fileName) {
+  bool ask = true;
+  for (;;) {
+    const int opened = OpenMemberOutput(x.file, x.writer, ask);
+    const int choice = x.files.errors.Show(static_cast<int16_t>(opened), fileName);
+    if (choice == 0) return false;
+    if (choice == console::ChoiceNo) return true;
+    if (choice == console::ChoiceYes) ask = false;
+    if (choice == console::ChoiceQuit) {
+      x.files.dos.Close(x.file.archiveHandle);
+      x.files.errors.Quit();
+    }
+  }
+}
+
+// One member decoded into its file, or past it when skipped; 0 to go on to the next member, or
+// the failure that ends the extraction.
+int ExtractMember(Extraction& x, const std::string& fileName) {
+  const bool skip = SkipMember(x, fileName);
+  x.writer.SetSkipMember(skip);
+  const int decoded = lzw::DecodeStream(x.decoder, x.reader, x.writer);
+  const bool whole = decoded == lzw::kStreamEnded;
+  if (!skip) {
+    if (int closed = CloseMemberOutput(x.file, x.writer, whole)) return closed;
+    // Logged once the file is in place: a member that failed changed nothing.
+    if (whole) fileops::WriteLogEntry(x.files.log, fileops::kLogExtractedFile, x.file.path);
+  }
+  // A stream cut short by a failing read is that read's failure; otherwise the data is bad.
+  if (!whole) return x.readError != platform::kDosOk ? x.readError : console::ErrorCompressedFile;
+  return platform::kDosOk;
+}
+
+// The members one after the other into the destination; 0, or the first failure.
+int ExtractMembers(Extraction& x, const std::string& destination,
+                   const fileops::StatusField& status) {
+  std::string name;
+  while (lzw::ReadMemberName(x.reader, name)) {
+    const std::string fileName = lzw::MemberFileName(name);
+    if (fileName.empty()) return console::ErrorCompressedFile;
+    fileops::ShowStatusField(x.files.console, status, fileName);
+    x.file.path = destination + fileName;
+    if (const int failed = ExtractMember(x, fileName)) return failed;
+  }
+  return platform::kDosOk;
+}
+
 }  // namespace
 
 int ExtractArchive(fileops::Context& files, std::string_view archivePath,
@@ -108,14 +181,7 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
   int archiveHandle = -1;
   if (int opened = dos.Open(archiveName, DosAccess::kRead, &archiveHandle)) return opened;
   int readError = platform::kDosOk;
-  lzw::ArchiveReader reader([&](uint8_t* buffer, int size) {
-    size_t got = 0;
-    if (int failed = dos.Read(archiveHandle, buffer, static_cast<size_t>(size), &got)) {
-      readError = failed;
-      return -1;
-    }
-    return static_cast<int>(got);
-  });
+  lzw::ArchiveReader reader(ArchiveBlockReader{&dos, archiveHandle, &readError});
   reader.Empty();
 
   Heap heap(heapBytes);
@@ -129,49 +195,8 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
 
   MemberFile file(dos, archiveHandle);
   lzw::MemberWriter writer(MemberBlockWriter{&file});
-  int result = platform::kDosOk;
-  std::string name;
-  while (lzw::ReadMemberName(reader, name)) {
-    const std::string fileName = lzw::MemberFileName(name);
-    if (fileName.empty()) {
-      result = console::ErrorCompressedFile;
-      break;
-    }
-    fileops::ShowStatusField(files.console, status, fileName);
-    file.path = destination + fileName;
-    bool ask = true;
-    bool skip = false;
-    for (;;) {
-      const int opened = OpenMemberOutput(file, writer, ask);
-      const int choice = files.errors.Show(static_cast<int16_t>(opened), fileName);
-      if (choice == 0) break;
-      if (choice == console::ChoiceNo) {
-        skip = true;
-        break;
-      }
-      if (choice == console::ChoiceYes) ask = false;
-      if (choice == console::ChoiceQuit) {
-        dos.Close(archiveHandle);
-        files.errors.Quit();
-      }
-    }
-    writer.SetSkipMember(skip);
-    const int decoded = lzw::DecodeStream(*decoder, reader, writer);
-    const bool whole = decoded == lzw::kStreamEnded;
-    if (!skip) {
-      if (int closed = CloseMemberOutput(file, writer, whole)) {
-        result = closed;
-        break;
-      }
-      // Logged once the file is in place: a member that failed changed nothing.
-      if (whole) fileops::WriteLogEntry(files.log, fileops::kLogExtractedFile, file.path);
-    }
-    if (!whole) {
-      // A stream cut short by a failing read is that read's failure; otherwise the data is bad.
-      result = readError != platform::kDosOk ? readError : console::ErrorCompressedFile;
-      break;
-    }
-  }
+  Extraction x{files, reader, *decoder, file, writer, readError};
+  int result = ExtractMembers(x, destination, status);
   if (result == platform::kDosOk && readError != platform::kDosOk) result = readError;
   dos.Close(archiveHandle);
   lzw::DecoderFree(*decoder,

@@ -23,10 +23,75 @@ void ShowField(ConsoleState& console, const EditField& field, int width, const s
   }
 }
 
+// The field's text while it is edited: the position in it (1 to the width) and the insert mode,
+// shown after every change.
+class FieldEdit {
+ public:
+  FieldEdit(ConsoleState& console, EditField& field, int width)
+      : console_(console), field_(field), width_(width) {}
+
+  int Position() const { return position_; }
+
+  // Left, Right, Home, Ins and Del; End, Up, Down and the function keys change nothing.
+  void ExtendedKey(uint8_t code) {
+    using namespace platform::key;
+    switch (code) {
+      case kLeft:
+        if (position_ > 1) --position_;
+        break;
+      case kRight:
+        if (position_ < width_) ++position_;
+        break;
+      case kHome:
+        position_ = 1;
+        break;
+      case kIns:
+        insertMode_ = !insertMode_;
+        break;
+      case kDel:
+        DeleteAt(position_);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Backspace, or a printable character typed over or, in insert mode, before the one there.
+  void Character(uint8_t code) {
+    std::string& text = field_.text;
+    if (code == platform::key::kBackspace) {
+      if (position_ > 1) DeleteAt(--position_);
+      return;
+    }
+    if (code < 32 || code > 126) return;
+    const size_t at = static_cast<size_t>(position_ - 1);
+    if (insertMode_) {
+      text.insert(at, 1, static_cast<char>(code));
+      text.resize(static_cast<size_t>(width_));
+    } else {
+      text[at] = static_cast<char>(code);
+    }
+    ShowField(console_, field_, width_, text);
+    position_ = std::min(position_ + 1, width_);
+  }
+
+ private:
+  void DeleteAt(int p) {
+    field_.text.erase(static_cast<size_t>(p - 1), 1);
+    field_.text += ' ';
+    ShowField(console_, field_, width_, field_.text);
+  }
+
+  ConsoleState& console_;
+  EditField& field_;
+  int width_;
+  int position_ = 1;
+  bool insertMode_ = false;
+};
+
 }  // namespace
 
 uint8_t LineEditor(ConsoleState& console, EditField& field) {
-  using namespace platform::key;
   // A width outside 1..80 would leave no position to stand on; the field is kept to that range.
   const int width = std::clamp<int>(field.width, 1, kTextLimit);
   std::string& text = field.text;
@@ -36,60 +101,19 @@ uint8_t LineEditor(ConsoleState& console, EditField& field) {
   SetColour(console, field.foreground, field.background);
   ShowField(console, field, width, text);
   ShowCursor(console);
-  int position = 1;
-  bool insertMode = false;
-
-  auto deleteAt = [&](int p) {
-    text.erase(static_cast<size_t>(p - 1), 1);
-    text += ' ';
-    ShowField(console, field, width, text);
-  };
-
-  uint8_t result = 0;
-  while (result == 0) {
-    console.machine.console.GotoXY(field.column + position - 1, field.row);
-    uint8_t code = console.machine.keyboard.ReadKey();
+  FieldEdit edit(console, field, width);
+  for (;;) {
+    console.machine.console.GotoXY(field.column + edit.Position() - 1, field.row);
+    const uint8_t code = console.machine.keyboard.ReadKey();
     if (code == 0) {
-      switch (console.machine.keyboard.ReadKey()) {
-        case kLeft:
-          if (position > 1) --position;
-          break;
-        case kRight:
-          if (position < width) ++position;
-          break;
-        case kHome:
-          position = 1;
-          break;
-        case kIns:
-          insertMode = !insertMode;
-          break;
-        case kDel:
-          deleteAt(position);
-          break;
-        default:
-          break;  // End, Up, Down, the function keys ...
-      }
-      continue;
-    }
-    if (code == kBackspace) {
-      if (position > 1) deleteAt(--position);
-    } else if (code == kEnter || code == kEsc) {
-      result = code;
-    } else if (code >= 32 && code <= 126) {
-      const size_t at = static_cast<size_t>(position - 1);
-      if (insertMode) {
-        text.insert(at, 1, static_cast<char>(code));
-        text.resize(static_cast<size_t>(width));
-        ShowField(console, field, width, text);
-      } else {
-        text[at] = static_cast<char>(code);
-        ShowField(console, field, width, text);
-      }
-      position = std::min(position + 1, width);
+      edit.ExtendedKey(console.machine.keyboard.ReadKey());
+    } else if (code == platform::key::kEnter || code == platform::key::kEsc) {
+      HideCursor(console);
+      return code;
+    } else {
+      edit.Character(code);
     }
   }
-  HideCursor(console);
-  return result;
 }
 
 }  // namespace console

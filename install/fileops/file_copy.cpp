@@ -104,50 +104,75 @@ std::string DirectoryPart(std::string_view path) {
   return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
 }
 
+namespace {
+
+// Shows the error; anything but Retry quits the installation.
+void RetryOrQuit(Context& files, int code, const std::string& path) {
+  if (files.errors.Show(static_cast<int16_t>(code), path) != console::ChoiceRetry)
+    files.errors.Quit();
+}
+
+// The source's handle, asked for again (Retry or Quit) while it cannot be opened.
+int OpenSource(Context& files, const std::string& source) {
+  int from = -1;
+  // Error 2 whatever DOS said: a drive that is not ready cannot locate the file either.
+  while (files.dos.Open(source, DosAccess::kRead, &from) != platform::kDosOk)
+    RetryOrQuit(files, platform::kDosFileNotFound, source);
+  return from;
+}
+
+enum class BeforeWrite { kWrite, kTryAgain, kKeepTheFile };
+
+// What is settled before the copy is written: the destination is not the source, and a file there
+// is replaced only when the user says so (asked when ask is set). The source stays open only for
+// kWrite.
+BeforeWrite CheckDestination(Context& files, int from, const DestinationLook& look,
+                             const std::string& destination, bool ask, bool* asked) {
+  DosFs& dos = files.dos;
+  // The same host file under two names (the same name twice, two drives on one directory, a
+  // link) would be emptied before it is read: refused before anything is asked or written.
+  if (look.isSource) {
+    dos.Close(from);
+    RetryOrQuit(files, platform::kDosAccessDenied, destination);
+    return BeforeWrite::kTryAgain;
+  }
+  const int found = ask ? look.found : platform::kDosFileNotFound;
+  if (found != platform::kDosOk && found != platform::kDosFileNotFound) {
+    // Unknown whether the user has a file there: neither asked about nor replaced.
+    dos.Close(from);
+    RetryOrQuit(files, found, destination);
+    return BeforeWrite::kTryAgain;
+  }
+  if (found == platform::kDosOk) {
+    *asked = true;
+    const int choice = files.errors.Show(console::ErrorFileExists, destination);
+    if (choice == console::ChoiceNo) {
+      dos.Close(from);
+      return BeforeWrite::kKeepTheFile;
+    }
+    if (choice != console::ChoiceYes) files.errors.Quit();
+  }
+  return BeforeWrite::kWrite;
+}
+
+}  // namespace
+
 bool CopyFile(Context& files, std::string_view sourcePath, std::string_view destinationPath,
               bool askBeforeOverwrite) {
-  DosFs& dos = files.dos;
   const std::string source = ReduceBackslashes(sourcePath.substr(0, kPathLimit));
   const std::string destination = ReduceBackslashes(destinationPath.substr(0, kPathLimit));
   bool asked = false;  // a retry after a failed write does not ask again
   for (;;) {
-    int from = -1;
-    // Error 2 whatever DOS said: a drive that is not ready cannot locate the file either.
-    while (dos.Open(source, DosAccess::kRead, &from) != platform::kDosOk) {
-      if (files.errors.Show(platform::kDosFileNotFound, source) != console::ChoiceRetry)
-        files.errors.Quit();
-    }
-    const DestinationLook look = LookAtDestination(dos, from, destination);
-    // The same host file under two names (the same name twice, two drives on one directory, a
-    // link) would be emptied before it is read: refused before anything is asked or written.
-    if (look.isSource) {
-      dos.Close(from);
-      if (files.errors.Show(platform::kDosAccessDenied, destination) != console::ChoiceRetry)
-        files.errors.Quit();
-      continue;
-    }
-    const int found = askBeforeOverwrite && !asked ? look.found : platform::kDosFileNotFound;
-    if (found != platform::kDosOk && found != platform::kDosFileNotFound) {
-      // Unknown whether the user has a file there: neither asked about nor replaced.
-      dos.Close(from);
-      if (files.errors.Show(static_cast<int16_t>(found), destination) != console::ChoiceRetry)
-        files.errors.Quit();
-      continue;
-    }
-    if (found == platform::kDosOk) {
-      asked = true;
-      const int choice = files.errors.Show(console::ErrorFileExists, destination);
-      if (choice == console::ChoiceNo) {
-        dos.Close(from);
-        return false;
-      }
-      if (choice != console::ChoiceYes) files.errors.Quit();
-    }
-    const int result = WriteCopy(dos, from, source, destination, look.device);
-    dos.Close(from);
+    const int from = OpenSource(files, source);
+    const DestinationLook look = LookAtDestination(files.dos, from, destination);
+    const BeforeWrite before =
+        CheckDestination(files, from, look, destination, askBeforeOverwrite && !asked, &asked);
+    if (before == BeforeWrite::kKeepTheFile) return false;
+    if (before == BeforeWrite::kTryAgain) continue;
+    const int result = WriteCopy(files.dos, from, source, destination, look.device);
+    files.dos.Close(from);
     if (result == platform::kDosOk) return true;
-    if (files.errors.Show(static_cast<int16_t>(result), destination) != console::ChoiceRetry)
-      files.errors.Quit();
+    RetryOrQuit(files, result, destination);
   }
 }
 

@@ -25,42 +25,60 @@ class ElfReader {
   std::string_view file_;
 };
 
-}  // namespace
+// The file's table of sections, as its header gives it.
+struct SectionTable {
+  std::string_view file;
+  ElfReader elf;
+  bool wide;
+  uint64_t at, entrySize, count, namesIndex;
 
-std::optional<std::string_view> ElfSection(std::string_view file, std::string_view name) {
+  int Word() const { return wide ? 8 : 4; }
+
+  // A section's contents; nothing when it has none in the file.
+  std::optional<std::string_view> Contents(uint64_t index) const {
+    const uint64_t header = at + index * entrySize;
+    const auto type = elf.Read(header + 4, 4);
+    const auto offset = elf.Read(header + (wide ? 0x18 : 0x10), Word());
+    const auto size = elf.Read(header + (wide ? 0x20 : 0x14), Word());
+    constexpr uint64_t kNoBits = 8;
+    if (!type || !offset || !size || *type == kNoBits || *offset > file.size() ||
+        file.size() - *offset < *size)
+      return std::nullopt;
+    return file.substr(*offset, *size);
+  }
+};
+
+// The table, when the file is an executable of 32 or 64 bits, of either byte order, whose header
+// holds together.
+std::optional<SectionTable> SectionTableOf(std::string_view file) {
   if (file.size() < 16 || file.substr(0, 4) != "\x7F" "ELF") return std::nullopt;
   const bool wide = file[4] == 2;
   if (!wide && file[4] != 1) return std::nullopt;
   if (file[5] != 1 && file[5] != 2) return std::nullopt;
   ElfReader elf(file);
   elf.bigEndian = file[5] == 2;
-  const int word = wide ? 8 : 4;
-  const auto tableAt = elf.Read(wide ? 0x28 : 0x20, word);
+  const auto tableAt = elf.Read(wide ? 0x28 : 0x20, wide ? 8 : 4);
   const auto entrySize = elf.Read(wide ? 0x3A : 0x2E, 2);
   const auto count = elf.Read(wide ? 0x3C : 0x30, 2);
   const auto namesIndex = elf.Read(wide ? 0x3E : 0x32, 2);
   if (!tableAt || !entrySize || !count || !namesIndex || *namesIndex >= *count ||
       *entrySize < static_cast<uint64_t>(wide ? 0x28 : 0x20))
     return std::nullopt;
-  // A section's offset and size; nullopt when it has no contents in the file.
-  auto contents = [&](uint64_t index) -> std::optional<std::string_view> {
-    const uint64_t header = *tableAt + index * *entrySize;
-    const auto type = elf.Read(header + 4, 4);
-    const auto offset = elf.Read(header + (wide ? 0x18 : 0x10), word);
-    const auto size = elf.Read(header + (wide ? 0x20 : 0x14), word);
-    constexpr uint64_t kNoBits = 8;
-    if (!type || !offset || !size || *type == kNoBits || *offset > file.size() ||
-        file.size() - *offset < *size)
-      return std::nullopt;
-    return file.substr(*offset, *size);
-  };
-  const std::optional<std::string_view> names = contents(*namesIndex);
+  return SectionTable{file, elf, wide, *tableAt, *entrySize, *count, *namesIndex};
+}
+
+}  // namespace
+
+std::optional<std::string_view> ElfSection(std::string_view file, std::string_view name) {
+  const std::optional<SectionTable> table = SectionTableOf(file);
+  if (!table) return std::nullopt;
+  const std::optional<std::string_view> names = table->Contents(table->namesIndex);
   if (!names) return std::nullopt;
-  for (uint64_t k = 0; k < *count; ++k) {
-    const auto nameAt = elf.Read(*tableAt + k * *entrySize, 4);
+  for (uint64_t k = 0; k < table->count; ++k) {
+    const auto nameAt = table->elf.Read(table->at + k * table->entrySize, 4);
     if (!nameAt || *nameAt >= names->size()) continue;
     const std::string_view rest = names->substr(*nameAt);
-    if (rest.substr(0, rest.find('\0')) == name) return contents(k);
+    if (rest.substr(0, rest.find('\0')) == name) return table->Contents(k);
   }
   return std::nullopt;
 }
