@@ -272,11 +272,9 @@ std::optional<std::vector<std::string>> DosNamesOf(const std::string& rest) {
   return parts;
 }
 
-}  // namespace
-
-DosFs DosFs::FromHost(const HostSettings& settings, const Environment& env) {
-  const std::string& hostWorkingDir = settings.workingDir;
-  DosFs fs;
+// The drives, labels, serial numbers and version the settings give; C: made on first use in the
+// home directory when no setting maps it.
+void ApplyDriveSettings(DosFs& fs, const HostSettings& settings) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const size_t i = static_cast<size_t>(letter - 'A');
     if (!settings.drives[i].empty()) fs.MapDrive(letter, settings.drives[i]);
@@ -290,34 +288,54 @@ DosFs DosFs::FromHost(const HostSettings& settings, const Environment& env) {
       fs.SetSerialNumber(letter, *serial);
   }
   if (settings.version) fs.SetVersion(settings.version->major, settings.version->minor);
+}
+
+// A drive and the DOS names of the directories below its root.
+struct DrivePlace {
+  int drive = -1;
+  std::vector<std::string> dirs;
+};
+
+// The mapped drive whose root holds the host directory most closely, by names DOS can show;
+// drive -1 when none does.
+DrivePlace DriveHolding(const DosFs& fs, const std::string& cwd) {
+  DrivePlace best;
+  size_t bestLen = 0;
+  for (int i = 0; i < 26 && !cwd.empty(); ++i) {
+    const char letter = static_cast<char>('A' + i);
+    if (!fs.IsMapped(letter)) continue;
+    const std::string root = RealPath(fs.HostRoot(letter));
+    const auto rest = root.empty() ? std::nullopt : PathBelow(cwd, root);
+    const auto parts = rest ? DosNamesOf(*rest) : std::nullopt;
+    if (parts && (best.drive < 0 || root.size() > bestLen)) {
+      best = {i, *parts};
+      bestLen = root.size();
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+DosFs DosFs::FromHost(const HostSettings& settings, const Environment& env) {
+  const std::string& hostWorkingDir = settings.workingDir;
+  DosFs fs;
+  ApplyDriveSettings(fs, settings);
   std::string beside = fs.IsMapped('C') ? ParentDir(fs.HostRoot('C')) : hostWorkingDir;
   fs.devices_.Configure(settings, env, beside);
 
-  // The start drive: the mapped drive whose root holds the working directory most closely, by
-  // names DOS can show; else the working directory becomes the first free letter.
-  std::string cwd = RealPath(hostWorkingDir);
-  int best = -1;
-  size_t bestLen = 0;
-  std::vector<std::string> bestParts;
-  for (int i = 0; i < 26 && !cwd.empty(); ++i) {
-    if (!fs.impl_->drives[i]) continue;
-    const std::string root = RealPath(fs.impl_->drives[i]->root);
-    const auto rest = root.empty() ? std::nullopt : PathBelow(cwd, root);
-    const auto parts = rest ? DosNamesOf(*rest) : std::nullopt;
-    if (parts && (best < 0 || root.size() > bestLen)) {
-      best = i;
-      bestLen = root.size();
-      bestParts = *parts;
-    }
-  }
-  for (int i = 0; i < 26 && best < 0 && !cwd.empty(); ++i) {
+  // The start drive: the mapped drive whose root holds the working directory most closely; else
+  // the working directory becomes the first free letter.
+  const std::string cwd = RealPath(hostWorkingDir);
+  DrivePlace start = DriveHolding(fs, cwd);
+  for (int i = 0; i < 26 && start.drive < 0 && !cwd.empty(); ++i) {
     if (fs.impl_->drives[i]) continue;
     fs.MapDrive(static_cast<char>('A' + i), cwd);
-    best = i;
+    start.drive = i;
   }
-  if (best >= 0) {
-    fs.currentDrive_ = best;
-    fs.impl_->drives[best]->cwd = bestParts;
+  if (start.drive >= 0) {
+    fs.currentDrive_ = start.drive;
+    fs.impl_->drives[start.drive]->cwd = std::move(start.dirs);
   }
   return fs;
 }

@@ -62,6 +62,16 @@ class Checker {
   std::vector<std::string>* errors_;
 };
 
+// A setting's value parsed into *into when there is one; a value that does not parse is reported
+// with the rule it breaks.
+template <typename T, typename Parse>
+void ParseGiven(Checker& check, const std::string& name, const std::optional<std::string>& value,
+                Parse parse, const std::string& rule, std::optional<T>* into) {
+  if (!value) return;
+  *into = parse(*value);
+  if (!*into) check.Bad(name, *value, rule);
+}
+
 void ParseDrives(const Environment& env, const std::string& workingDir, HostSettings& s,
                  Checker& check) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -84,12 +94,10 @@ void ParseDrives(const Environment& env, const std::string& workingDir, HostSett
       }
     }
     if (auto label = env.GetHost("DOS_LABEL_" + suffix)) s.labels[i] = Utf8ToCp437(*label);
-    if (auto serial = Given(env, "DOS_SERIAL_" + suffix)) {
-      s.serials[i] = ParseSerialNumber(*serial);
-      if (!s.serials[i])
-        check.Bad("DOS_SERIAL_" + suffix, *serial,
-                  "must be a volume serial number: two groups of 4 hexadecimal digits, 1A2B-3C4D");
-    }
+    ParseGiven(check, "DOS_SERIAL_" + suffix, Given(env, "DOS_SERIAL_" + suffix),
+               ParseSerialNumber,
+               "must be a volume serial number: two groups of 4 hexadecimal digits, 1A2B-3C4D",
+               &s.serials[i]);
   }
 }
 
@@ -141,6 +149,24 @@ std::string DefaultDriveC(const std::string& home) {
   return h + "/dos/c";
 }
 
+namespace {
+
+// A file setting, kept when the file will do and otherwise reported with what stands in the way.
+// A relative file is one in the working directory.
+void FileSetting(Checker& check, const Environment& env, const std::string& name,
+                 const std::string& workingDir, std::string (*fault)(const std::string&),
+                 std::optional<std::string>* into) {
+  const std::optional<std::string> v = env.GetHost(name);
+  if (!v) return;
+  const std::string path = v->empty() || (*v)[0] == '/' ? *v : workingDir + "/" + *v;
+  if (std::string why = fault(path); why.empty())
+    *into = v;
+  else
+    check.Bad(name, *v, why);
+}
+
+}  // namespace
+
 HostSettings ParseHostSettings(const Environment& env, const std::string& workingDir,
                                std::vector<std::string>* errors) {
   Checker check(errors);
@@ -149,50 +175,26 @@ HostSettings ParseHostSettings(const Environment& env, const std::string& workin
   s.home = env.GetHost("HOME").value_or("");
   s.hostPath = env.GetHost("PATH").value_or("");
   ParseDrives(env, workingDir, s, check);
-  if (auto v = Given(env, "DOS_VERSION")) {
-    s.version = ParseVersion(*v);
-    if (!s.version) check.Bad("DOS_VERSION", *v, "must be a DOS version such as 3.30 or 6.22");
-  }
+  ParseGiven(check, "DOS_VERSION", Given(env, "DOS_VERSION"), ParseVersion,
+             "must be a DOS version such as 3.30 or 6.22", &s.version);
   for (size_t i = 0; i < kPortSettings.size(); ++i)
     s.ports[i] = env.GetHost(kPortSettings[i]).value_or("");
-  if (auto v = Given(env, "DOS_VIDEO_MODE")) {
-    s.videoMode = ParseVideoMode(*v);
-    if (!s.videoMode) check.Bad("DOS_VIDEO_MODE", *v, "must be 3 (colour) or 7 (monochrome)");
-  }
-  if (auto v = Given(env, "DOS_ADAPTER")) {
-    s.adapter = ParseAdapter(*v);
-    if (!s.adapter)
-      check.Bad("DOS_ADAPTER", *v, "must be MDA, CGA, EGA, EGA-OLD, VGA, VGA-MONO, MCGA or PGA");
-  }
+  ParseGiven(check, "DOS_VIDEO_MODE", Given(env, "DOS_VIDEO_MODE"), ParseVideoMode,
+             "must be 3 (colour) or 7 (monochrome)", &s.videoMode);
+  ParseGiven(check, "DOS_ADAPTER", Given(env, "DOS_ADAPTER"), ParseAdapter,
+             "must be MDA, CGA, EGA, EGA-OLD, VGA, VGA-MONO, MCGA or PGA", &s.adapter);
   if (auto v = Given(env, kDosEnvSetting)) {
     std::vector<std::string> names;
     if (!ParseDosEnvNames(*v, &names))
       check.Bad(kDosEnvSetting, *v,
                 "must list host variable names (letters, digits and _), blanks or commas between");
   }
-  // A relative file is one in the working directory.
-  auto at = [&workingDir](const std::string& path) {
-    return path.empty() || path[0] == '/' ? path : workingDir + "/" + path;
-  };
-  if (auto v = env.GetHost("DOS_KEYS")) {
-    if (std::string fault = KeyScriptFault(at(*v)); fault.empty())
-      s.keysPath = v;
-    else
-      check.Bad("DOS_KEYS", *v, fault);
-  }
-  if (auto v = env.GetHost("DOS_SCREEN")) {
-    if (std::string fault = ScreenDumpFault(at(*v)); fault.empty())
-      s.screenPath = v;
-    else
-      check.Bad("DOS_SCREEN", *v, fault);
-  }
-  if (auto v = env.GetHost("DOS_TIME")) {
-    s.startTime = ParseDateTime(*v);
-    if (!s.startTime)
-      check.Bad("DOS_TIME", *v,
-                "must be a date and time from 1980-01-01 00:00:00 to 2107-12-31 23:59:59, "
-                "such as 2026-12-20 14:30:00");
-  }
+  FileSetting(check, env, "DOS_KEYS", workingDir, KeyScriptFault, &s.keysPath);
+  FileSetting(check, env, "DOS_SCREEN", workingDir, ScreenDumpFault, &s.screenPath);
+  ParseGiven(check, "DOS_TIME", env.GetHost("DOS_TIME"), ParseDateTime,
+             "must be a date and time from 1980-01-01 00:00:00 to 2107-12-31 23:59:59, "
+             "such as 2026-12-20 14:30:00",
+             &s.startTime);
   return s;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -26,15 +25,77 @@ DateTime LocalNow() {
   return t;
 }
 
+// The clock read once, at the first code that shows it, or the time given.
+class PromptClock {
+ public:
+  explicit PromptClock(const DateTime* now) : now_(now) {}
+  const DateTime& Now() {
+    if (!read_) clock_ = now_ ? *now_ : LocalNow();
+    read_ = true;
+    return clock_;
+  }
+
+ private:
+  const DateTime* now_;
+  DateTime clock_{};
+  bool read_ = false;
+};
+
+// $T: the time, to the hundredth.
+std::string TimeText(const DateTime& t) {
+  char time[16];
+  std::snprintf(time, sizeof time, "%2d:%02d:%02d.%02d", t.hour % 24, t.minute % 60,
+                t.second % 60, t.hundredths % 100);
+  return time;
+}
+
+// $D: the day of the week and the date.
+std::string DateText(const DateTime& t) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  char date[24];
+  std::snprintf(date, sizeof date, "%s %02d-%02d-%04d", kDays[(t.weekday % 7 + 7) % 7],
+                t.month % 100, t.day % 100, t.year % 10000);
+  return date;
+}
+
+// What a code other than $H stands for (nothing for a code that is none).
+std::string CodeText(char code, const DosFs& dos, PromptClock& clock) {
+  switch (code) {
+    case 'P':
+      return dos.CurrentPath();
+    case 'G':
+      return ">";
+    case 'L':
+      return "<";
+    case 'B':
+      return "|";
+    case 'Q':
+      return "=";
+    case 'N':
+      return std::string(1, static_cast<char>('A' + dos.CurrentDrive() - 1));
+    case 'V':
+      return "DOS Version " + std::to_string(dos.VersionMajor()) + "." +
+             (dos.VersionMinor() < 10 ? "0" : "") + std::to_string(dos.VersionMinor());
+    case 'T':
+      return TimeText(clock.Now());
+    case 'D':
+      return DateText(clock.Now());
+    case 'E':
+      return "\x1b";
+    case '_':
+      return "\r\n";
+    case '$':
+      return "$";
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
 std::string ExpandPrompt(std::string_view text, const DosFs& dos, const DateTime* now) {
   if (text.empty()) text = "$P$G";
-  std::optional<DateTime> clock;
-  auto when = [&]() -> const DateTime& {
-    if (!clock) clock = now ? *now : LocalNow();
-    return *clock;
-  };
+  PromptClock clock(now);
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '$' || i + 1 == text.size()) {
@@ -42,62 +103,12 @@ std::string ExpandPrompt(std::string_view text, const DosFs& dos, const DateTime
       continue;
     }
     const char c = static_cast<char>(AsciiUpper(text.substr(++i, 1))[0]);
-    switch (c) {
-      case 'P':
-        out += dos.CurrentPath();
-        break;
-      case 'G':
-        out += '>';
-        break;
-      case 'L':
-        out += '<';
-        break;
-      case 'B':
-        out += '|';
-        break;
-      case 'Q':
-        out += '=';
-        break;
-      case 'N':
-        out += static_cast<char>('A' + dos.CurrentDrive() - 1);
-        break;
-      case 'V':
-        out += "DOS Version " + std::to_string(dos.VersionMajor()) + "." +
-               (dos.VersionMinor() < 10 ? "0" : "") + std::to_string(dos.VersionMinor());
-        break;
-      case 'T': {
-        const DateTime& t = when();
-        char time[16];
-        std::snprintf(time, sizeof time, "%2d:%02d:%02d.%02d", t.hour % 24, t.minute % 60,
-                      t.second % 60, t.hundredths % 100);
-        out += time;
-        break;
-      }
-      case 'D': {
-        static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-        const DateTime& t = when();
-        char date[24];
-        std::snprintf(date, sizeof date, "%s %02d-%02d-%04d", kDays[(t.weekday % 7 + 7) % 7],
-                      t.month % 100, t.day % 100, t.year % 10000);
-        out += date;
-        break;
-      }
-      case 'E':
-        out += '\x1b';
-        break;
-      case 'H':
-        // What DOS's backspace leaves on the screen: the character before it gone. A line
-        // break stays.
-        if (!out.empty() && out.back() != '\n') out.pop_back();
-        break;
-      case '_':
-        out += "\r\n";
-        break;
-      case '$':
-        out += '$';
-        break;
-      default:
-        break;
+    if (c != 'H') {
+      out += CodeText(c, dos, clock);
+    } else if (!out.empty() && out.back() != '\n') {
+      // What DOS's backspace leaves on the screen: the character before it gone. A line break
+      // stays.
+      out.pop_back();
     }
   }
   return out;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,16 +51,14 @@ std::string MemberName(const std::string& path, std::string& error) {
   return "";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int bits = lzw::kArchiveCodeBits;
-  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
-  if (auto status = platform::RefuseLongOptions(argc, argv, kUsage)) return *status;
+// The options read, the code width into *bits; the exit status when they are not ones to run.
+std::optional<int> ReadOptions(int argc, char** argv, int* bits) {
+  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return status;
+  if (auto status = platform::RefuseLongOptions(argc, argv, kUsage)) return status;
   for (int option; (option = getopt(argc, argv, ":b:")) != -1;) {
     if (option == 'b' && (std::strcmp(optarg, "12") == 0 || std::strcmp(optarg, "13") == 0 ||
                           std::strcmp(optarg, "14") == 0)) {
-      bits = std::atoi(optarg);
+      *bits = std::atoi(optarg);
     } else if (option == 'b') {
       return platform::UsageError(kUsage, "-b takes 12, 13 or 14");
     } else {
@@ -67,6 +66,63 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - optind < 2) return platform::UsageError(kUsage, "an ARCHIVE and at least one FILE");
+  return std::nullopt;
+}
+
+// The archive being written: bytes made but not yet written go out a block's worth at a time.
+struct ArchiveOut {
+  int fd;
+  int bits;
+  std::vector<uint8_t> made;
+  std::vector<uint8_t> block = std::vector<uint8_t>(std::size_t{1} << 16);
+
+  bool WriteMade() {
+    const bool written = hostfiles::WriteAll(fd, made.data(), made.size());
+    made.clear();
+    return written;
+  }
+};
+
+// One file packed as a member, its name first; false with *error set when it cannot be.
+bool PackMember(ArchiveOut& out, const std::string& path, const std::string& archivePath,
+                std::string* error) {
+  const std::string name = MemberName(path, *error);
+  if (name.empty()) return false;
+  const int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (input < 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  out.made.insert(out.made.end(), name.begin(), name.end());
+  out.made.push_back(0);
+  lzwtools::StreamEncoder encoder(out.bits, out.made);
+  for (;;) {
+    const int got = hostfiles::ReadBlock(input, out.block.data(), static_cast<int>(out.block.size()));
+    if (got < 0) {
+      *error = path + ": " + std::strerror(errno);
+      close(input);
+      return false;
+    }
+    if (got == 0) break;
+    encoder.Feed(std::span<const uint8_t>(out.block.data(), static_cast<std::size_t>(got)));
+    if (out.made.size() >= out.block.size() && !out.WriteMade()) {
+      *error = archivePath + ": " + std::strerror(errno);
+      close(input);
+      return false;
+    }
+  }
+  close(input);
+  encoder.Finish();
+  if (out.WriteMade()) return true;
+  *error = archivePath + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int bits = lzw::kArchiveCodeBits;
+  if (auto status = ReadOptions(argc, argv, &bits)) return *status;
   const std::string archivePath = argv[optind];
 
   // The archive is written as it is made, through a work file that replaces ARCHIVE only once
@@ -75,39 +131,9 @@ int main(int argc, char** argv) {
   std::string error;
   hostfiles::PendingFile file;
   if (!file.Create(hostfiles::DirectoryOf(archivePath), error)) return Fail(error);
-  std::vector<uint8_t> made;  // archive bytes not yet written
-  std::vector<uint8_t> block(std::size_t{1} << 16);
-  auto writeMade = [&] {
-    const bool written = hostfiles::WriteAll(file.Fd(), made.data(), made.size());
-    made.clear();
-    return written;
-  };
-  for (int i = optind + 1; i < argc; ++i) {
-    const std::string name = MemberName(argv[i], error);
-    if (name.empty()) return Fail(error);
-    const int input = open(argv[i], O_RDONLY | O_CLOEXEC);
-    if (input < 0) return Fail(std::string(argv[i]) + ": " + std::strerror(errno));
-    made.insert(made.end(), name.begin(), name.end());
-    made.push_back(0);
-    lzwtools::StreamEncoder encoder(bits, made);
-    for (;;) {
-      const int got = hostfiles::ReadBlock(input, block.data(), static_cast<int>(block.size()));
-      if (got < 0) {
-        const int saved = errno;
-        close(input);
-        return Fail(std::string(argv[i]) + ": " + std::strerror(saved));
-      }
-      if (got == 0) break;
-      encoder.Feed(std::span<const uint8_t>(block.data(), static_cast<std::size_t>(got)));
-      if (made.size() >= block.size() && !writeMade()) {
-        close(input);
-        return Fail(archivePath + ": " + std::strerror(errno));
-      }
-    }
-    close(input);
-    encoder.Finish();
-    if (!writeMade()) return Fail(archivePath + ": " + std::strerror(errno));
-  }
+  ArchiveOut out{file.Fd(), bits, {}};
+  for (int i = optind + 1; i < argc; ++i)
+    if (!PackMember(out, argv[i], archivePath, &error)) return Fail(error);
   if (!file.Commit(archivePath, error)) return Fail(error);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -38,16 +39,17 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
+struct Options {
   std::string keysPath, title, dumpPath, outDir;
+};
+
+// The command line read into *options; the exit status when it is not one to run.
+std::optional<int> ReadOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if ((arg == "--keys" || arg == "--title") && i + 1 < argc) {
-      (arg == "--keys" ? keysPath : title) = argv[++i];
+      (arg == "--keys" ? options->keysPath : options->title) = argv[++i];
     } else if (arg == "--keys" || arg == "--title") {
       return platform::UsageError(kUsage, "option " + arg + " needs a value");
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -57,39 +59,74 @@ int main(int argc, char** argv) {
     }
   }
   if (operands.size() != 2) return platform::UsageError(kUsage, "a DUMP and an OUTDIR");
-  dumpPath = operands[0];
-  outDir = operands[1];
-  if (title.empty()) title = std::filesystem::path(dumpPath).stem().string();
+  options->dumpPath = operands[0];
+  options->outDir = operands[1];
+  if (options->title.empty())
+    options->title = std::filesystem::path(options->dumpPath).stem().string();
+  return std::nullopt;
+}
 
-  std::string text, error;
-  if (!ReadFile(dumpPath, &text)) return Fail("cannot read " + dumpPath);
-  const auto screens = screens::ParseDump(text, &error);
-  if (!screens) return Fail(dumpPath + ": " + error);
-
-  std::vector<std::string> keys;
-  if (!keysPath.empty()) {
-    std::string script;
-    if (!ReadFile(keysPath, &script)) return Fail("cannot read " + keysPath);
-    const auto events = platform::ParseKeyScript(script, &error);
-    if (!events) return Fail(keysPath + ": " + error);
-    for (const auto& key : *events) keys.push_back(platform::KeyScriptName(key));
+// The names of the keys of the script at path, for the page; false with *error set when it cannot
+// be read.
+bool ReadKeyNames(const std::string& path, std::vector<std::string>* keys, std::string* error) {
+  std::string script;
+  if (!ReadFile(path, &script)) {
+    *error = "cannot read " + path;
+    return false;
   }
+  const auto events = platform::ParseKeyScript(script, error);
+  if (!events) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  for (const auto& key : *events) keys->push_back(platform::KeyScriptName(key));
+  return true;
+}
 
+// Each screen as an image of its own in outDir, then the page that shows them in turn; false with
+// *error set at the first that cannot be written.
+bool WritePages(const std::vector<screens::Screen>& all, const std::vector<std::string>& keys,
+                const Options& options, std::string* error) {
   std::error_code made;
-  std::filesystem::create_directories(outDir, made);
-  if (made) return Fail("cannot make " + outDir + ": " + made.message());
-  for (size_t i = 0; i < screens->size(); ++i) {
+  std::filesystem::create_directories(options.outDir, made);
+  if (made) {
+    *error = "cannot make " + options.outDir + ": " + made.message();
+    return false;
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "screen-%03zu.svg", i + 1);
     const std::string image =
-        screens::RenderSvg((*screens)[i], title + ", screen " + std::to_string(i + 1));
-    if (!hostfiles::WriteWholeFile(std::filesystem::path(outDir) / name, image, error))
-      return Fail("cannot write " + error);
+        screens::RenderSvg(all[i], options.title + ", screen " + std::to_string(i + 1));
+    if (!hostfiles::WriteWholeFile(std::filesystem::path(options.outDir) / name, image, *error)) {
+      *error = "cannot write " + *error;
+      return false;
+    }
   }
-  const std::filesystem::path page = std::filesystem::path(outDir) / "index.html";
-  if (!hostfiles::WriteWholeFile(page, screens::RenderHtml(*screens, keys, title), error))
-    return Fail("cannot write " + error);
+  const std::filesystem::path page = std::filesystem::path(options.outDir) / "index.html";
+  if (!hostfiles::WriteWholeFile(page, screens::RenderHtml(all, keys, options.title), *error)) {
+    *error = "cannot write " + *error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
+  Options options;
+  if (auto status = ReadOptions(argc, argv, &options)) return *status;
+
+  std::string text, error;
+  if (!ReadFile(options.dumpPath, &text)) return Fail("cannot read " + options.dumpPath);
+  const auto screens = screens::ParseDump(text, &error);
+  if (!screens) return Fail(options.dumpPath + ": " + error);
+  std::vector<std::string> keys;
+  if (!options.keysPath.empty() && !ReadKeyNames(options.keysPath, &keys, &error))
+    return Fail(error);
+  if (!WritePages(*screens, keys, options, &error)) return Fail(error);
   std::printf("%zu screen%s drawn into %s\n", screens->size(), screens->size() == 1 ? "" : "s",
-              platform::EscapeControls(outDir).c_str());
+              platform::EscapeControls(options.outDir).c_str());
   return 0;
 }

@@ -64,36 +64,39 @@ double SingleStart(int opposite, int perpendicularA, int perpendicularB) {
   return through ? kGap : -kGap;
 }
 
-void LineGlyph(std::string& out, double x0, double y0, const Arms& a, const char* fill) {
-  const double cx = x0 + kCellWidth / 2.0, cy = y0 + kCellHeight / 2.0, s = kStroke / 2.0;
-  const double x1 = x0 + kCellWidth, y1 = y0 + kCellHeight;
-  // One arm from the centre to the cell's edge (dir -1 left or up, +1 right or down), worked out
-  // along the arm and across it, so one piece serves both directions.
-  auto arm = [&](int kind, int dir, bool horizontal) {
-    if (!kind) return;
-    const double centreAlong = horizontal ? cx : cy, centreAcross = horizontal ? cy : cx;
-    const double low = horizontal ? x0 : y0, high = horizontal ? x1 : y1;
-    const int opposite = horizontal ? (dir > 0 ? a.left : a.right) : (dir > 0 ? a.up : a.down);
-    const int sideLow = horizontal ? a.up : a.left, sideHigh = horizontal ? a.down : a.right;
-    auto span = [&](double across, double start) {
-      const double from = centreAlong + dir * start;
-      const double begin = dir > 0 ? from - s : low, end = dir > 0 ? high : from + s;
-      if (horizontal)
-        Rect(out, begin, across - s, end - begin, kStroke, fill);
-      else
-        Rect(out, across - s, begin, kStroke, end - begin, fill);
-    };
-    if (kind == 1) {
-      span(centreAcross, SingleStart(opposite, sideLow, sideHigh));
-    } else {
-      span(centreAcross - kGap, DoubleStart(sideLow, sideHigh));
-      span(centreAcross + kGap, DoubleStart(sideHigh, sideLow));
-    }
+// One arm of a line glyph from the cell's centre to its edge (dir -1 left or up, +1 right or
+// down), worked out along the arm and across it, so one piece serves both directions.
+void LineArm(std::string& out, double x0, double y0, const Arms& a, int kind, int dir,
+             bool horizontal, const char* fill) {
+  if (!kind) return;
+  const double s = kStroke / 2.0;
+  const double cx = x0 + kCellWidth / 2.0, cy = y0 + kCellHeight / 2.0;
+  const double centreAlong = horizontal ? cx : cy, centreAcross = horizontal ? cy : cx;
+  const double low = horizontal ? x0 : y0;
+  const double high = horizontal ? x0 + kCellWidth : y0 + kCellHeight;
+  const int opposite = horizontal ? (dir > 0 ? a.left : a.right) : (dir > 0 ? a.up : a.down);
+  const int sideLow = horizontal ? a.up : a.left, sideHigh = horizontal ? a.down : a.right;
+  auto span = [&](double across, double start) {
+    const double from = centreAlong + dir * start;
+    const double begin = dir > 0 ? from - s : low, end = dir > 0 ? high : from + s;
+    if (horizontal)
+      Rect(out, begin, across - s, end - begin, kStroke, fill);
+    else
+      Rect(out, across - s, begin, kStroke, end - begin, fill);
   };
-  arm(a.left, -1, true);
-  arm(a.right, 1, true);
-  arm(a.up, -1, false);
-  arm(a.down, 1, false);
+  if (kind == 1) {
+    span(centreAcross, SingleStart(opposite, sideLow, sideHigh));
+  } else {
+    span(centreAcross - kGap, DoubleStart(sideLow, sideHigh));
+    span(centreAcross + kGap, DoubleStart(sideHigh, sideLow));
+  }
+}
+
+void LineGlyph(std::string& out, double x0, double y0, const Arms& a, const char* fill) {
+  LineArm(out, x0, y0, a, a.left, -1, true, fill);
+  LineArm(out, x0, y0, a, a.right, 1, true, fill);
+  LineArm(out, x0, y0, a, a.up, -1, false, fill);
+  LineArm(out, x0, y0, a, a.down, 1, false, fill);
 }
 
 // The block and shade glyphs B0h..B2h and DBh..DFh; false for any other code.
@@ -165,15 +168,8 @@ constexpr const char* kSvgStyle =
     "@keyframes blink{50%{opacity:0}}"
     "@media (prefers-reduced-motion:reduce){.blink{animation:none}}</style>";
 
-// The SVG element without the XML declaration, for the page and the files alike.
-std::string SvgElement(const Screen& screen, const std::string& title) {
-  const int width = kColumns * kCellWidth, height = kRows * kCellHeight;
-  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(width) +
-                    "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " + Num(width) + " " +
-                    Num(height) + "\" shape-rendering=\"crispEdges\">";
-  out += "<title>" + Escaped(title) + "</title>";
-  out += kSvgStyle;
-  // Backgrounds: one rectangle for each run of cells of one colour in a row.
+// Backgrounds: one rectangle for each run of cells of one colour in a row.
+void Backgrounds(std::string& out, const Screen& screen) {
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns;) {
       const int colour = (screen.Attr(column, row) >> 4) & 7;
@@ -184,31 +180,46 @@ std::string SvgElement(const Screen& screen, const std::string& title) {
       column = end;
     }
   }
-  // Glyphs: drawn shapes for lines and blocks, text for the rest; blinking cells in a group.
-  for (int blink = 0; blink < 2; ++blink) {
-    std::string cells;
-    for (int row = 0; row < kRows; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
-        const uint8_t attr = screen.Attr(column, row), code = screen.Char(column, row);
-        if (((attr >> 7) & 1) != blink) continue;
-        const char* fill = kPalette[attr & 15];
-        const double x = column * kCellWidth, y = row * kCellHeight;
-        if (code >= 0xB3 && code <= 0xDA) {
-          LineGlyph(cells, x, y, kLineGlyphs[code - 0xB3], fill);
-        } else if (BlockGlyph(cells, x, y, code, fill)) {
-        } else if (code != 0x00 && code != 0x20 && code != 0xFF) {
-          std::string glyph;
-          platform::AppendUtf8(glyph, platform::Cp437Glyph(code));
-          cells += "<text x=\"" + Num(x + kCellWidth / 2.0) + "\" y=\"" + Num(y + kCellHeight - 5) +
-                   "\" fill=\"" + fill + "\" text-anchor=\"middle\">" + Escaped(glyph) + "</text>";
-        }
-      }
-    }
-    if (cells.empty()) continue;
-    out += blink ? "<g class=\"blink\">" : "<g>";
-    out += cells;
-    out += "</g>";
+}
+
+// One cell's glyph: a drawn shape for a line or block, text for the rest, nothing for a blank.
+void CellGlyph(std::string& cells, const Screen& screen, int column, int row) {
+  const uint8_t attr = screen.Attr(column, row), code = screen.Char(column, row);
+  const char* fill = kPalette[attr & 15];
+  const double x = column * kCellWidth, y = row * kCellHeight;
+  if (code >= 0xB3 && code <= 0xDA) {
+    LineGlyph(cells, x, y, kLineGlyphs[code - 0xB3], fill);
+  } else if (BlockGlyph(cells, x, y, code, fill)) {
+  } else if (code != 0x00 && code != 0x20 && code != 0xFF) {
+    std::string glyph;
+    platform::AppendUtf8(glyph, platform::Cp437Glyph(code));
+    cells += "<text x=\"" + Num(x + kCellWidth / 2.0) + "\" y=\"" + Num(y + kCellHeight - 5) +
+             "\" fill=\"" + fill + "\" text-anchor=\"middle\">" + Escaped(glyph) + "</text>";
   }
+}
+
+// The glyphs of the cells that blink, or of those that do not, in a group of their own.
+void Glyphs(std::string& out, const Screen& screen, int blink) {
+  std::string cells;
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column)
+      if (((screen.Attr(column, row) >> 7) & 1) == blink) CellGlyph(cells, screen, column, row);
+  if (cells.empty()) return;
+  out += blink ? "<g class=\"blink\">" : "<g>";
+  out += cells;
+  out += "</g>";
+}
+
+// The SVG element without the XML declaration, for the page and the files alike.
+std::string SvgElement(const Screen& screen, const std::string& title) {
+  const int width = kColumns * kCellWidth, height = kRows * kCellHeight;
+  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(width) +
+                    "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " + Num(width) + " " +
+                    Num(height) + "\" shape-rendering=\"crispEdges\">";
+  out += "<title>" + Escaped(title) + "</title>";
+  out += kSvgStyle;
+  Backgrounds(out, screen);
+  for (int blink = 0; blink < 2; ++blink) Glyphs(out, screen, blink);
   // The cursor: an underline in the colour of its cell's glyph, blinking as the hardware's did.
   if (screen.cursorVisible && screen.cursorColumn >= 1 && screen.cursorColumn <= kColumns &&
       screen.cursorRow >= 1 && screen.cursorRow <= kRows) {

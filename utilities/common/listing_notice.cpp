@@ -28,6 +28,32 @@ std::string Shortened(const std::vector<std::string>& items, size_t shown) {
   return text;
 }
 
+// The notice's line naming the first shownLeft files of another kind and the first shownRenamed
+// renames (renamed: each as the old name, an arrow and its new part); the rest are counted.
+std::string ComposeNotice(const ListingNotice& notice, KindName kind,
+                          const std::vector<std::string>& renamed, size_t shownLeft,
+                          size_t shownRenamed) {
+  const size_t left = notice.notOfKind.size();
+  std::vector<std::string> parts = notice.remarks;
+  if (left > 0) {
+    std::string part = Count(left, "file is not a ", "files are not ") +
+                       std::string(left == 1 ? kind.one : kind.several);
+    if (shownLeft > 0) part += ": " + Shortened(notice.notOfKind, shownLeft);
+    parts.push_back(part);
+  }
+  if (!renamed.empty()) {
+    parts.push_back(shownRenamed > 0 ? "Renumbered: " + Shortened(renamed, shownRenamed)
+                                     : "Renumbered: " + Count(renamed.size(), "file", "files"));
+  }
+  if (notice.outOfReach > 0)
+    parts.push_back(
+        Count(static_cast<size_t>(notice.outOfReach), "file has a name", "files have names") +
+        " DOS cannot show");
+  std::string line;
+  for (const std::string& p : parts) line += (line.empty() ? "" : "; ") + p;
+  return line.empty() ? line : line + ".";
+}
+
 }  // namespace
 
 std::vector<Rename> RenamesBetween(const std::vector<std::string>& names,
@@ -42,36 +68,15 @@ std::string NoticeText(const ListingNotice& notice, KindName kind, size_t width)
   std::vector<std::string> renamed;
   for (const Rename& r : notice.renamed)
     renamed.push_back(r.from + std::string(kArrow) + NewPart(r));
-  const size_t left = notice.notOfKind.size();
   // Every list starts whole; the longest is cut an item at a time until the line fits.
-  size_t shownLeft = left, shownRenamed = renamed.size();
-  auto compose = [&]() {
-    std::vector<std::string> parts = notice.remarks;
-    if (left > 0) {
-      std::string part = Count(left, "file is not a ", "files are not ") +
-                         std::string(left == 1 ? kind.one : kind.several);
-      if (shownLeft > 0) part += ": " + Shortened(notice.notOfKind, shownLeft);
-      parts.push_back(part);
-    }
-    if (!renamed.empty()) {
-      parts.push_back(shownRenamed > 0 ? "Renumbered: " + Shortened(renamed, shownRenamed)
-                                       : "Renumbered: " + Count(renamed.size(), "file", "files"));
-    }
-    if (notice.outOfReach > 0)
-      parts.push_back(
-          Count(static_cast<size_t>(notice.outOfReach), "file has a name", "files have names") +
-          " DOS cannot show");
-    std::string line;
-    for (const std::string& p : parts) line += (line.empty() ? "" : "; ") + p;
-    return line.empty() ? line : line + ".";
-  };
-  std::string line = compose();
+  size_t shownLeft = notice.notOfKind.size(), shownRenamed = renamed.size();
+  std::string line = ComposeNotice(notice, kind, renamed, shownLeft, shownRenamed);
   while (line.size() > width && (shownLeft > 0 || shownRenamed > 0)) {
     if (shownRenamed >= shownLeft && shownRenamed > 0)
       --shownRenamed;
     else
       --shownLeft;
-    line = compose();
+    line = ComposeNotice(notice, kind, renamed, shownLeft, shownRenamed);
   }
   if (line.size() > width) line = line.substr(0, width);
   return line;

@@ -102,26 +102,43 @@ std::string FormatUsing(float value, int intDigits, int decimals) {
   return std::string(width - text.size(), ' ') + text;
 }
 
-std::optional<float> ParseNumber(std::string_view field) {
-  std::string text(field);
-  size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t mantissaDigits = 0;
-  while (i < text.size() && IsDigit(text[i])) ++i, ++mantissaDigits;
+namespace {
+
+bool IsSignAt(const std::string& text, size_t i) {
+  return i < text.size() && (text[i] == '+' || text[i] == '-');
+}
+
+// The digits from *i on, *i moved past them; how many there were.
+size_t SkipDigits(const std::string& text, size_t* i) {
+  const size_t from = *i;
+  while (*i < text.size() && IsDigit(text[*i])) ++*i;
+  return *i - from;
+}
+
+// Whether the text is a number as BASIC writes one: a sign, digits with or without a point among
+// them, an exponent after E or D. The exponent's letter is made the 'e' from_chars reads.
+bool ShapeAsNumber(std::string& text) {
+  size_t i = IsSignAt(text, 0) ? 1 : 0;
+  size_t mantissaDigits = SkipDigits(text, &i);
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++mantissaDigits;
+    mantissaDigits += SkipDigits(text, &i);
   }
-  if (mantissaDigits == 0) return std::nullopt;
+  if (mantissaDigits == 0) return false;
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     text[i] = 'e';
     ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t exponentDigits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++exponentDigits;
-    if (exponentDigits == 0) return std::nullopt;
+    if (IsSignAt(text, i)) ++i;
+    if (SkipDigits(text, &i) == 0) return false;
   }
-  if (i != text.size()) return std::nullopt;
+  return i == text.size();
+}
+
+}  // namespace
+
+std::optional<float> ParseNumber(std::string_view field) {
+  std::string text(field);
+  if (!ShapeAsNumber(text)) return std::nullopt;
   // from_chars takes no leading "+".
   const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
   const char* end = text.data() + text.size();

@@ -91,26 +91,43 @@ int LineReader::Byte(bool wait) {
   }
 }
 
+namespace {
+
+// The editor fed keys, with the keys taken one at a time, until the line is entered, dropped or
+// ended. Standard input that is no terminal is not drawn as it is edited: what is shown is the
+// line as the user would have seen it, a dropped part ended by "\".
+LineEditor::Outcome EditLine(LineEditor& editor, KeyDecoder& decoder, bool terminal,
+                             const termios* sane) {
+  const RawKeys raw(sane);
+  LineEditor::Outcome outcome = LineEditor::Outcome::kEditing;
+  while (outcome == LineEditor::Outcome::kEditing) {
+    const Key key = decoder.Next();
+    const std::string before = editor.Line();
+    outcome = editor.Take(key);
+    const std::string drawn = editor.TakeOutput();
+    if (terminal)
+      Write(drawn);
+    else if (key.code == 27)
+      Write(before + "\\\n");
+  }
+  return outcome;
+}
+
+// An entered line joins the history unless it is empty or the same as the last one.
+void Remember(std::vector<std::string>& history, const std::string& line) {
+  if (line.empty() || (!history.empty() && history.back() == line)) return;
+  history.push_back(line);
+  if (history.size() > kHistory) history.erase(history.begin());
+}
+
+}  // namespace
+
 std::optional<std::string> LineReader::ReadLine(const std::string& prompt) {
   for (;;) {
     Write(prompt);
     LineEditor editor(LastLine(prompt), &history_);
-    LineEditor::Outcome outcome = LineEditor::Outcome::kEditing;
-    {
-      RawKeys raw(haveSane_ ? &sane_ : nullptr);
-      while (outcome == LineEditor::Outcome::kEditing) {
-        const Key key = decoder_.Next();
-        // Standard input that is no terminal is not drawn as it is edited: what is shown is the
-        // line as the user would have seen it, a dropped part ended by "\".
-        const std::string before = editor.Line();
-        outcome = editor.Take(key);
-        const std::string drawn = editor.TakeOutput();
-        if (terminal_)
-          Write(drawn);
-        else if (key.code == 27)
-          Write(before + "\\\n");
-      }
-    }
+    const LineEditor::Outcome outcome =
+        EditLine(editor, decoder_, terminal_, haveSane_ ? &sane_ : nullptr);
     if (outcome == LineEditor::Outcome::kDropped) {
       if (!terminal_) Write("^C\n");
       continue;
@@ -121,10 +138,7 @@ std::optional<std::string> LineReader::ReadLine(const std::string& prompt) {
     }
     std::string line = editor.Line();
     if (!terminal_) Write(line + "\n");
-    if (!line.empty() && (history_.empty() || history_.back() != line)) {
-      history_.push_back(line);
-      if (history_.size() > kHistory) history_.erase(history_.begin());
-    }
+    Remember(history_, line);
     return line;
   }
 }
