@@ -278,6 +278,12 @@ TEST(TransfersOnASmallDisk, AFullDiskIsToldAtTheWriteThatFillsIt) {
   }
   EXPECT_EQ(result, kDosDiskWrite);
   EXPECT_EQ(told, room) << "the disk took " << room << " bytes of plain writes";
+  // No success after the failure: the writes after it take nothing either.
+  for (int k = 0; k < 12; ++k) {
+    done = 1;
+    EXPECT_EQ(dos.Write(w, piece.data(), piece.size(), &done), kDosDiskWrite) << k;
+    EXPECT_EQ(done, 0u) << k;
+  }
   EXPECT_EQ(dos.Close(w), kDosOk) << "a failure that came late";
   struct stat st;
   ASSERT_EQ(stat((disk.path() + "/COPY.DAT").c_str(), &st), 0);
