@@ -177,67 +177,90 @@ TEST(KilledRuns, LeaveTheOldFileOrTheNewOneWhole) {
   }
 }
 
-// Waits until a file other than the ones in before stands below dir: the run is writing its work
-// file. False when the run ended first or nothing came within ten seconds.
-bool AwaitWorkFile(const std::string& dir, const std::map<std::string, std::string>& before,
-                   pid_t child) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code e;
-    for (const auto& entry : fs::recursive_directory_iterator(dir, e))
-      if (entry.is_regular_file(e) && !before.count(fs::relative(entry.path(), dir).string()))
-        return true;
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) return false;
-  }
+// True when a file other than the ones in before stands below dir: a run's work file.
+bool NewFileStands(const std::string& dir, const std::map<std::string, std::string>& before) {
+  std::error_code e;
+  for (const auto& entry : fs::recursive_directory_iterator(dir, e))
+    if (entry.is_regular_file(e) && !before.count(fs::relative(entry.path(), dir).string()))
+      return true;
   return false;
+}
+
+// Sends the child the signal while it writes its work file below dir: once the file is seen the
+// child is stopped, and the signal goes only if the file still stands then, so that it lands
+// while the file is written however fast the run is. The child is reaped, its status in *status.
+// False when the run had put its file in place (or ended, or made none in ten seconds) first.
+bool SignalWhileWriting(const std::string& dir, const std::map<std::string, std::string>& before,
+                        pid_t child, int signal, int* status) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!NewFileStands(dir, before)) {
+    if (waitpid(child, status, WNOHANG) == child) return false;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, status, 0);
+      return false;
+    }
+  }
+  kill(child, SIGSTOP);
+  if (waitpid(child, status, WUNTRACED) != child || !WIFSTOPPED(*status)) return false;
+  const bool writing = NewFileStands(dir, before);
+  if (writing) kill(child, signal);
+  kill(child, SIGCONT);
+  waitpid(child, status, 0);
+  return writing;
+}
+
+// Starts the case's run (or the prompt's COPY when prompt) in a child process over the drives.
+pid_t StartRun(const KillCase* k, const std::string& a, const std::string& c) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  if (!k) {
+    const std::string doscmd = platform::fake::BuiltFile("doscmd");
+    setenv("DOS_DRIVE_A", a.c_str(), 1);
+    setenv("DOS_DRIVE_C", c.c_str(), 1);
+    // /Y: replaced without the question the prompt asks.
+    execl(doscmd.c_str(), doscmd.c_str(), "COPY", "/Y", "A:\\BIG.DAT", "C:\\DEST\\BIG.DAT",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // As every program's start does.
+  platform::ending::CatchEndingSignals();
+  RunCase(*k, a, c);
+  _exit(0);
 }
 
 // The installer's copy, extraction and edit, and the prompt's COPY, each ended by a signal while
 // its work file is written: it dies of that signal, the user's file is the old one whole, and no
-// work file is left.
+// work file is left. A run that put its file in place before the signal could land is tried again.
 TEST(SignalledRuns, RemoveTheirWorkFilesAndKeepTheOldFile) {
   std::vector<KillCase> cases = Cases();
-  const std::string doscmd = platform::fake::BuiltFile("doscmd");
   const std::string big = LargeText(3);
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     for (size_t n = 0; n <= cases.size(); ++n) {
       const bool prompt = n == cases.size();
       SCOPED_TRACE(std::string(prompt ? "COPY at the prompt" : cases[n].name) + ", signal " +
                    std::to_string(signal));
-      platform::fake::TempDir a("a"), c("c");
-      const std::string target = prompt ? "DEST/BIG.DAT" : cases[n].target;
-      const std::string old = prompt ? "the user's own copy\r\n" : cases[n].oldContent;
-      if (prompt)
-        Put(a.At("BIG.DAT"), big);
-      else
-        cases[n].disk(a.path());
-      Put(c.At(target), old);
-      const std::map<std::string, std::string> before = Files(c.path());
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        if (prompt) {
-          setenv("DOS_DRIVE_A", a.path().c_str(), 1);
-          setenv("DOS_DRIVE_C", c.path().c_str(), 1);
-          // /Y: replaced without the question the prompt asks.
-          execl(doscmd.c_str(), doscmd.c_str(), "COPY", "/Y", "A:\\BIG.DAT",
-                "C:\\DEST\\BIG.DAT", static_cast<char*>(nullptr));
-          _exit(127);
-        }
-        // As every program's start does.
-        platform::ending::CatchEndingSignals();
-        RunCase(cases[n], a.path(), c.path());
-        _exit(0);
+      bool caught = false;
+      for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+        platform::fake::TempDir a("a"), c("c");
+        const std::string target = prompt ? "DEST/BIG.DAT" : cases[n].target;
+        const std::string old = prompt ? "the user's own copy\r\n" : cases[n].oldContent;
+        if (prompt)
+          Put(a.At("BIG.DAT"), big);
+        else
+          cases[n].disk(a.path());
+        Put(c.At(target), old);
+        const std::map<std::string, std::string> before = Files(c.path());
+        const pid_t child = StartRun(prompt ? nullptr : &cases[n], a.path(), c.path());
+        ASSERT_GE(child, 0);
+        int status = 0;
+        caught = SignalWhileWriting(c.path(), before, child, signal, &status);
+        if (!caught) continue;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << "the run did not end of the signal: status " << status;
+        EXPECT_TRUE(Files(c.path()) == before) << "the run left files, or changed the old one";
       }
-      const bool caught = AwaitWorkFile(c.path(), before, child);
-      kill(child, signal);
-      int status = 0;
-      waitpid(child, &status, 0);
-      ASSERT_TRUE(caught) << "no work file was seen while the run wrote";
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
-          << "the run did not end of the signal: status " << status;
-      EXPECT_TRUE(Files(c.path()) == before) << "the run left files, or changed the old one";
+      EXPECT_TRUE(caught) << "no signal landed while the run wrote its work file, in 10 runs";
     }
   }
 }
