@@ -129,6 +129,9 @@ struct Resolved {
   bool isLink = false;   // the name itself is a host link
   bool isDir = false;
   bool isRoot = false;
+  // The lookup of the name found dir's name cache current (or read it afresh): a change made
+  // next needs no look at the directory to know it (CacheCurrentBefore).
+  bool cacheCurrent = false;
   std::optional<DosDevice> device;
   struct stat st {};  // the entry's (a link's target's, once followed)
   std::string BelowRoot() const { return below.empty() ? name : below + "/" + name; }
@@ -196,20 +199,24 @@ struct DosFs::Impl {
   Drive* DriveAt(int index);
 
   // The drive ready for use: mapped, its root made when it is made on first use, and present.
-  [[nodiscard]] DosCode Ready(int index);
+  // *rootSt, when given, is the root's status as this look found it.
+  [[nodiscard]] DosCode Ready(int index, struct stat* rootSt = nullptr);
 
   [[nodiscard]] DosCode Parse(std::string_view path, int currentDrive, bool lastIsPattern,
                               ParsedPath* out) const;
 
   // The host name of a DOS name in an open host directory: an exact upper-case match first,
   // else the first visible name that shows as it. *st is the entry's own status (no link
-  // followed) when one is found.
-  std::optional<std::string> Lookup(int dirFd, const std::string& dosName, struct stat* st);
+  // followed) when one is found. dirSt, when given, is the directory's status as the caller has
+  // just found it; *cacheCurrent says whether the name cache was found current (or read afresh).
+  std::optional<std::string> Lookup(int dirFd, const std::string& dosName, struct stat* st,
+                                    const struct stat* dirSt, bool* cacheCurrent);
   // The host name other than the exact upper-case one that shows as dosName, from the cache.
-  std::optional<std::string> Variant(int dirFd, const std::string& dosName);
+  std::optional<std::string> Variant(int dirFd, const std::string& dosName,
+                                     const struct stat* dirSt = nullptr);
   // The directory's cache, read again when the directory changed since; nullptr when it cannot be
-  // read.
-  DirCache* CacheOf(int dirFd);
+  // read. dirSt, when given, is the directory's status just taken (it is not looked at again).
+  DirCache* CacheOf(int dirFd, const struct stat* dirSt = nullptr);
   // Around a change the layer itself makes in a host directory: Before says whether the cache
   // was current; After keeps it (with the new change times) when it was and the change only
   // touched exact upper-case names, and drops it otherwise.

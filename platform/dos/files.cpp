@@ -268,7 +268,7 @@ static DosCode CreateFile(DosFs::Impl& impl, const Devices& devices, int current
       if (!done) impl.Announced(path);
     }
   } told{impl, hostPath};
-  const bool wasCurrent = impl.CacheCurrentBefore(r.dir);
+  const bool wasCurrent = r.cacheCurrent || impl.CacheCurrentBefore(r.dir);
   bool fresh = !r.exists;
   if (r.isLink) {
     // The name is replaced by a file of its own; what the link leads to is not written.
@@ -444,7 +444,7 @@ DosCode DosFs::NameUnnamed(int handle, std::string_view to) {
   if (e == kDosOk) e = impl_->NamingChecks(p, r);
   if (e == kDosFileExists) return e;  // still open
   if (e == kDosOk) {
-    const bool wasCurrent = impl_->CacheCurrentBefore(r.dir);
+    const bool wasCurrent = r.cacheCurrent || impl_->CacheCurrentBefore(r.dir);
     const bool linked = linkat(AT_FDCWD, DescriptorLink(f->fd).c_str(), r.dir, r.name.c_str(),
                                AT_SYMLINK_FOLLOW) == 0;
     e = linked ? kDosOk : errno == EEXIST ? kDosFileExists : DosCodeFromErrno(errno);
@@ -674,8 +674,8 @@ struct MoveCache {
         fromDir(from.dir),
         toDir(to.dir),
         same(from.dir == to.dir || from.below == to.below),
-        fromCurrent(i.CacheCurrentBefore(fromDir)),
-        toCurrent(same ? fromCurrent : i.CacheCurrentBefore(toDir)) {}
+        fromCurrent(from.cacheCurrent || i.CacheCurrentBefore(fromDir)),
+        toCurrent(same ? fromCurrent : to.cacheCurrent || i.CacheCurrentBefore(toDir)) {}
   void After(bool fromExact, bool toExact) {
     impl.CacheAfter(fromDir, fromCurrent && (!same || toCurrent), fromExact && toExact);
     if (!same) impl.CacheAfter(toDir, toCurrent, toExact);

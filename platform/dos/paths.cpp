@@ -112,7 +112,7 @@ Drive* DosFs::Impl::DriveAt(int index) {
 }
 
 // The drive ready for use: mapped, its root made when it is made on first use, and present.
-DosCode DosFs::Impl::Ready(int index) {
+DosCode DosFs::Impl::Ready(int index, struct stat* rootSt) {
   Drive* d = DriveAt(index);
   if (!d) return kDosInvalidDrive;
   if (d->faults.notReady) return kDosDriveNotReady;
@@ -122,7 +122,10 @@ DosCode DosFs::Impl::Ready(int index) {
   struct stat st;
   // Once found, the root stays open: while that directory is still linked (a removed one has no
   // links left), one fstat stands for the walk down the root's path on every call.
-  if (d->rootFd.get() >= 0 && fstat(d->rootFd.get(), &st) == 0 && st.st_nlink > 0) return kDosOk;
+  if (d->rootFd.get() >= 0 && fstat(d->rootFd.get(), &st) == 0 && st.st_nlink > 0) {
+    if (rootSt) *rootSt = st;
+    return kDosOk;
+  }
   d->rootFd.Reset();
   if (stat(d->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosDriveNotReady;
   if (d->realRoot.empty()) {
@@ -133,7 +136,9 @@ DosCode DosFs::Impl::Ready(int index) {
   }
   // Every path on the drive is walked from this descriptor.
   d->rootFd.Reset(open(d->root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  return d->rootFd.get() >= 0 ? kDosOk : kDosDriveNotReady;
+  if (d->rootFd.get() < 0 || (rootSt && fstat(d->rootFd.get(), rootSt) != 0))
+    return kDosDriveNotReady;
+  return kDosOk;
 }
 
 DosCode DosFs::Impl::Parse(std::string_view path, int currentDrive, bool lastIsPattern,
@@ -192,9 +197,12 @@ DirKey KeyOf(const struct stat& st) {
 
 }  // namespace
 
-DirCache* DosFs::Impl::CacheOf(int dirFd) {
+DirCache* DosFs::Impl::CacheOf(int dirFd, const struct stat* dirSt) {
   struct stat st;
-  if (fstat(dirFd, &st) != 0) return nullptr;
+  if (dirSt)
+    st = *dirSt;
+  else if (fstat(dirFd, &st) != 0)
+    return nullptr;
   const DirKey key = KeyOf(st);
   auto it = dirCache.find(key);
   if (it != dirCache.end() && CacheMatches(it->second, st)) return &it->second;
@@ -242,8 +250,9 @@ void DosFs::Impl::CacheAfter(int dirFd, bool wasCurrent, bool exactNamesOnly) {
     dirCache.erase(it);
 }
 
-std::optional<std::string> DosFs::Impl::Variant(int dirFd, const std::string& dosName) {
-  DirCache* c = CacheOf(dirFd);
+std::optional<std::string> DosFs::Impl::Variant(int dirFd, const std::string& dosName,
+                                                const struct stat* dirSt) {
+  DirCache* c = CacheOf(dirFd, dirSt);
   if (!c) return std::nullopt;
   auto it = c->variants.find(dosName);
   if (it == c->variants.end()) return std::nullopt;
@@ -251,16 +260,23 @@ std::optional<std::string> DosFs::Impl::Variant(int dirFd, const std::string& do
 }
 
 std::optional<std::string> DosFs::Impl::Lookup(int dirFd, const std::string& dosName,
-                                               struct stat* st) {
+                                               struct stat* st, const struct stat* dirSt,
+                                               bool* cacheCurrent) {
+  *cacheCurrent = false;
   std::string exact = Cp437TextToUtf8(dosName);
   if (fstatat(dirFd, exact.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto host = Variant(dirFd, dosName);
-    if (!host) return std::nullopt;
-    if (fstatat(dirFd, host->c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return host;
+    DirCache* c = CacheOf(dirFd, attempt == 0 ? dirSt : nullptr);
+    *cacheCurrent = c != nullptr;
+    if (!c) return std::nullopt;
+    const auto it = c->variants.find(dosName);
+    if (it == c->variants.end()) return std::nullopt;
+    std::string host = it->second;
+    if (fstatat(dirFd, host.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return host;
     // Gone since: read the directory again.
-    struct stat dirSt;
-    if (fstat(dirFd, &dirSt) == 0) dirCache.erase(KeyOf(dirSt));
+    *cacheCurrent = false;
+    struct stat now;
+    if (fstat(dirFd, &now) == 0) dirCache.erase(KeyOf(now));
   }
   return std::nullopt;
 }
@@ -322,14 +338,15 @@ int DosFs::Impl::OpenLast(int drive, const std::string& dosName, int flags, Reso
 // it; a host link on the way is followed only while it stays inside the drive (else 5). The
 // last name is marked when it is a link that does not.
 DosCode DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r, bool lookLast) {
-  if (DosCode e = Ready(p.drive)) return e;
+  struct stat rootSt;
+  if (DosCode e = Ready(p.drive, &rootSt)) return e;
   const Drive& drive = *drives[p.drive];
   r->dir = drive.rootFd.get();
   r->ownDir.Reset();
   r->below.clear();
   if (p.parts.empty()) {
     r->exists = r->found = r->isDir = r->isRoot = true;
-    fstat(r->dir, &r->st);
+    r->st = rootSt;
     return kDosOk;
   }
   constexpr int kDirFlags = O_PATH | O_DIRECTORY;
@@ -370,7 +387,9 @@ DosCode DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r, bool lookLast) {
     r->name = Cp437TextToUtf8(last);
     return kDosOk;
   }
-  auto host = Lookup(r->dir, last, &r->st);
+  // The root's status was just taken: its name cache needs no look of its own.
+  auto host = Lookup(r->dir, last, &r->st, p.parts.size() == 1 ? &rootSt : nullptr,
+                     &r->cacheCurrent);
   r->name = host ? *host : Cp437TextToUtf8(last);
   if (!host) return kDosOk;
   r->found = true;

@@ -50,12 +50,15 @@ bool CopyInto(Interpreter& shell, const std::string& source, int in, int destina
   DosFs& dos = shell.dos;
   char buf[32768];
   size_t n, written;
+  const bool fromDevice = dos.IsDevice(in);
   for (bool ended = false; !ended;) {
     if (const int r = dos.Read(in, buf, sizeof buf, &n); r != kDosOk) {
       shell.Fail(r, AsciiUpper(source), "Read fault error reading " + AsciiUpper(source));
       return false;
     }
     if (n == 0) break;
+    // A file's read comes back short only at its end: no further read is needed to find it.
+    ended = n < sizeof buf && !fromDevice;
     if (ascii) {
       if (const char* eof = static_cast<const char*>(std::memchr(buf, kCtrlZ, n))) {
         n = static_cast<size_t>(eof - buf);

@@ -139,6 +139,19 @@ TEST_F(ExecTest, CopyFilesWildcardsAndDirectories) {
   EXPECT_NE(errors.find("File cannot be copied onto itself"), std::string::npos);
 }
 
+// Every byte arrives, whatever the size next to the pieces the copy reads in (32 KB).
+TEST_F(ExecTest, CopyTakesEveryByteWhateverTheSize) {
+  for (size_t size : {0ul, 1ul, 32767ul, 32768ul, 32769ul, 65536ul, 100000ul}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + size) & 0xFF);
+    c.Write("SIZED.BIN", bytes);
+    EXPECT_EQ(Shell("copy sized.bin copied.bin"), 0);
+    EXPECT_TRUE(c.Read("COPIED.BIN") == bytes) << c.Read("COPIED.BIN").size() << " bytes";
+    std::filesystem::remove(c.At("COPIED.BIN"));
+  }
+}
+
 TEST_F(ExecTest, CopyOntoAFullDiskLeavesNoHalfFile) {
   c.Write("BIG.DAT", std::string(1000, 'x'));
   DriveFaults f;
