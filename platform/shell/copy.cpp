@@ -201,10 +201,7 @@ bool ReadOperands(Interpreter& shell, const CommandArgs& args, CopyPlan* plan) {
   if (!args.words.empty())
     SplitCopyWords(args.words, WordModes(args.rest), &plan->sourceWords, &plan->sourceModes,
                    &plan->target, &plan->targetMode, &plus);
-  if (plan->sourceWords.empty()) {
-    shell.Complain("Required parameter missing");
-    return false;
-  }
+  if (shell.MissingWords(plan->sourceWords)) return false;
   plan->joining = plus;
   plan->targetGiven = !plan->target.empty();
   plan->manySources = plan->joining || HasWildcards(plan->sourceWords[0]) ||

@@ -10,10 +10,7 @@
 namespace platform::shell {
 
 int Md(Interpreter& shell, const CommandArgs& args) {
-  if (args.words.empty()) {
-    shell.Complain("Required parameter missing");
-    return 1;
-  }
+  if (shell.MissingWords(args.words)) return 1;
   if (shell.dos.MakeDirectory(args.words[0]) != kDosOk) {
     shell.Complain("Unable to create directory");
     return 1;
@@ -22,10 +19,7 @@ int Md(Interpreter& shell, const CommandArgs& args) {
 }
 
 int Rd(Interpreter& shell, const CommandArgs& args) {
-  if (args.words.empty()) {
-    shell.Complain("Required parameter missing");
-    return 1;
-  }
+  if (shell.MissingWords(args.words)) return 1;
   if (shell.dos.RemoveDirectory(args.words[0]) != kDosOk) {
     shell.Complain("Invalid path, not directory,");
     shell.Complain("or directory not empty");

@@ -8,10 +8,7 @@ namespace platform::shell {
 
 int Type(Interpreter& shell, const CommandArgs& args) {
   const auto& words = args.words;
-  if (words.empty()) {
-    shell.Complain("Required parameter missing");
-    return 1;
-  }
+  if (shell.MissingWords(words)) return 1;
   DosFs& dos = shell.dos;
   int h;
   if (int e = dos.Open(words[0], DosAccess::kRead, &h)) {
@@ -54,10 +51,7 @@ bool MatchesEveryName(std::string_view pattern) {
 
 int Del(Interpreter& shell, const CommandArgs& args) {
   const auto& words = args.words;
-  if (words.empty()) {
-    shell.Complain("Required parameter missing");
-    return 1;
-  }
+  if (shell.MissingWords(words)) return 1;
   const bool each = std::find(args.switches.begin(), args.switches.end(), "/P") != args.switches.end();
   std::string dir;
   std::vector<std::string> names;
@@ -101,10 +95,7 @@ int Del(Interpreter& shell, const CommandArgs& args) {
 
 int Ren(Interpreter& shell, const CommandArgs& args) {
   const auto& words = args.words;
-  if (words.size() < 2) {
-    shell.Complain("Required parameter missing");
-    return 1;
-  }
+  if (shell.MissingWords(words, 2)) return 1;
   std::string_view targetDir, targetName;
   SplitDosPath(words[1], &targetDir, &targetName);
   if (!targetDir.empty()) {

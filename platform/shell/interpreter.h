@@ -31,6 +31,13 @@ struct Interpreter {
     Complain(text);
   }
 
+  // Whether the command has fewer than count words to work on; then it says so, as DOS does.
+  bool MissingWords(const std::vector<std::string>& words, size_t count = 1) const {
+    if (words.size() >= count) return false;
+    Complain("Required parameter missing");
+    return true;
+  }
+
   // Whether Ctrl-C has been pressed since last asked, for a command that is printing much: it
   // stops, ^C is shown, and a batch file running asks whether to end.
   bool StopOnInterrupt() const;
@@ -54,8 +61,5 @@ struct Interpreter {
 int RunPipeline(Interpreter& shell, std::string_view line);
 // Whether the line has a "|" that splits it into a pipeline.
 bool HasPipe(std::string_view line);
-
-// The first count bytes of a DOS file (fewer when it is shorter); empty when it cannot be read.
-std::string FileHead(DosFs& dos, const std::string& dosPath, size_t count);
 
 }  // namespace platform::shell

@@ -2,6 +2,7 @@
 
 #include "platform/bios/ascii.h"
 #include "platform/dos/dos_emulator.h"
+#include "platform/dos/file_head.h"
 #include "platform/shell/batch.h"
 #include "platform/shell/interpreter.h"
 #include "platform/shell/parsing.h"
@@ -22,17 +23,6 @@ bool IsInterpreter(std::string_view program) {
 }
 
 }  // namespace
-
-std::string FileHead(DosFs& dos, const std::string& dosPath, size_t count) {
-  int h;
-  if (dos.Open(dosPath, DosAccess::kRead, &h) != kDosOk) return "";
-  std::string head(count, '\0');
-  size_t got = 0;
-  if (dos.Read(h, head.data(), count, &got) != kDosOk) got = 0;
-  dos.Close(h);
-  head.resize(got);
-  return head;
-}
 
 Session::Session(DosFs& dos_, Environment& env_, Backend* backend_, Sink out_, Sink err_)
     : dos(dos_),
@@ -73,12 +63,13 @@ int Session::Start(std::string_view program, std::string_view tail, int* exitCod
   }
   std::string hostPath, dosPath;
   if (int e = FindProgram(dos, env, program, &hostPath, &dosPath)) return e;
-  if (AsciiUpper(dosPath).ends_with(".BAT") && !FileHead(dos, dosPath, 2).starts_with("#!"))
+  if (AsciiUpper(dosPath).ends_with(".BAT") &&
+      !FileHead(dos, dosPath, 2).value_or("").starts_with("#!"))
     return RunBatch(*this, dosPath, program, tail, exitCode);
   ExecContext context = Context(out);
   if (stdinPath) context.inputPath = *stdinPath;
   // A program for DOS itself goes to the emulator, when one can run it here.
-  if (IsDosExecutable(dosPath, FileHead(dos, dosPath, 4)))
+  if (IsDosExecutable(dosPath, FileHead(dos, dosPath, 4).value_or("")))
     return StartDosProgram(context, dosPath, tail, exitCode, stdoutPath);
   return StartHostProgram(context, hostPath, tail, exitCode, stdoutPath);
 }

@@ -1,6 +1,7 @@
 #include "platform/shell/shell.h"
 
 #include "platform/dos/dos_emulator.h"
+#include "platform/dos/file_head.h"
 #include "platform/machine.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/interpreter.h"
@@ -15,7 +16,7 @@ namespace {
 enum class ProgramKind { kHost, kDos, kNone };
 
 ProgramKind KindOfProgram(DosFs& dos, const std::string& dosPath) {
-  const std::string head = FileHead(dos, dosPath, 4);
+  const std::string head = FileHead(dos, dosPath, 4).value_or("");
   if (head.starts_with("\x7f" "ELF") || head.starts_with("#!")) return ProgramKind::kHost;
   // A .COM file has no header: anything in one is taken for DOS code.
   if (!head.empty() && IsDosExecutable(dosPath, head)) return ProgramKind::kDos;

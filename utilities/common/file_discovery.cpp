@@ -1,5 +1,7 @@
 #include "utilities/common/file_discovery.h"
 
+#include "platform/dos/file_head.h"
+
 namespace utilities {
 namespace {
 
@@ -54,15 +56,7 @@ std::vector<std::string> CollectMatchingNames(platform::DosFs& dos, std::string_
 }
 
 std::optional<std::string> FileHead(platform::DosFs& dos, std::string_view name) {
-  int handle = -1;
-  if (dos.Open(name, platform::DosAccess::kRead, &handle) != platform::kDosOk) return std::nullopt;
-  std::string head(kHeadBytes, '\0');
-  size_t done = 0;
-  const int code = dos.Read(handle, head.data(), head.size(), &done);
-  dos.Close(handle);
-  if (code != platform::kDosOk) return std::nullopt;
-  head.resize(done);
-  return head;
+  return platform::FileHead(dos, name, kHeadBytes);
 }
 
 }  // namespace utilities
