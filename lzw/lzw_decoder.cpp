@@ -13,13 +13,12 @@ int DecoderInit(LzwDecoder& decoder, const AllocateFn& allocate, int maxCodeBits
   decoder.parentCode = static_cast<uint16_t*>(parents);
   decoder.lastByte = static_cast<uint8_t*>(bytes);
   for (unsigned byte = 0; byte < 256; ++byte) {
-    decoder.strings[byte] = {byte, 1};
+    decoder.strings[byte] = slot::Make(byte, 0, 1);
     decoder.history[byte] = static_cast<uint8_t>(byte);
   }
-  // The control codes name no string: OneCode reads them, never a copy.
-  for (unsigned code = CodeEnd; code < FirstFreeCode; ++code) {
-    decoder.strings[code] = {kGone, 0};
-  }
+  // The control codes and every slot no dictionary has made yet are no plain copies.
+  std::fill(decoder.strings.begin() + CodeEnd, decoder.strings.end(), slot::kUnmade);
+  decoder.madeUpTo = FirstFreeCode;
   decoder.maxCodeBits = maxCodeBits;
   decoder.dictionarySize = slots;
   decoder.initialised = true;

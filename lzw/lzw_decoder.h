@@ -61,30 +61,52 @@ using ReleaseFn = std::function<int(void* block, std::size_t size)>;
 // copy instead of a walk down its chain of parent codes, one dependent load per byte. Each
 // dictionary starts its output at the bottom of the history (nothing of an earlier dictionary is
 // ever named again), so a dictionary whose output fits never slides and every code is a copy.
-inline constexpr std::size_t kByteStrings = 256 + 16;  // each byte value, where its code copies from
-inline constexpr std::size_t kHistoryKeep = 65536;     // bytes kept when the history slides
-inline constexpr std::size_t kHistoryLimit = kByteStrings + 4 * kHistoryKeep;  // fill that slides
-inline constexpr std::size_t kCopySlack = 16;  // copies go in 16-byte pieces
-inline constexpr uint32_t kGone = UINT32_MAX;  // the start of a string that is not in the history
+// Each byte value, where its code copies from, and the 16 bytes a copy of the last one reads.
+inline constexpr std::size_t kByteStrings = 256 + 16;
+inline constexpr std::size_t kHistoryKeep = 65536;                 // kept when the history slides
+inline constexpr std::size_t kHistorySize = std::size_t{1} << 18;  // every start fits 18 bits
+inline constexpr std::size_t kCopySlack = 16;                      // copies go in 16-byte pieces
+// The fill that makes the history slide: room for the longest string and its last piece above it.
+inline constexpr std::size_t kHistoryLimit = kHistorySize - kStackSize - kCopySlack;
 
-// About 420 KB: only the two tables come from AllocateFn, the rest lives here, so keep the decoder
+// A dictionary slot in one word, so that a code costs one load and an entry one store: bits 0-17
+// where the entry's string starts in the history, bits 18-31 its parent code (the code read
+// before the one that made it), bits 32-63 its length. A length with kNotPlain set is no plain
+// copy: a string that slid out of the history (start kGone), and with every bit set (kUnmade) the
+// three control codes and every slot from NextCode on.
+namespace slot {
+inline constexpr unsigned kStartBits = 18;
+inline constexpr uint32_t kGone = (1u << kStartBits) - 1;
+inline constexpr uint32_t kNotPlain = 0x80000000;
+inline constexpr uint64_t kUnmade = ~uint64_t{0};  // what a fill of 0xFF bytes writes
+constexpr uint64_t Make(uint32_t start, uint32_t parent, uint32_t length) {
+  return start | uint64_t{parent} << kStartBits | uint64_t{length} << 32;
+}
+constexpr uint32_t Start(uint64_t slot) {
+  return static_cast<uint32_t>(slot) & kGone;
+}
+constexpr uint32_t Parent(uint64_t slot) {
+  return static_cast<uint32_t>(slot) >> kStartBits;
+}
+constexpr uint32_t Length(uint64_t slot) {
+  return static_cast<uint32_t>(slot >> 32);
+}
+}  // namespace slot
+
+// About 400 KB: only the two tables come from AllocateFn, the rest lives here, so keep the decoder
 // static or on the heap rather than on a small stack.
 struct LzwDecoder {
   bool initialised = false;
   int maxCodeBits = 0;
   int dictionarySize = 0;
-  uint16_t* parentCode = nullptr;  // per slot: the code whose string this entry extends
-  uint8_t* lastByte = nullptr;     // per slot: the byte this entry adds, noted when the history slides
-  // Per slot: where the entry's string stands in the history and its length, side by side so that
-  // a code costs one cache line, not two. A start at or past kHistoryLimit means "not here": a
-  // string that slid out, and the three control codes.
-  struct StringSpan {
-    uint32_t start = 0;
-    uint32_t length = 0;
-  };
-  std::array<StringSpan, DictionarySize(14)> strings{};
+  // Per slot, the parent code and the byte the entry adds, written when the history slides: the
+  // chains of strings that slid out are walked through them.
+  uint16_t* parentCode = nullptr;
+  uint8_t* lastByte = nullptr;
+  std::array<uint64_t, DictionarySize(14)> strings{};  // per slot: see slot:: above
+  uint32_t madeUpTo = 0;  // slots from 259 below this may hold entries of an earlier dictionary
   // history[0..255] holds each byte value (the byte codes' strings); the output follows.
-  std::array<uint8_t, kHistoryLimit + kStackSize + kCopySlack> history{};
+  std::array<uint8_t, kHistorySize> history{};
   uint32_t chainWalks = 0;  // codes expanded from the tables: their string had left the history
 };
 
@@ -166,7 +188,10 @@ template <typename Source, typename Sink>
 class StreamDecoding {
  public:
   StreamDecoding(LzwDecoder& decoder, Source& source, Sink& sink)
-      : decoder_(decoder), source_(source), sink_(sink), history_(decoder.history.data()),
+      : decoder_(decoder),
+        source_(source),
+        sink_(sink),
+        history_(decoder.history.data()),
         strings_(decoder.strings.data()) {
     std::tie(in_, inEnd_) = source_.Window();
     inStart_ = in_;
@@ -182,21 +207,26 @@ class StreamDecoding {
   }
 
  private:
-  using StringSpan = LzwDecoder::StringSpan;
   static constexpr uint32_t kLongest = kMaxExpandSteps + 1;  // longest string a code may name
 
-  // Codes as long as nothing but plain ones come: no control code, no entry just being defined,
-  // no string that left the history or is too long, the dictionary not full, room for the
-  // longest string and the next code's eight bytes inside the window. The first code that is
-  // not plain is left unread for OneCode.
+  // Codes as long as nothing but plain ones come: no control code, no string that left the
+  // history or is too long, the dictionary not full, room for the longest string and the next
+  // code's eight bytes inside the window. The first code that is not plain is left unread for
+  // OneCode.
   void Fast() {
     switch (width_) {
-      case 9: return FastAt<9>();
-      case 10: return FastAt<10>();
-      case 11: return FastAt<11>();
-      case 12: return FastAt<12>();
-      case 13: return FastAt<13>();
-      default: return FastAt<14>();
+      case 9:
+        return FastAt<9>();
+      case 10:
+        return FastAt<10>();
+      case 11:
+        return FastAt<11>();
+      case 12:
+        return FastAt<12>();
+      case 13:
+        return FastAt<13>();
+      default:
+        return FastAt<14>();
     }
   }
 
@@ -207,20 +237,36 @@ class StreamDecoding {
   // Room for a block of strings of up to 16 bytes, each followed by the junk of its last piece.
   static constexpr uint32_t kBlockRoom = kHistoryLimit - kBlock * 16;
 
+  // A code of the loop that is no copy of one piece: a string longer than that, or the entry
+  // being defined (`defining`: the previous string and its own first byte), copied to history +
+  // out. Gives the slot of the string copied, or kUnmade (nothing copied) when the code is for
+  // OneCode: a control code, a string gone from the history, too long or without room.
+  static uint64_t CopyUncommon(uint8_t* history, uint32_t out, uint64_t string, bool defining) {
+    const uint32_t length = slot::Length(string);
+    if (length > kLongest + (defining ? 1 : 0) || out + length >= kBlockRoom) return slot::kUnmade;
+    uint8_t* const to = history + out;
+    const uint8_t* const from = history + slot::Start(string);
+    if (defining) {
+      CopyString(to, from, length - 1);
+      to[length - 1] = *from;
+    } else {
+      CopyString(to, from, length);
+    }
+    return string;
+  }
+
   template <unsigned Width>
   __attribute__((always_inline)) void FastAt() {
-    LzwDecoder& decoder = decoder_;
-    uint16_t* const parentCode = decoder.parentCode;
+    uint64_t* const strings = strings_;
+    uint8_t* const history = history_;
     const uint8_t* bytes = in_;
-    const unsigned skip = bitOffset_;  // bits of the first byte already read
-    const uint32_t lastBlockStart = static_cast<uint32_t>(decoder.dictionarySize) - kBlock;
+    const unsigned skip = bitOffset_;      // bits of the first byte already read
+    uint64_t* made = strings + nextCode_;  // the slot the next entry goes to
+    uint64_t* const lastBlock = strings + decoder_.dictionarySize - kBlock;
     uint32_t out = out_;
-    uint32_t next = nextCode_;
-    uint32_t previous = previousCode_;
-    // The entry the next code defines: the previous string and one byte more.
-    uint64_t entry = Packed({previousStart_, previousLength_ + 1});
+    uint64_t entry = pending_;
     uint32_t taken = 0;  // codes taken in the block that stopped
-    while (inEnd_ - bytes >= Width + 8 && next <= lastBlockStart && out < kBlockRoom) {
+    while (inEnd_ - bytes >= Width + 8 && made <= lastBlock && out < kBlockRoom) {
       uint32_t k = 0;
 #pragma GCC unroll 8
       for (; k < kBlock; ++k) {
@@ -228,47 +274,33 @@ class StreamDecoding {
         const uint64_t word = LoadBigEndian64(bytes + k * Width / 8) << skip;
         const auto code =
             static_cast<uint32_t>(word >> (64 - Width - k * Width % 8)) & ((1u << Width) - 1);
-        if (code >= next) break;
-        const StringSpan known = decoder.strings[code];
-        if (known.start >= kHistoryLimit) break;
-        uint8_t* const to = decoder.history.data() + out;
-        const uint8_t* const from = decoder.history.data() + known.start;
-        if (known.length > 16) [[unlikely]] {
-          if (known.length > kLongest || out + known.length >= kBlockRoom) break;
-          CopyString(to, from, known.length);
+        uint64_t known = strings[code];
+        if (slot::Length(known) > 16) [[unlikely]] {
+          const bool defining = code == static_cast<uint32_t>(made - strings) + k;
+          known = CopyUncommon(history, out, defining ? entry : known, defining);
+          if (known == slot::kUnmade) break;
         } else {
           uint8_t piece[16];
-          std::memcpy(piece, from, 16);
-          std::memcpy(to, piece, 16);
+          std::memcpy(piece, history + slot::Start(known), 16);
+          std::memcpy(history + out, piece, 16);
         }
-        parentCode[next] = static_cast<uint16_t>(previous);
-        decoder.strings[next] = std::bit_cast<StringSpan>(entry);
-        ++next;
-        previous = code;
-        entry = Packed({out, known.length + 1});
-        out += known.length;
+        made[k] = entry;
+        entry = slot::Make(out, code, slot::Length(known) + 1);
+        out += slot::Length(known);
       }
       if (k < kBlock) {
         taken = k;
         break;
       }
       bytes += Width;
+      made += kBlock;
     }
     const uint32_t bit = skip + taken * Width;
     in_ = bytes + bit / 8;
     bitOffset_ = bit % 8;
     out_ = out;
-    nextCode_ = next;
-    previousCode_ = previous;
-    previousStart_ = std::bit_cast<StringSpan>(entry).start;
-    previousLength_ = std::bit_cast<StringSpan>(entry).length - 1;
-  }
-
-  // An entry as one eight-byte word, stored in one piece: a code that names it soon after it is
-  // read back in one load, which a store in two halves could not hand on.
-  static uint64_t Packed(StringSpan span) { return std::bit_cast<uint64_t>(span); }
-  static void Store(StringSpan& slot, StringSpan span) {
-    slot = std::bit_cast<StringSpan>(Packed(span));
+    nextCode_ = static_cast<uint32_t>(made - strings) + taken;
+    pending_ = entry;
   }
 
   // Any code, at any place in the stream: kDecodeOk to go on, or the stream's result.
@@ -280,9 +312,7 @@ class StreamDecoding {
       if (code > 255) return Finish(kStreamDamaged);
       atDictionaryStart_ = false;
       history_[out_] = static_cast<uint8_t>(code);
-      previousCode_ = code;
-      previousStart_ = out_++;
-      previousLength_ = 1;
+      pending_ = slot::Make(out_++, code, 2);
       return kDecodeOk;
     }
     if (code == CodeReset) {
@@ -302,12 +332,8 @@ class StreamDecoding {
       out_ += length;
       return Finish(kStreamDamaged);
     }
-    decoder_.parentCode[nextCode_] = static_cast<uint16_t>(previousCode_);
-    Store(strings_[nextCode_], {previousStart_, previousLength_ + 1});
-    ++nextCode_;
-    previousCode_ = code;
-    previousStart_ = out_;
-    previousLength_ = length;
+    strings_[nextCode_++] = pending_;
+    pending_ = slot::Make(out_, code, length + 1);
     out_ += length;
     return kDecodeOk;
   }
@@ -318,27 +344,30 @@ class StreamDecoding {
     uint8_t* const to = history_ + out_;
     if (code == nextCode_) {
       // The entry the encoder has only just defined: the previous string and its first byte.
-      if (previousLength_ > kLongest) return 0;
-      CopyString(to, history_ + previousStart_, previousLength_);
-      to[previousLength_] = history_[previousStart_];
-      return previousLength_ + 1;
+      const uint32_t previousLength = slot::Length(pending_) - 1;
+      const uint32_t previousStart = slot::Start(pending_);
+      if (previousLength > kLongest) return 0;
+      CopyString(to, history_ + previousStart, previousLength);
+      to[previousLength] = history_[previousStart];
+      return previousLength + 1;
     }
-    StringSpan& known = strings_[code];
-    if (known.length > kLongest) return 0;
-    if (known.start < kHistoryLimit) {
-      CopyString(to, history_ + known.start, known.length);
-      return known.length;
+    uint64_t& known = strings_[code];
+    const uint32_t length = slot::Length(known) & ~slot::kNotPlain;
+    if (length > kLongest) return 0;
+    if (slot::Start(known) != slot::kGone) {
+      CopyString(to, history_ + slot::Start(known), length);
+      return length;
     }
     // Gone from the history: walk the chain, last byte first. The copy made is the nearest now.
     ++decoder_.chainWalks;
     unsigned chain = code;
-    for (uint32_t i = known.length - 1; i > 0; --i) {
+    for (uint32_t i = length - 1; i > 0; --i) {
       to[i] = decoder_.lastByte[chain];
       chain = decoder_.parentCode[chain];
     }
     to[0] = static_cast<uint8_t>(chain);
-    known.start = out_;
-    return known.length;
+    known = slot::Make(out_, slot::Parent(known), length);
+    return length;
   }
 
   // Takes the next code a byte at a time, asking for a new window only once this one is used up.
@@ -369,8 +398,15 @@ class StreamDecoding {
   // bottom of the history.
   void StartDictionary() {
     detail::Emit(sink_, history_ + sent_, history_ + out_);
+    // The entries of the dictionary before are unmade again, as the slots past them are: then a
+    // code at or past NextCode needs no test of its own in the loop. A fill of bytes is the
+    // quickest there is (a loop of word stores took a quarter of the decoding time).
+    decoder_.madeUpTo = std::max(decoder_.madeUpTo, nextCode_);
+    std::memset(strings_ + FirstFreeCode, 0xFF,
+                (decoder_.madeUpTo - FirstFreeCode) * sizeof(uint64_t));
+    decoder_.madeUpTo = FirstFreeCode;
     out_ = sent_ = kByteStrings;
-    nextCode_ = lastBytesFrom_ = FirstFreeCode;
+    nextCode_ = notedUpTo_ = FirstFreeCode;
     width_ = kMinCodeBits;
     atDictionaryStart_ = true;
   }
@@ -380,27 +416,35 @@ class StreamDecoding {
     if (out_ < kHistoryLimit) [[likely]]
       return;
     detail::Emit(sink_, history_ + sent_, history_ + out_);
-    // The last bytes of the entries made since the last slide, while they are still here: the
-    // chains of strings that slid out are walked through them.
-    for (uint32_t code = lastBytesFrom_; code < nextCode_; ++code) {
-      decoder_.lastByte[code] = history_[strings_[code].start + strings_[code].length - 1];
+    // The parents and last bytes of the entries made since the last slide, while their strings
+    // are still here.
+    for (uint32_t code = notedUpTo_; code < nextCode_; ++code) {
+      const uint64_t known = strings_[code];
+      decoder_.parentCode[code] = static_cast<uint16_t>(slot::Parent(known));
+      decoder_.lastByte[code] = history_[slot::Start(known) + slot::Length(known) - 1];
     }
-    lastBytesFrom_ = nextCode_;
+    notedUpTo_ = nextCode_;
     const uint32_t drop = out_ - static_cast<uint32_t>(kByteStrings + kHistoryKeep);
     std::memmove(history_ + kByteStrings, history_ + kByteStrings + drop, kHistoryKeep);
     // A string that starts below what is kept has slid out (also when only its start did): it is
     // marked as gone for good, not moved onto the byte values below the output.
     for (uint32_t code = FirstFreeCode; code < nextCode_; ++code) {
-      uint32_t& start = strings_[code].start;
-      start = start >= kByteStrings + drop && start < kHistoryLimit ? start - drop : kGone;
+      uint64_t& known = strings_[code];
+      const uint32_t start = slot::Start(known);
+      if (start >= kByteStrings + drop && start != slot::kGone) {
+        known -= drop;
+      } else {
+        known = slot::Make(slot::kGone, slot::Parent(known), slot::Length(known) | slot::kNotPlain);
+      }
     }
-    previousStart_ -= drop;
+    pending_ -= drop;  // the previous string is recent: it is among the bytes kept
     out_ -= drop;
     sent_ = out_;
   }
 
   int Finish(int result) {
     detail::Emit(sink_, history_ + sent_, history_ + out_);
+    decoder_.madeUpTo = std::max(decoder_.madeUpTo, nextCode_);
     sent_ = out_;
     // The byte holding the last bit is used; the next stream starts on the byte after it.
     if (bitOffset_ > 0) {
@@ -415,7 +459,7 @@ class StreamDecoding {
   Source& source_;
   Sink& sink_;
   uint8_t* const history_;
-  StringSpan* const strings_;
+  uint64_t* const strings_;
   const uint8_t* in_ = nullptr;
   const uint8_t* inEnd_ = nullptr;
   const uint8_t* inStart_ = nullptr;  // where the window began: what Take is told was used
@@ -424,10 +468,9 @@ class StreamDecoding {
   uint32_t out_ = kByteStrings;   // where the next string goes in the history
   uint32_t sent_ = kByteStrings;  // the first byte the sink has not had
   uint32_t nextCode_ = FirstFreeCode;
-  uint32_t lastBytesFrom_ = FirstFreeCode;  // the first entry whose lastByte is not yet written
-  uint32_t previousCode_ = 0;
-  uint32_t previousStart_ = 0;
-  uint32_t previousLength_ = 0;
+  uint32_t notedUpTo_ = FirstFreeCode;  // the first entry whose parent and last byte are not noted
+  // The entry the next code defines: the previous string, its code as the parent, one byte more.
+  uint64_t pending_ = 0;
   bool atDictionaryStart_ = true;
 };
 

@@ -358,6 +358,51 @@ TEST_F(Decoder, RuleBreakingCodesAreDamaged) {
   EXPECT_EQ(out, (Bytes{'a', 'b'}));
 }
 
+TEST_F(Decoder, CodesPastNextCodeAreDamagedWhereAnEarlierDictionaryMadeThem) {
+  // Long runs of plain codes around the bad one, so that it comes amid codes read eight at a
+  // time from a lent buffer; the slot it names was made by the dictionary before a CodeReset, or
+  // by the stream before on the same decoder.
+  auto bytesFrom = [](unsigned first, int count) {
+    std::vector<unsigned> codes;
+    for (int i = 0; i < count; ++i) codes.push_back('a' + (first + i) % 26);
+    return codes;
+  };
+  auto join = [](std::vector<std::vector<unsigned>> parts) {
+    std::vector<unsigned> codes;
+    for (const auto& part : parts) codes.insert(codes.end(), part.begin(), part.end());
+    return codes;
+  };
+  const std::vector<unsigned> end = {CodeEnd};
+  struct Case {
+    const char* what;
+    std::vector<std::vector<unsigned>> streams;  // all but the last end well
+  };
+  const Case cases[] = {
+      {"after a reset",
+       {join({bytesFrom(0, 300), {CodeReset}, bytesFrom(3, 40), {400}, bytesFrom(5, 60), end})}},
+      {"in the next stream",
+       {join({bytesFrom(0, 300), end}), join({bytesFrom(3, 40), {400}, bytesFrom(5, 60), end})}},
+      {"the slot right after NextCode",
+       {join(
+           {bytesFrom(0, 300), {CodeReset}, bytesFrom(3, 40), {298 + 1}, bytesFrom(5, 60), end})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Init(14);
+    for (std::size_t i = 0; i < c.streams.size(); ++i) {
+      const Bytes stream = PackCodes(c.streams[i]);
+      Bytes expected;
+      std::size_t at = 0;
+      const int wanted = reference::Decode(stream.data(), stream.size(), at, 14, expected);
+      EXPECT_EQ(wanted, i + 1 < c.streams.size() ? kStreamEnded : kStreamDamaged);
+      Lender lender{&stream, 4096};
+      Bytes out;
+      EXPECT_EQ(Decode(lender, &out), wanted);
+      EXPECT_TRUE(out == expected);
+    }
+  }
+}
+
 TEST_F(Decoder, NoEntryPastTheLastSlot) {
   // With 12 bits the table has 5021 slots: byte codes alone fill 259..5020 after 4763 codes.
   Init(12);
@@ -411,7 +456,8 @@ TEST_F(Decoder, StringsThatLeftTheHistoryComeFromTheTables) {
   std::vector<unsigned> codes = {'x', 'y', 'c'};
   int width = kMinCodeBits;
   unsigned code = 261;
-  for (std::size_t produced = 1; produced < kHistoryLimit + 2 * kHistoryKeep; produced += code - 259) {
+  for (std::size_t produced = 1; produced < kHistoryLimit + 2 * kHistoryKeep;
+       produced += code - 259) {
     PushWidened(codes, width, code++);
   }
   for (unsigned again : {259u, 260u, code - 1, unsigned{'q'}, 259u}) codes.push_back(again);
