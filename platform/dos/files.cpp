@@ -183,6 +183,26 @@ DosCode DosFs::Impl::OpenDevice(const Devices& devices, DosDevice dev, bool forW
 
 // --- files by handle ---
 
+// A failed opening of the last name (e: its errno) as DOS tells it.
+static DosCode OpenFailure(int e, const Resolved& r) {
+  if (r.outside) return kDosAccessDenied;
+  // A FIFO or socket that cannot be opened for writing without a reader is no file either.
+  if (e == ENXIO || e == EISDIR) return kDosAccessDenied;
+  return DosCodeFromErrno(e);
+}
+
+// Opening for writing changes nothing yet: the drive's faults and the read-only attribute are
+// looked at once the file is known to be there, and the observer hears of it before.
+static DosCode MayOpenForWriting(DosFs::Impl& impl, const ParsedPath& p, const struct stat& st,
+                                 const std::string& observed) {
+  if (DosCode e = impl.CanChange(p.drive)) return e;
+  if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  if (impl.FreeHandle() < 0) return kDosTooManyOpenFiles;
+  if (!impl.observer) return kDosOk;
+  return impl.observer->BeforeChange(DosChangeObserver::Change::kWriteFile, observed,
+                                     DosPathOf(p));
+}
+
 DosCode DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   impl_->Settle();
   ParsedPath p;
@@ -197,18 +217,12 @@ DosCode DosFs::Open(std::string_view path, DosAccess access, int* handle) {
                     : access == DosAccess::kWrite ? O_WRONLY
                                                   : O_RDWR;
   HostFd fd;
-  if (int e = impl_->OpenLast(p.drive, p.parts.back(), flags | kNoWait, &r, &fd)) {
-    if (r.outside) return kDosAccessDenied;
-    // A FIFO or socket that cannot be opened for writing without a reader is no file either.
-    if (e == ENXIO || e == EISDIR) return kDosAccessDenied;
-    return DosCodeFromErrno(e);
-  }
+  if (int e = impl_->OpenLast(p.drive, p.parts.back(), flags | kNoWait, &r, &fd))
+    return OpenFailure(e, r);
   // Only a regular file is a file: a directory, FIFO, socket or device node is refused.
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return DosCodeFromErrno(errno);
   if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
-  // Opening for writing changes nothing yet: the drive's faults and the read-only attribute are
-  // looked at once the file is known to be there.
   // The observer keeps its records by the file that is written: through a link, where it leads.
   std::string observed;
   if (impl_->observer) {
@@ -216,14 +230,7 @@ DosCode DosFs::Open(std::string_view path, DosAccess access, int* handle) {
     if (observed.empty()) observed = impl_->HostPath(p.drive, r);
   }
   if (writing) {
-    if (DosCode e = impl_->CanChange(p.drive)) return e;
-    if (!(st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
-    if (impl_->FreeHandle() < 0) return kDosTooManyOpenFiles;
-    if (impl_->observer) {
-      if (DosCode e = impl_->observer->BeforeChange(DosChangeObserver::Change::kWriteFile, observed,
-                                                    DosPathOf(p)))
-        return e;
-    }
+    if (DosCode e = MayOpenForWriting(*impl_, p, st, observed)) return e;
   }
   OpenFile file;
   file.fd = fd.Release();
@@ -735,31 +742,44 @@ DosCode DosFs::Impl::MoveNoReplace(const Resolved& rf, const Resolved& rt) {
   return kDosOk;
 }
 
+// Whether a file may take the place of another: the source no directory, the target no device,
+// root, directory, FIFO or read-only file, the drive free to change and to rename.
+static DosCode MayReplace(DosFs::Impl& impl, int drive, const Resolved& rf, const Resolved& rt) {
+  if (rf.isDir) return kDosAccessDenied;
+  if (rt.device || rt.isRoot || rt.isDir) return kDosAccessDenied;
+  if (rt.exists && !S_ISREG(rt.st.st_mode)) return kDosAccessDenied;     // a FIFO, socket, device
+  if (rt.exists && !(rt.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  if (DosCode e = impl.CanChange(drive)) return e;
+  if (impl.drives[drive]->faults.failRename) return kDosAccessDenied;
+  return kDosOk;
+}
+
+// Old content is at stake: the new one is on the disk before the name moves to it, and the
+// directory after, so a power loss leaves one or the other whole; the permissions go on it
+// first, so that the name never stands for a file without them (a batch file stays executable).
+static DosCode SecureReplacement(DosFs::Impl& impl, const ParsedPath& pf, const Resolved& rf,
+                                 const Resolved& rt) {
+  HostFd source(openat(rf.dir, rf.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kNoWait));
+  if (source.get() < 0) return DosCodeFromErrno(errno);
+  if (rt.exists) fchmod(source.get(), rt.st.st_mode & 07777);
+  if (fsync(source.get()) != 0) return DosCodeFromErrno(errno);
+  // Its permissions changed: what the source now is, should the run end before the rename.
+  if (rt.exists && impl.observer) impl.Announced(impl.HostPath(pf.drive, rf));
+  return kDosOk;
+}
+
 DosCode DosFs::ReplaceFile(std::string_view from, std::string_view to) {
   ParsedPath pf, pt;
   Resolved rf, rt;
   bool work;
   if (DosCode e = ResolveMove(*impl_, currentDrive_, from, to, &pf, &pt, &rf, &rt, &work)) return e;
-  if (rf.isDir) return kDosAccessDenied;
-  if (rt.device || rt.isRoot || rt.isDir) return kDosAccessDenied;
-  if (rt.exists && !S_ISREG(rt.st.st_mode)) return kDosAccessDenied;     // a FIFO, socket, device
-  if (rt.exists && !(rt.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
-  if (DosCode e = impl_->CanChange(pf.drive)) return e;
-  if (impl_->drives[pf.drive]->faults.failRename) return kDosAccessDenied;
+  if (DosCode e = MayReplace(*impl_, pf.drive, rf, rt)) return e;
   if (DosCode e = impl_->Announce(DosChangeObserver::Change::kMoveName, pf, rf)) return e;
   if (DosCode e = impl_->Announce(DosChangeObserver::Change::kDropName, pt, rt)) return e;
-  // Old content is at stake: the new one is on the disk before the name moves to it, and the
-  // directory after, so a power loss leaves one or the other whole; the permissions go on it
-  // first, so that the name never stands for a file without them (a batch file stays
-  // executable). A name that is new loses nothing, and is spared the flushes. A source that is
-  // itself a link is moved as it is.
+  // A name that is new loses nothing, and is spared the flushes. A source that is itself a link
+  // is moved as it is.
   if (rt.found && !rf.isLink) {
-    HostFd source(openat(rf.dir, rf.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kNoWait));
-    if (source.get() < 0) return DosCodeFromErrno(errno);
-    if (rt.exists) fchmod(source.get(), rt.st.st_mode & 07777);
-    if (fsync(source.get()) != 0) return DosCodeFromErrno(errno);
-    // Its permissions changed: what the source now is, should the run end before the rename.
-    if (rt.exists && impl_->observer) impl_->Announced(impl_->HostPath(pf.drive, rf));
+    if (DosCode e = SecureReplacement(*impl_, pf, rf, rt)) return e;
   }
   MoveCache cache(*impl_, rf, rt);
   const DosCode moved = renameat(rf.dir, rf.name.c_str(), rt.dir, rt.name.c_str()) == 0

@@ -56,52 +56,40 @@ static std::string LabelEntryName(const std::string& label) {
   return label.substr(0, 8) + "." + label.substr(8);
 }
 
-}  // namespace dosfs_internal
-
-bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
-  return MatchFields(Fields(name, false), Fields(pattern, true));
+// The volume label as an entry, when the pattern (in fields) takes it.
+static void AddLabelEntry(const std::string& label, const std::string& pat,
+                          std::vector<DosDirEntry>* out) {
+  DosDirEntry e;
+  e.name = LabelEntryName(label);
+  e.attributes = kAttrVolume;
+  std::string fields(11, ' ');
+  fields.replace(0, std::min<size_t>(label.size(), 11), label.substr(0, 11));
+  if (MatchFields(fields, pat)) out->push_back(e);
 }
 
-void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
-                                 const std::string& pattern, uint8_t mask,
-                                 std::vector<DosDirEntry>* out) {
-  const std::string pat = Fields(pattern, true);
-  const Drive& drive = *drives[dirPath.drive];
-  if ((mask & kAttrVolume) && dir.isRoot && !drive.label.empty()) {
+// "." and ".." of a directory below the root, dated as the host has them.
+static void AddDotEntries(int listedFd, const std::string& pat, std::vector<DosDirEntry>* out) {
+  for (const char* dots : {".", ".."}) {
     DosDirEntry e;
-    e.name = LabelEntryName(drive.label);
-    e.attributes = kAttrVolume;
-    std::string fields(11, ' ');
-    fields.replace(0, std::min<size_t>(drive.label.size(), 11), drive.label.substr(0, 11));
-    if (MatchFields(fields, pat)) out->push_back(e);
+    e.name = dots;
+    e.attributes = kAttrDirectory;
+    struct stat st;
+    if (fstatat(listedFd, dots, &st, 0) == 0) e.dateTime = PackedFromTime(st.st_mtime);
+    if (MatchFields(Fields(dots, false), pat)) out->push_back(e);
   }
-  if (mask == kAttrVolume) return;
-  // The directory itself, read through a descriptor of its own.
-  HostFd listed;
-  if (OpenResolved(dirPath.drive, dir, O_RDONLY | O_DIRECTORY, &listed) != 0) return;
-  if ((mask & kAttrDirectory) && !dir.isRoot) {
-    for (const char* dots : {".", ".."}) {
-      DosDirEntry e;
-      e.name = dots;
-      e.attributes = kAttrDirectory;
-      struct stat st;
-      if (fstatat(listed.get(), dots, &st, 0) == 0) e.dateTime = PackedFromTime(st.st_mtime);
-      if (MatchFields(Fields(dots, false), pat)) out->push_back(e);
-    }
-  }
-  std::unique_ptr<DIR, int (*)(DIR*)> reading(fdopendir(listed.get()), closedir);
-  if (!reading) return;
-  const int dirFd = listed.Release();  // closed with its reading
-  DIR* d = reading.get();
+}
+
+// The directory's names the pattern lets through, each DOS name with the host name it stands
+// for; names DOS cannot show go to *unreachableNames. Of two host names that show as one DOS name
+// the one that is that name itself wins, else the first in byte order.
+static std::map<std::string, std::string> MatchingNames(
+    DIR* d, const std::string& pat, std::vector<std::string>* unreachableNames) {
   std::map<std::string, std::string> names;  // DOS name -> host name
-  struct stat dirSt;
-  const bool stamped = fstat(dirFd, &dirSt) == 0;  // before the reading, as the caches are
-  std::vector<std::string> unreachableNames;
   while (dirent* e = readdir(d)) {
     auto shown = DosNameFromHost(e->d_name);
     if (!shown) {
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-        unreachableNames.push_back(e->d_name);
+        unreachableNames->push_back(e->d_name);
       continue;
     }
     // Matched by name first: only the entries the pattern lets through cost a stat.
@@ -114,6 +102,67 @@ void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
              (it->second != Cp437TextToUtf8(*shown) && host < it->second))
       it->second = host;
   }
+  return names;
+}
+
+// The entry for one host name of the directory (below: the directory's path below the root);
+// nothing when it is no file or directory of the drive, or a directory the mask leaves out.
+static std::optional<DosDirEntry> EntryOf(const Drive& drive, int dirFd, const std::string& below,
+                                          const std::string& dosName, const std::string& host,
+                                          uint8_t mask) {
+  struct stat st;
+  if (fstatat(dirFd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (S_ISLNK(st.st_mode)) {
+    // A link shows as what it leads to inside the drive; one that leads out or nowhere is
+    // not a file of the drive.
+    HostFd target;
+    if (OpenBeneath(drive.rootFd.get(), drive.realRoot, drive.root,
+                    below.empty() ? host : below + "/" + host, O_PATH, &target) != 0 ||
+        fstat(target.get(), &st) != 0)
+      return std::nullopt;
+  }
+  DosDirEntry e;
+  e.name = dosName;
+  if (S_ISDIR(st.st_mode)) {
+    if (!(mask & kAttrDirectory)) return std::nullopt;
+    e.attributes = kAttrDirectory;
+  } else if (!S_ISREG(st.st_mode)) {
+    return std::nullopt;  // a FIFO, socket or device is no file DOS could read
+  } else {
+    e.attributes = kAttrArchive;
+    e.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+  }
+  if (!(st.st_mode & S_IWUSR)) e.attributes |= kAttrReadOnly;
+  e.dateTime = PackedFromTime(st.st_mtime);
+  return e;
+}
+
+}  // namespace dosfs_internal
+
+bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
+  return MatchFields(Fields(name, false), Fields(pattern, true));
+}
+
+void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
+                                 const std::string& pattern, uint8_t mask,
+                                 std::vector<DosDirEntry>* out) {
+  const std::string pat = Fields(pattern, true);
+  const Drive& drive = *drives[dirPath.drive];
+  if ((mask & kAttrVolume) && dir.isRoot && !drive.label.empty())
+    AddLabelEntry(drive.label, pat, out);
+  if (mask == kAttrVolume) return;
+  // The directory itself, read through a descriptor of its own.
+  HostFd listed;
+  if (OpenResolved(dirPath.drive, dir, O_RDONLY | O_DIRECTORY, &listed) != 0) return;
+  if ((mask & kAttrDirectory) && !dir.isRoot) AddDotEntries(listed.get(), pat, out);
+  std::unique_ptr<DIR, int (*)(DIR*)> reading(fdopendir(listed.get()), closedir);
+  if (!reading) return;
+  const int dirFd = listed.Release();  // closed with its reading
+  struct stat dirSt;
+  const bool stamped = fstat(dirFd, &dirSt) == 0;  // before the reading, as the caches are
+  std::vector<std::string> unreachableNames;
+  const std::map<std::string, std::string> names =
+      MatchingNames(reading.get(), pat, &unreachableNames);
   unreachable.valid = stamped;
   if (stamped) {
     unreachable.key = {dirSt.st_dev, dirSt.st_ino};
@@ -122,33 +171,8 @@ void DosFs::Impl::CollectEntries(const ParsedPath& dirPath, const Resolved& dir,
     unreachable.names = std::move(unreachableNames);
   }
   const std::string below = dir.isRoot ? std::string() : dir.BelowRoot();
-  for (const auto& [dosName, host] : names) {
-    struct stat st;
-    if (fstatat(dirFd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISLNK(st.st_mode)) {
-      // A link shows as what it leads to inside the drive; one that leads out or nowhere is
-      // not a file of the drive.
-      HostFd target;
-      if (OpenBeneath(drive.rootFd.get(), drive.realRoot, drive.root,
-                      below.empty() ? host : below + "/" + host, O_PATH, &target) != 0 ||
-          fstat(target.get(), &st) != 0)
-        continue;
-    }
-    DosDirEntry e;
-    e.name = dosName;
-    if (S_ISDIR(st.st_mode)) {
-      if (!(mask & kAttrDirectory)) continue;
-      e.attributes = kAttrDirectory;
-    } else if (!S_ISREG(st.st_mode)) {
-      continue;  // a FIFO, socket or device is no file DOS could read
-    } else {
-      e.attributes = kAttrArchive;
-      e.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-    }
-    if (!(st.st_mode & S_IWUSR)) e.attributes |= kAttrReadOnly;
-    e.dateTime = PackedFromTime(st.st_mtime);
-    out->push_back(e);
-  }
+  for (const auto& [dosName, host] : names)
+    if (auto e = EntryOf(drive, dirFd, below, dosName, host, mask)) out->push_back(*e);
 }
 
 // --- directory search ---
