@@ -60,8 +60,8 @@ struct MemberBlockWriter {
   int operator()(const uint8_t* bytes, int size) const { return file->WriteBlock(bytes, size); }
 };
 
-// 0 with the work file open, 226 when the file exists and the question is to be asked, or the
-// DOS code of a file that cannot be made or of a failed test for an existing one.
+// 0 with the work file open, ErrorFileExists when the file exists and the question is to be asked,
+// or the DOS code of a file that cannot be made or of a failed test for an existing one.
 int OpenMemberOutput(MemberFile& file, lzw::MemberWriter<MemberBlockWriter>& writer, bool ask) {
   writer.Empty();
   file.error = platform::kDosOk;
@@ -126,8 +126,8 @@ bool SkipMember(Extraction& x, const std::string& fileName) {
   bool ask = true;
   for (;;) {
     const int opened = OpenMemberOutput(x.file, x.writer, ask);
-    const int choice = x.files.errors.Show(static_cast<int16_t>(opened), fileName);
-    if (choice == 0) return false;
+    const console::Choice choice = x.files.errors.Show(static_cast<int16_t>(opened), fileName);
+    if (choice == console::ChoiceNone) return false;
     if (choice == console::ChoiceNo) return true;
     if (choice == console::ChoiceYes) ask = false;
     if (choice == console::ChoiceQuit) {
@@ -200,7 +200,7 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
   if (result == platform::kDosOk && readError != platform::kDosOk) result = readError;
   dos.Close(archiveHandle);
   lzw::DecoderFree(*decoder,
-              [&heap](void* block, std::size_t size) { return heap.Release(block, size); });
+                   [&heap](void* block, std::size_t size) { return heap.Release(block, size); });
   return result;
 }
 
@@ -213,7 +213,8 @@ void Extract(fileops::Context& files, fileops::CopyBlockState& block,
   for (;;) {
     fileops::ShowStatusField(files.console, block.statusField, fileSpec.FileName());
     const int result = ExtractArchive(files, text, block.destinationDir, block.statusField);
-    const int choice = files.errors.Show(static_cast<int16_t>(result), fileSpec.FileName());
+    const console::Choice choice =
+        files.errors.Show(static_cast<int16_t>(result), fileSpec.FileName());
     if (choice == console::ChoiceQuit) files.errors.Quit();
     if (choice != console::ChoiceRetry) return;
   }

@@ -22,9 +22,9 @@ inline constexpr std::size_t kInstallerHeapBytes = 260000;
 // the result of DecoderInit when the dictionary does not fit heapBytes, ErrorCompressedFile when a
 // member's code stream is damaged or cut short or a member has no file name, or the code of a read
 // or write that failed. Extraction stops at such a failure, and the member being written is
-// dropped: a file of that name keeps what it held. Existing member files are asked about (error
-// 226, yes replaces, no keeps the file and skips the member's data); a member file that cannot be
-// made is reported with its code (retry tries again). Quit ends the installation.
+// dropped: a file of that name keeps what it held. Existing member files are asked about
+// (ErrorFileExists, yes replaces, no keeps the file and skips the member's data); a member file
+// that cannot be made is reported with its code (retry tries again). Quit ends the installation.
 int ExtractArchive(fileops::Context& files, std::string_view archivePath,
                    std::string_view destinationDir, const fileops::StatusField& status,
                    std::size_t heapBytes = kInstallerHeapBytes);

@@ -4,6 +4,7 @@
 
 #include "install/console/windows.h"
 #include "platform/bios/keys.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/exit.h"
 
 namespace console {
@@ -18,28 +19,28 @@ constexpr int kTitleWidth = 75;
 
 ErrorTexts TextsOf(int error) {
   switch (error) {
-    case 2:
+    case platform::kDosFileNotFound:
       return {11, kPromptRetryQuit};
-    case 3:
+    case platform::kDosPathNotFound:
       return {15, kPromptQuit};
-    case 4:
+    case platform::kDosTooManyOpenFiles:
       return {23, kPromptQuit};
-    case 5:
-    case 15:
+    case platform::kDosAccessDenied:
+    case platform::kDosInvalidDrive:
       return {19, kPromptQuit};
-    case 101:
+    case platform::kDosDiskWrite:
       return {27, kPromptQuit};
-    case 103:
-    case 152:
+    case platform::kDosFileNotOpen:
+    case platform::kDosDriveNotReady:
       return {35, kPromptRetryQuit};
-    case 150:
+    case platform::kDosWriteProtected:
       return {31, kPromptRetryQuit};
-    case 154:
-    case 156:
-    case 157:
-    case 158:
+    case platform::kDosCrcError:
+    case platform::kDosSeekError:
+    case platform::kDosUnknownMedia:
+    case platform::kDosSectorNotFound:
       return {39, kPromptRetryQuit};
-    case 160:
+    case platform::kDosWriteFault:
       return {75, kPromptAnyKey};
     case ErrorProgramNotFound:
       return {43, kPromptRetryQuit};
@@ -61,8 +62,8 @@ ErrorTexts TextsOf(int error) {
 }
 
 bool NamesItsSubject(int error) {
-  return error == 2 || error == ErrorProgramNotFound || error == ErrorDiskLabel ||
-         error == ErrorFileExists;
+  return error == platform::kDosFileNotFound || error == ErrorProgramNotFound ||
+         error == ErrorDiskLabel || error == ErrorFileExists;
 }
 
 std::string Centred(const std::string& text) {
@@ -72,18 +73,18 @@ std::string Centred(const std::string& text) {
   return blanks + text + blanks;
 }
 
-// The choice a key gives, or 0 when the prompt does not take it.
-int ChoiceFor(int error, int prompt, const platform::KeyEvent& k) {
+// The choice a key gives, or ChoiceNone when the prompt does not take it.
+Choice ChoiceFor(int error, int prompt, const platform::KeyEvent& k) {
   using namespace platform::key;
-  if (error == 160) return k.ch == kEsc ? ChoiceQuit : ChoiceRetry;
-  if (k.Extended()) return 0;
+  if (error == platform::kDosWriteFault) return k.ch == kEsc ? ChoiceQuit : ChoiceRetry;
+  if (k.Extended()) return ChoiceNone;
   if (k.ch == kEsc) return ChoiceQuit;
   if (k.ch == kEnter && prompt == kPromptRetryQuit) return ChoiceRetry;
   if (error == ErrorFileExists) {
     if (k.ch == 'Y' || k.ch == 'y') return ChoiceYes;
     if (k.ch == 'N' || k.ch == 'n') return ChoiceNo;
   }
-  return 0;
+  return ChoiceNone;
 }
 
 }  // namespace
@@ -92,9 +93,9 @@ ErrorTexts ErrorTextsOf(int errorNumber) {
   return TextsOf(errorNumber);
 }
 
-int ErrorDialog::Show(int16_t errorNumber, std::string_view name) {
+Choice ErrorDialog::Show(int16_t errorNumber, std::string_view name) {
   const std::string subject(name.substr(0, kNameLimit));
-  if (errorNumber == 0) return 0;
+  if (errorNumber == 0) return ChoiceNone;
   const ErrorTexts texts = TextsOf(errorNumber);
 
   std::string title = messages_(texts.title);
@@ -135,14 +136,19 @@ int ErrorDialog::Show(int16_t errorNumber, std::string_view name) {
     WriteAt(console_, 68, 17, std::to_string(requiredBytes_));
   }
 
-  int choice = 0;
-  while (choice == 0)
+  Choice choice = ChoiceNone;
+  while (choice == ChoiceNone)
     choice = ChoiceFor(errorNumber, texts.prompt, console_.machine.keyboard.ReadEvent());
 
   CloseWindow(console_, window);
   screen.attribute = attribute;
   screen.GotoXY(cursorColumn, cursorRow);
   return choice;
+}
+
+void ErrorDialog::ShowAndQuit(int16_t errorNumber, std::string_view name) {
+  static_cast<void>(Show(errorNumber, name));  // every key that closes it ends the installation
+  Quit();
 }
 
 void ErrorDialog::Quit() {

@@ -11,20 +11,26 @@
 
 namespace console {
 
-// Choice codes the dialog returns (0 when it was asked to show error 0).
-constexpr int ChoiceRetry = 227;
-constexpr int ChoiceQuit = 228;
-constexpr int ChoiceYes = 229;
-constexpr int ChoiceNo = 230;
+// Choice codes the dialog returns (ChoiceNone when it was asked to show error 0).
+enum Choice : int {
+  ChoiceNone = 0,
+  ChoiceRetry = 227,
+  ChoiceQuit = 228,
+  ChoiceYes = 229,
+  ChoiceNo = 230,
+};
 
-// The installer's own error numbers, beside the DOS and file-layer codes passed through unchanged.
-constexpr int ErrorProgramNotFound = 220;
-constexpr int ErrorDiskSpace = 221;  // shows the required bytes on the top border
-constexpr int ErrorDiskLabel = 222;
-constexpr int ErrorCompressedFile = 223;
-constexpr int ErrorOutOfMemory = 224;  // also for DOS error 8 when a program cannot start
-constexpr int ErrorDosVersion = 225;
-constexpr int ErrorFileExists = 226;  // the only one answered with Y or N
+// The installer's own error numbers, beside the DOS and file-layer codes (platform::DosCode)
+// passed through unchanged.
+enum InstallError : int16_t {
+  ErrorProgramNotFound = 220,
+  ErrorDiskSpace = 221,  // shows the required bytes on the top border
+  ErrorDiskLabel = 222,
+  ErrorCompressedFile = 223,
+  ErrorOutOfMemory = 224,  // also for DOS's kDosNotEnoughMemory when a program cannot start
+  ErrorDosVersion = 225,
+  ErrorFileExists = 226,  // the only one answered with Y or N
+};
 
 // The message lines of one error: its title (the explanation is the three lines after it) and the
 // prompt that names the keys.
@@ -39,16 +45,19 @@ using MessageLines = std::function<std::string(int index)>;
 
 class ErrorDialog {
  public:
-  // requiredBytes is read each time error 221 is shown: the installer sets it as it runs.
+  // requiredBytes is read each time ErrorDiskSpace is shown: the installer sets it as it runs.
   ErrorDialog(ConsoleState& console, MessageLines messages, const int32_t& requiredBytes)
       : console_(console), messages_(std::move(messages)), requiredBytes_(requiredBytes) {}
 
   // Shows error errorNumber near the bottom of the screen, with name (the file, program or label
-  // it concerns, cut to 70 characters; empty where there is none) after the title of errors 2,
-  // 220, 222 and 226. Waits for a key the prompt allows and returns ChoiceRetry, ChoiceQuit,
-  // ChoiceYes or ChoiceNo; the screen, the cursor and the current colour are as they were. Error
-  // 0 shows nothing and gives 0.
-  int Show(int16_t errorNumber, std::string_view name);
+  // it concerns, cut to 70 characters; empty where there is none) after the title of
+  // kDosFileNotFound, ErrorProgramNotFound, ErrorDiskLabel and ErrorFileExists. Waits for a key
+  // the prompt allows and returns ChoiceRetry, ChoiceQuit, ChoiceYes or ChoiceNo; the screen, the
+  // cursor and the current colour are as they were. Error 0 shows nothing and gives ChoiceNone.
+  [[nodiscard]] Choice Show(int16_t errorNumber, std::string_view name);
+  // Shows an error the installation cannot go on from, then ends it (Quit) whatever key closed
+  // the dialog.
+  [[noreturn]] void ShowAndQuit(int16_t errorNumber, std::string_view name);
 
   // Ends the program: light grey on black, the whole screen cleared, the cursor shown. Unwinds to
   // main through platform::ProgramExit; open files are not closed. The exit status is the number

@@ -42,8 +42,8 @@ void ViewerLine(ViewerContext& viewer, int row, int page, int pages, std::string
                 ViewerRowKind kind);
 
 // Shows the file (a DOS path, opened read-only) until the user leaves with ESC; the last page stays
-// on the screen. A file that cannot be opened is reported as error 2 with its name, and retried
-// while the user asks to.
+// on the screen. A file that cannot be opened is reported as kDosFileNotFound with its name, and
+// retried while the user asks to.
 void TextViewer(ViewerContext& viewer, std::string_view fileName);
 
 }  // namespace console

@@ -81,8 +81,7 @@ int RunInstaller(platform::Machine& machine, const ScriptImage& image,
   if (journal) {
     journal->onFailure = [&engine, &journalFailed](int code, const std::string& what) {
       journalFailed = true;
-      engine.errors.Show(static_cast<int16_t>(code), platform::Utf8ToCp437(what));
-      engine.errors.Quit();
+      engine.errors.ShowAndQuit(static_cast<int16_t>(code), platform::Utf8ToCp437(what));
     };
     engine.errors.onQuit = [journal] { journal->Finish(false); };
     machine.dos.SetChangeObserver(journal);

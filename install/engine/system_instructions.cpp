@@ -104,8 +104,8 @@ void CheckSpace(Engine& e) {
   const int drive = DriveNamedIn(platform::AsciiUpper(FetchText(e)));
   const int64_t free = e.machine.dos.FreeSpace(drive);
   if (free >= e.state.requiredBytes) return;
-  e.errors.Show(free == -1 ? platform::kDosAccessDenied : console::ErrorDiskSpace, "");
-  e.errors.Quit();  // whatever closed the dialog
+  if (free == -1) e.errors.ShowAndQuit(platform::kDosAccessDenied, "");  // not ready, unmapped
+  e.errors.ShowAndQuit(console::ErrorDiskSpace, "");
 }
 
 void NeedDos(Engine& e) {
@@ -113,8 +113,7 @@ void NeedDos(Engine& e) {
   const int minor = FetchOperand(e);
   const platform::DosFs& dos = e.machine.dos;
   if (!DosOlderThan(dos.VersionMajor(), dos.VersionMinor(), major, minor)) return;
-  e.errors.Show(console::ErrorDosVersion, "");
-  e.errors.Quit();
+  e.errors.ShowAndQuit(console::ErrorDosVersion, "");
 }
 
 void ChangeDir(Engine& e) {
@@ -137,7 +136,7 @@ void WriteFile(Engine& e) {
     const int found = fileops::ProbeFile(dos, name);
     if (found == platform::kDosFileNotFound) break;
     if (found == platform::kDosOk) {
-      const int choice = e.errors.Show(console::ErrorFileExists, name);
+      const console::Choice choice = e.errors.Show(console::ErrorFileExists, name);
       if (choice == console::ChoiceNo) return;  // the file keeps its content
       if (choice == console::ChoiceQuit) e.errors.Quit();
       break;

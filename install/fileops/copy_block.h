@@ -58,8 +58,8 @@ void CheckLabelOnce(Context& files, CopyBlockState& block, std::string_view file
 // it split into name and extension with the dot taken out again; empty when the drive has none.
 std::string VolumeLabel(platform::DosFs& dos, std::string_view driveRoot);
 
-// 0 when the source drive of fileSpec carries the required label; otherwise error 222 with the
-// label, and 1 when the user asked to check again. Quit ends the installation.
+// 0 when the source drive of fileSpec carries the required label; otherwise ErrorDiskLabel with
+// the label, and 1 when the user asked to check again. Quit ends the installation.
 int CheckDiskLabel(Context& files, const CopyBlockState& block, std::string_view fileSpec);
 
 }  // namespace fileops

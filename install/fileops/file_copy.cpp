@@ -17,9 +17,9 @@ void SelectFloppyFor(DosFs& dos, const std::string& path) {
   if (path.find("B:\\") != std::string::npos) SelectFloppyLetter(dos, 2);
 }
 
-// What one opening of the destination for reading shows: the test for an existing file (0, 2 when
-// there is none, or the code of a test that failed), and whether it is a device or the host file
-// the open source is.
+// What one opening of the destination for reading shows: the test for an existing file (0,
+// kDosFileNotFound when there is none, or the code of a test that failed), and whether it is a
+// device or the host file the open source is.
 struct DestinationLook {
   int found = platform::kDosFileNotFound;
   bool device = false;
@@ -115,7 +115,7 @@ void RetryOrQuit(Context& files, int code, const std::string& path) {
 // The source's handle, asked for again (Retry or Quit) while it cannot be opened.
 int OpenSource(Context& files, const std::string& source) {
   int from = -1;
-  // Error 2 whatever DOS said: a drive that is not ready cannot locate the file either.
+  // kDosFileNotFound whatever DOS said: a drive that is not ready cannot locate the file either.
   while (files.dos.Open(source, DosAccess::kRead, &from) != platform::kDosOk)
     RetryOrQuit(files, platform::kDosFileNotFound, source);
   return from;
@@ -145,7 +145,7 @@ BeforeWrite CheckDestination(Context& files, int from, const DestinationLook& lo
   }
   if (found == platform::kDosOk) {
     *asked = true;
-    const int choice = files.errors.Show(console::ErrorFileExists, destination);
+    const console::Choice choice = files.errors.Show(console::ErrorFileExists, destination);
     if (choice == console::ChoiceNo) {
       dos.Close(from);
       return BeforeWrite::kKeepTheFile;

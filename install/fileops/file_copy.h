@@ -32,14 +32,15 @@ std::string DirectoryPart(std::string_view path);
 
 // Copies source to destination (each cut to 80 characters, doubled backslashes reduced) in
 // blocks of 2048 bytes, opening the source read-only, and gives the copy the source's date and
-// time. A source that cannot be opened is error 2 (retry opens it again, anything else ends the
-// installation). With askBeforeOverwrite an existing destination is error 226: yes replaces it,
+// time. A source that cannot be opened is kDosFileNotFound (retry opens it again, anything else
+// ends the installation). With askBeforeOverwrite an existing destination is ErrorFileExists: yes
+// replaces it,
 // no keeps it. The copy is written under a work name beside the destination and put in place only
 // when it is complete, so a failure never leaves a part of a file where a good one stood; such a
 // failure (disk full, write-protected, not ready, no access, no such directory) is reported with
 // its code, and retry starts the copy again. A destination that is the source's own host file
-// (reached through another drive or a link) is refused with error 5 before anything is written.
-// Quit ends the installation.
+// (reached through another drive or a link) is refused with kDosAccessDenied before anything is
+// written. Quit ends the installation.
 // True when the destination now holds the copy; false when the user kept the existing file.
 bool CopyFile(Context& files, std::string_view source, std::string_view destination,
               bool askBeforeOverwrite);

@@ -28,8 +28,8 @@ struct ProgramCall {
 ProgramCall ProgramCallFor(std::string_view command, bool throughInterpreter,
                            std::string_view bootDrive);
 
-// The error a failed start is shown with: 224 for DOS's 8 (out of memory), 220 for 2 and 3
-// (not found), any other code as it is.
+// The error a failed start is shown with: ErrorOutOfMemory for kDosNotEnoughMemory,
+// ErrorProgramNotFound for kDosFileNotFound and kDosPathNotFound, any other code as it is.
 int StartErrorFor(int dosError);
 
 // Runs the command and waits for its end; the terminal is handed over to the program and taken

@@ -112,8 +112,7 @@ int WriteEdited(Context& files, const EditSettings& s, const EditPaths& paths,
   // Under a name of its own: never a file that happens to be called so, nor the target itself.
   platform::WorkFile out(dos);
   if (out.Create(paths.Target(), kEditTempName) != platform::kDosOk) {
-    files.errors.Show(platform::kDosAccessDenied, paths.Temp());
-    files.errors.Quit();
+    files.errors.ShowAndQuit(platform::kDosAccessDenied, paths.Temp());
   }
   int in = -1;
   while (dos.Open(paths.Target(), platform::DosAccess::kRead, &in) != platform::kDosOk) {
