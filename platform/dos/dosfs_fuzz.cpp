@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       dos.Close(h);
     }
     if (dos.Open(p, platform::DosAccess::kRead, &h) == platform::kDosOk) dos.Close(h);
-    dos.MakeDirectory(p);
+    // What the calls answer is not checked here, only what they leave on the host.
+    (void)dos.MakeDirectory(p);
     platform::DosDirEntry e;
     for (int r = dos.FindFirst(p, platform::kAttrAll, &e); r == 0; r = dos.FindNext(&e)) {
     }
@@ -84,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         host.compare(0, Base().size() + 5, Base() + "/root") != 0)
       std::abort();
   }
-  dos.Rename(a, b);
+  (void)dos.Rename(a, b);
   dos.Delete(a);
-  dos.RemoveDirectory(b);
+  (void)dos.RemoveDirectory(b);
   CheckNothingOutside();
   nftw(Base().c_str(), RemoveAll, 8, FTW_DEPTH | FTW_PHYS);
   return 0;
