@@ -75,7 +75,7 @@ void Install(const fs::path& a, const fs::path& c, const std::string& state) {
   script.Add(Opcode::COPYEND);
   script.Add(Opcode::END);
   const script::ScriptImage image(script.Image());
-  journal::Journal journal(state, "journal_bench");
+  platform::journal::Journal journal(state, "journal_bench");
   try {
     engine::RunInstaller(fake.machine, image, {}, state.empty() ? nullptr : &journal);
   } catch (const platform::ProgramExit&) {
@@ -86,9 +86,10 @@ void Install(const fs::path& a, const fs::path& c, const std::string& state) {
 
 void Undo(const std::string& state) {
   std::FILE* null = std::fopen("/dev/null", "w");
-  journal::UndoHost host;
-  const journal::Run run = journal::ReadRuns(state).back();
-  if (journal::UndoRun(run, host, null, stderr) != journal::UndoResult::kUndone) std::exit(1);
+  platform::journal::UndoHost host;
+  const platform::journal::Run run = platform::journal::ReadRuns(state).back();
+  if (platform::journal::UndoRun(run, host, null, stderr) != platform::journal::UndoResult::kUndone)
+    std::exit(1);
   std::fclose(null);
 }
 

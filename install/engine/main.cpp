@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   const bool shipped = attached.found == script::AttachedImage::Found::kNone;
   const std::string name =
       shipped ? std::string(kShippedName) : BaseName(argc > 0 ? argv[0] : nullptr);
-  if (auto status = journal::JournalOption(argc, argv, name)) return *status;
+  if (auto status = platform::journal::JournalOption(argc, argv, name)) return *status;
   const std::string synopsis = name + " [BW | ONECOLOR]\n" + name + " --undo [RUN] | --list\n" +
                                name + " --help | --version";
   const std::string details =
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
       attached.found == script::AttachedImage::Found::kImage
           ? std::span<const uint8_t, script::ScriptImage::kSize>(attached.bytes)
           : shipped::ShippedImage());
-  return journal::WithStoppedRunNotices(name, [&] {
+  return platform::journal::WithStoppedRunNotices(name, [&] {
     return platform::RunOnHost(
         argc, argv, [&](platform::Machine& machine, const std::vector<std::string>& args) {
           if (attached.found == script::AttachedImage::Found::kDamaged)

@@ -70,7 +70,7 @@ bool ApplyCommandLine(Engine& e, const std::vector<std::string>& args) {
 }
 
 int RunInstaller(platform::Machine& machine, const ScriptImage& image,
-                 const std::vector<std::string>& args, journal::Journal* journal) {
+                 const std::vector<std::string>& args, platform::journal::Journal* journal) {
   Engine engine(machine, image);
   // The observer goes with the run: nothing after it is recorded in its journal.
   struct Detach {
@@ -106,7 +106,7 @@ int RunInstaller(platform::Machine& machine, const ScriptImage& image,
 
 int RunInstallerOnHost(platform::Machine& machine, const ScriptImage& image,
                        const std::vector<std::string>& args, const std::string& installer) {
-  journal::Journal journal(journal::JournalDirectory(machine.env), installer);
+  platform::journal::Journal journal(platform::journal::JournalDirectory(machine.env), installer);
   return RunInstaller(machine, image, args, &journal);
 }
 

@@ -26,7 +26,8 @@ bool ApplyCommandLine(Engine& engine, const std::vector<std::string>& args);
 // that cannot be written stops the run with the numbered error dialog before the change, and
 // the journal is finished as complete, or as stopped when the user quits at an error.
 int RunInstaller(platform::Machine& machine, const script::ScriptImage& image,
-                 const std::vector<std::string>& args, journal::Journal* journal = nullptr);
+                 const std::vector<std::string>& args,
+                 platform::journal::Journal* journal = nullptr);
 
 // The installer on the host: says which earlier runs stopped part-way (on standard error), then
 // runs the installer with a journal in the user's state directory. installer: the program's path

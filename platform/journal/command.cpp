@@ -11,7 +11,7 @@
 #include "platform/journal/runs.h"
 #include "platform/journal/undo.h"
 
-namespace journal {
+namespace platform::journal {
 namespace {
 
 int List(const std::string& directory) {
@@ -103,4 +103,4 @@ std::optional<int> JournalOption(int argc, char** argv, const std::string& progr
   return Undo(directory, program, argc == 3 ? argv[2] : nullptr);
 }
 
-}  // namespace journal
+}  // namespace platform::journal

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace journal {
+namespace platform::journal {
 
 // Answers --list or --undo [RUN] as the first argument and gives the status to end with; any
 // other command line is the installer's own (nullopt). program: the name to speak under.
@@ -19,4 +19,4 @@ std::optional<int> JournalOption(int argc, char** argv, const std::string& progr
 // whose screen would hide the words. The run's status.
 int WithStoppedRunNotices(const std::string& program, const std::function<int()>& run);
 
-}  // namespace journal
+}  // namespace platform::journal

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace journal {
+namespace platform::journal {
 
 std::string ParentOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -102,4 +102,4 @@ int CopyEntry(const std::string& from, const struct stat& st, const std::string&
   return result;
 }
 
-}  // namespace journal
+}  // namespace platform::journal

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace journal {
+namespace platform::journal {
 
 // The directory a host path is in ("/" for a name at the root, "." for one without a slash).
 std::string ParentOf(const std::string& path);
@@ -20,4 +20,4 @@ int SyncDirectory(const std::string& path);
 // link's target, with its permissions and times; flushed to the disk before it returns.
 int CopyEntry(const std::string& from, const struct stat& st, const std::string& to);
 
-}  // namespace journal
+}  // namespace platform::journal

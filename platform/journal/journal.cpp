@@ -14,7 +14,7 @@
 #include "platform/journal/host_files.h"
 #include "platform/journal/journal_format.h"
 
-namespace journal {
+namespace platform::journal {
 namespace {
 
 using platform::DosCode;
@@ -296,4 +296,4 @@ void Journal::Finish(bool complete) {
   fd_ = -1;
 }
 
-}  // namespace journal
+}  // namespace platform::journal

@@ -20,7 +20,7 @@
 #include "platform/dos/dosfs.h"
 #include "platform/dos/environment.h"
 
-namespace journal {
+namespace platform::journal {
 
 // The directory the journals are kept in, from XDG_STATE_HOME or HOME; empty when neither names
 // an absolute directory.
@@ -97,4 +97,4 @@ class Journal : public platform::DosChangeObserver {
   std::unordered_set<std::string> dirs_;             // host directories timed, or made, in this run
 };
 
-}  // namespace journal
+}  // namespace platform::journal

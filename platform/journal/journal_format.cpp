@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace journal {
+namespace platform::journal {
 namespace {
 
 void Escape(std::string_view text, std::string* out) {
@@ -95,4 +95,4 @@ int64_t ToInt(std::string_view text) {
   return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
-}  // namespace journal
+}  // namespace platform::journal

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace journal {
+namespace platform::journal {
 
 // What each kind of line records (fields after the letter).
 enum Kind : char {
@@ -56,4 +56,4 @@ FileState StateOf(const struct stat& st);
 
 int64_t ToInt(std::string_view text);  // 0 for text that is not a number
 
-}  // namespace journal
+}  // namespace platform::journal

@@ -23,7 +23,7 @@
 #include "platform/journal/runs.h"
 #include "platform/journal/undo.h"
 
-namespace journal {
+namespace platform::journal {
 namespace {
 
 using platform::DosAccess;
@@ -152,8 +152,8 @@ struct Fixture {
     journal.Finish(true);
     return journal.Path();
   }
-  journal::Run Read(const std::string& path) {
-    journal::Run run;
+  platform::journal::Run Read(const std::string& path) {
+    platform::journal::Run run;
     EXPECT_TRUE(ReadRun(path, &run)) << path;
     return run;
   }
@@ -387,12 +387,12 @@ TEST(Journal, NamedByTimeAndListedWithWhatTheRunDid) {
   });
   const std::string second = f.Run([](DosFs& d) { CopyInDos(d, "C:\\DOCS\\README.TXT", "c"); });
   EXPECT_LT(first, second);
-  const std::vector<journal::Run> runs = ReadRuns(f.state.path());
+  const std::vector<platform::journal::Run> runs = ReadRuns(f.state.path());
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].destination, "C:\\TIRAX");
   EXPECT_EQ(runs[0].files, 2) << "work files are no files of the installation";
   EXPECT_EQ(runs[1].destination, "C:\\DOCS");
-  EXPECT_EQ(runs[0].state, journal::Run::State::kComplete);
+  EXPECT_EQ(runs[0].state, platform::journal::Run::State::kComplete);
   const std::string list = Capture([&](std::FILE* o) { ListRuns(runs, o); });
   EXPECT_NE(list.find(runs[0].name), std::string::npos) << list;
   EXPECT_NE(list.find("C:\\TIRAX"), std::string::npos) << list;
@@ -432,13 +432,13 @@ TEST(Journal, ReadsBackEachKindOfRecord) {
       FormatRecord(kUndone, {"3000"}),
       FormatRecord(kNoticed, {"4000"}),
   });
-  journal::Run run;
+  platform::journal::Run run;
   ASSERT_TRUE(ReadRun(j.path, &run));
   EXPECT_EQ(run.name, "20261221-070808.000001");
   EXPECT_EQ(run.keptDir, j.state.At("20261221-070808.000001.kept"));
   EXPECT_EQ(run.installer, "inst");
   EXPECT_EQ(run.started, 1000);
-  EXPECT_EQ(run.state, journal::Run::State::kComplete);
+  EXPECT_EQ(run.state, platform::journal::Run::State::kComplete);
   EXPECT_TRUE(run.undone);
   EXPECT_TRUE(run.noticed);
   EXPECT_EQ(run.destination, "C:\\TIRAX") << "the first directory made";
@@ -493,14 +493,14 @@ TEST(Journal, ReadsWhatADamagedJournalStillHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const WrittenJournal j(c.lines);
-    journal::Run run;
+    platform::journal::Run run;
     ASSERT_EQ(ReadRun(j.path, &run), c.readable);
     if (!c.readable) continue;
     std::string kinds;
     for (const Step& s : run.steps) kinds += s.kind;
     EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ(run.destination, c.destination);
-    EXPECT_EQ(run.state, journal::Run::State::kStopped) << "no end line";
+    EXPECT_EQ(run.state, platform::journal::Run::State::kStopped) << "no end line";
   }
 }
 
@@ -532,8 +532,8 @@ TEST(Undo, RefusesARunStillGoingOnAndNamesTheProgramsItStarted) {
   f.dos.NoteHostProgram("/usr/bin/some-setup");
   f.dos.SetChangeObserver(nullptr);
   {
-    journal::Run running = f.Read(journal.Path());
-    EXPECT_EQ(running.state, journal::Run::State::kRunning);
+    platform::journal::Run running = f.Read(journal.Path());
+    EXPECT_EQ(running.state, platform::journal::Run::State::kRunning);
     UndoHost host;
     const std::string err = Capture(
         [&](std::FILE* o) { EXPECT_EQ(UndoRun(running, host, o, o), UndoResult::kRunning); });
@@ -650,7 +650,7 @@ TEST(Undo, KilledAtAnyCallIsFinishedByTheNextUndo) {
                                  << test_support::Differences(before, now);
       // Killed after it noted the run undone, it had only its own leftovers to clear.
       EXPECT_TRUE(result == UndoResult::kUndone || result == UndoResult::kAlreadyUndone) << n;
-      const journal::Run run = f.Read(path);
+      const platform::journal::Run run = f.Read(path);
       EXPECT_TRUE(run.undone);
       EXPECT_FALSE(f.state.Exists(run.keptDir.substr(f.state.path().size() + 1)))
           << "killed at call " << n << ": the undo's leftovers stay";
@@ -660,4 +660,4 @@ TEST(Undo, KilledAtAnyCallIsFinishedByTheNextUndo) {
 }
 
 }  // namespace
-}  // namespace journal
+}  // namespace platform::journal

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace journal::test_support {
+namespace platform::journal::test_support {
 
 struct Entry {
   mode_t mode = 0;
@@ -73,4 +73,4 @@ inline std::string Differences(const Tree& want, const Tree& got) {
   return out;
 }
 
-}  // namespace journal::test_support
+}  // namespace platform::journal::test_support

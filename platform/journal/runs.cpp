@@ -14,7 +14,7 @@
 #include "platform/bios/cp437.h"
 #include "platform/journal/host_files.h"
 
-namespace journal {
+namespace platform::journal {
 namespace {
 
 constexpr std::string_view kJournalSuffix = ".journal";
@@ -286,4 +286,4 @@ std::vector<std::string> StoppedRunNotices(const std::string& directory,
   return notices;
 }
 
-}  // namespace journal
+}  // namespace platform::journal

@@ -9,7 +9,7 @@
 
 #include "platform/journal/journal_format.h"
 
-namespace journal {
+namespace platform::journal {
 
 // One recorded step of a run (a line with a step number).
 struct Step {
@@ -58,4 +58,4 @@ std::vector<std::string> StoppedRunNotices(const std::string& directory,
 // Appends one record to a journal and flushes it; false (errno set) on failure.
 bool AppendRecord(const std::string& journalPath, const std::string& line);
 
-}  // namespace journal
+}  // namespace platform::journal

@@ -16,7 +16,7 @@
 #include "platform/journal/host_files.h"
 #include "platform/journal/journal_format.h"
 
-namespace journal {
+namespace platform::journal {
 
 bool UndoHost::Fails() {
   if (++calls != failCall) return false;
@@ -434,4 +434,4 @@ UndoResult UndoRun(const Run& run, UndoHost& host, std::FILE* out, std::FILE* er
   return UndoResult::kUndone;
 }
 
-}  // namespace journal
+}  // namespace platform::journal

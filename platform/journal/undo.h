@@ -13,7 +13,7 @@
 
 #include "platform/journal/runs.h"
 
-namespace journal {
+namespace platform::journal {
 
 // The host calls undo makes, one place for all of them, so that a test can make the n-th fail.
 class UndoHost {
@@ -45,4 +45,4 @@ enum class UndoResult {
 // Takes run back, saying on out what it did and left alone, and on err why it failed.
 UndoResult UndoRun(const Run& run, UndoHost& host, std::FILE* out, std::FILE* err);
 
-}  // namespace journal
+}  // namespace platform::journal

@@ -9,7 +9,7 @@
 #include "platform/fake/temp_drive.h"
 #include "platform/shell/shell.h"
 
-namespace platform {
+namespace platform::shell {
 namespace {
 
 struct BatchCase {
@@ -170,4 +170,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchEcho, ::testing::ValuesIn(kEchoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::shell

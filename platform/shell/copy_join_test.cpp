@@ -12,7 +12,7 @@
 #include "platform/fake/temp_drive.h"
 #include "platform/shell/shell.h"
 
-namespace platform {
+namespace platform::shell {
 namespace {
 
 struct JoinCase {
@@ -127,4 +127,4 @@ TEST(CopyModes, PlusCommaCommaDatesAFileNow) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::shell

@@ -11,7 +11,7 @@
 #include "platform/fake/temp_drive.h"
 #include "platform/shell/shell.h"
 
-namespace platform {
+namespace platform::shell {
 namespace {
 
 // 20 December 2026, 2:30 in the afternoon, local time.
@@ -248,4 +248,4 @@ TEST(DirPaged, PausesAfterEachScreenful) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::shell

@@ -9,7 +9,7 @@
 #include "platform/fake/temp_drive.h"
 #include "platform/shell/shell.h"
 
-namespace platform {
+namespace platform::shell {
 namespace {
 
 // C: with a few text files; output and messages kept apart.
@@ -182,4 +182,4 @@ TEST_F(Filters, CtrlCStopsALongOutput) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::shell

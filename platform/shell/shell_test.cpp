@@ -12,7 +12,7 @@
 #include "platform/fake/host_run.h"
 #include "platform/fake/temp_drive.h"
 
-namespace platform {
+namespace platform::shell {
 namespace {
 
 using fake::TempDir;
@@ -386,4 +386,4 @@ TEST(Doscmd, ShowsTheNamesDosSees) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::shell

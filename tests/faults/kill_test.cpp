@@ -351,8 +351,8 @@ TEST(KilledRuns, UnpackingLeavesEachFileAbsentOldOrNewWhole) {
   EXPECT_TRUE(after == left) << "the files beside the members changed";
 }
 
-using journal::test_support::Differences;
-using journal::test_support::Tree;
+using platform::journal::test_support::Differences;
+using platform::journal::test_support::Tree;
 
 // Installations killed at random moments, then undone: the tree before, every time.
 TEST(KilledRuns, AreTakenBackByUndo) {
@@ -375,7 +375,7 @@ TEST(KilledRuns, AreTakenBackByUndo) {
     int status = 0;
     waitpid(child, &status, 0);
     const auto whole = std::chrono::steady_clock::now() - start;
-    UndoLast(probe.path(), journal::UndoResult::kUndone);
+    UndoLast(probe.path(), platform::journal::UndoResult::kUndone);
     ASSERT_TRUE(TreeOf(install.c.path()) == before);
 
     child = fork();
@@ -389,11 +389,11 @@ TEST(KilledRuns, AreTakenBackByUndo) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     killed += WIFSIGNALED(status);
-    if (journal::ReadRuns(state.path()).empty()) {
+    if (platform::journal::ReadRuns(state.path()).empty()) {
       EXPECT_TRUE(TreeOf(install.c.path()) == before) << "changed without a journal";
       continue;
     }
-    const std::string said = UndoLast(state.path(), journal::UndoResult::kUndone);
+    const std::string said = UndoLast(state.path(), platform::journal::UndoResult::kUndone);
     const Tree after = TreeOf(install.c.path());
     EXPECT_TRUE(after == before) << Differences(before, after) << "\n" << said;
   }
@@ -412,15 +412,18 @@ TEST(KilledUndo, IsFinishedByTheNextOne) {
     TempDir state("undo-state");
     const Tree before = TreeOf(install.c.path());
     install.Run(state.path());
-    const journal::Run run = journal::ReadRuns(state.path()).back();
+    const platform::journal::Run run = platform::journal::ReadRuns(state.path()).back();
     // How long the undo takes: undone once in a child, then the run made again.
     const auto start = std::chrono::steady_clock::now();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       std::FILE* null = std::fopen("/dev/null", "w");
-      journal::UndoHost host;
-      _exit(journal::UndoRun(run, host, null, null) == journal::UndoResult::kUndone ? 0 : 1);
+      platform::journal::UndoHost host;
+      _exit(platform::journal::UndoRun(run, host, null, null) ==
+                    platform::journal::UndoResult::kUndone
+                ? 0
+                : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -433,13 +436,13 @@ TEST(KilledUndo, IsFinishedByTheNextOne) {
     TempDir state2("undo-state");
     const Tree before2 = TreeOf(again.c.path());
     again.Run(state2.path());
-    const journal::Run run2 = journal::ReadRuns(state2.path()).back();
+    const platform::journal::Run run2 = platform::journal::ReadRuns(state2.path()).back();
     child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       std::FILE* null = std::fopen("/dev/null", "w");
-      journal::UndoHost host;
-      journal::UndoRun(run2, host, null, null);
+      platform::journal::UndoHost host;
+      platform::journal::UndoRun(run2, host, null, null);
       _exit(0);
     }
     std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(whole) *
@@ -447,9 +450,9 @@ TEST(KilledUndo, IsFinishedByTheNextOne) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     killed += WIFSIGNALED(status);
-    UndoLast(state2.path(), journal::ReadRuns(state2.path()).back().undone
-                                ? journal::UndoResult::kAlreadyUndone
-                                : journal::UndoResult::kUndone);
+    UndoLast(state2.path(), platform::journal::ReadRuns(state2.path()).back().undone
+                                ? platform::journal::UndoResult::kAlreadyUndone
+                                : platform::journal::UndoResult::kUndone);
     const Tree after = TreeOf(again.c.path());
     EXPECT_TRUE(after == before2) << Differences(before2, after);
   }

@@ -30,8 +30,8 @@
 
 namespace faults {
 
-using journal::test_support::TreeOf;
 using platform::fake::TempDir;
+using platform::journal::test_support::TreeOf;
 using script::Opcode;
 
 inline std::string Text(std::mt19937& random, size_t most) {
@@ -153,7 +153,7 @@ struct Installation {
     fake.machine.dos.MapDrive('C', c.path());
     fake.machine.dos.SetCurrentPath("C:\\");
     const script::ScriptImage image(script.Image());
-    journal::Journal journal(state, "random installation");
+    platform::journal::Journal journal(state, "random installation");
     try {
       engine::RunInstaller(fake.machine, image, {}, &journal);
     } catch (const platform::ProgramExit&) {
@@ -162,16 +162,16 @@ struct Installation {
 };
 
 // Undoes the newest run not undone yet, expecting want; what it said.
-inline std::string UndoLast(const std::string& state, journal::UndoResult want) {
-  std::vector<journal::Run> runs = journal::ReadRuns(state);
+inline std::string UndoLast(const std::string& state, platform::journal::UndoResult want) {
+  std::vector<platform::journal::Run> runs = platform::journal::ReadRuns(state);
   std::string out;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     if (run->undone) continue;
     char* text = nullptr;
     size_t size = 0;
     std::FILE* o = open_memstream(&text, &size);
-    journal::UndoHost host;
-    EXPECT_EQ(journal::UndoRun(*run, host, o, o), want);
+    platform::journal::UndoHost host;
+    EXPECT_EQ(platform::journal::UndoRun(*run, host, o, o), want);
     std::fclose(o);
     out.assign(text, size);
     free(text);

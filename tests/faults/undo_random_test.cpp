@@ -14,8 +14,8 @@
 namespace faults {
 namespace {
 
-using journal::test_support::Differences;
-using journal::test_support::Tree;
+using platform::journal::test_support::Differences;
+using platform::journal::test_support::Tree;
 
 TEST(UndoRandom, GivesTheTreeBeforeTheRunBack) {
   std::map<char, int> kinds;  // the steps the runs took, by kind, to show what was covered
@@ -27,9 +27,9 @@ TEST(UndoRandom, GivesTheTreeBeforeTheRunBack) {
     install.Run(state.path());
     const Tree installed = TreeOf(install.c.path());
     ASSERT_FALSE(installed == before) << "the run changed nothing";
-    for (const journal::Run& run : journal::ReadRuns(state.path()))
-      for (const journal::Step& step : run.steps) ++kinds[step.kind];
-    const std::string said = UndoLast(state.path(), journal::UndoResult::kUndone);
+    for (const platform::journal::Run& run : platform::journal::ReadRuns(state.path()))
+      for (const platform::journal::Step& step : run.steps) ++kinds[step.kind];
+    const std::string said = UndoLast(state.path(), platform::journal::UndoResult::kUndone);
     const Tree after = TreeOf(install.c.path());
     EXPECT_TRUE(after == before) << Differences(before, after) << "\n" << said;
   }
@@ -50,10 +50,10 @@ TEST(UndoRandom, TwoRunsUndoneInTurnGiveTheTreeBeforeTheFirstBack) {
     const Tree first = TreeOf(install.c.path());
     std::reverse(install.keys.begin(), install.keys.end());  // other answers the second time
     install.Run(state.path());
-    UndoLast(state.path(), journal::UndoResult::kUndone);
+    UndoLast(state.path(), platform::journal::UndoResult::kUndone);
     const Tree middle = TreeOf(install.c.path());
     EXPECT_TRUE(middle == first) << Differences(first, middle);
-    UndoLast(state.path(), journal::UndoResult::kUndone);
+    UndoLast(state.path(), platform::journal::UndoResult::kUndone);
     const Tree after = TreeOf(install.c.path());
     EXPECT_TRUE(after == before) << Differences(before, after);
   }
@@ -78,7 +78,7 @@ TEST(UndoRandom, AFileTheUserChangedSinceStaysAndIsNamed) {
     if (name.empty()) continue;
     ++changed;
     Put(install.c.At(name), "the user's work since the installation");
-    const std::string said = UndoLast(state.path(), journal::UndoResult::kUndone);
+    const std::string said = UndoLast(state.path(), platform::journal::UndoResult::kUndone);
     EXPECT_NE(said.find("left alone, changed since the run: " + install.c.At(name)),
               std::string::npos)
         << said;
@@ -103,19 +103,19 @@ TEST(UndoRandom, AFailureAtAnyCallOfTheUndoLosesNothing) {
     const Tree before = TreeOf(install.c.path(), false);
     install.Run(state.path());
     const Tree installed = TreeOf(install.c.path(), false);
-    journal::UndoHost host;
+    platform::journal::UndoHost host;
     host.failCall = n;
     std::FILE* null = std::fopen("/dev/null", "w");
-    const journal::UndoResult result =
-        journal::UndoRun(journal::ReadRuns(state.path()).back(), host, null, null);
+    const platform::journal::UndoResult result = platform::journal::UndoRun(
+        platform::journal::ReadRuns(state.path()).back(), host, null, null);
     std::fclose(null);
     const Tree now = TreeOf(install.c.path(), false);
-    if (result == journal::UndoResult::kFailed) {
+    if (result == platform::journal::UndoResult::kFailed) {
       ++failed;
       EXPECT_TRUE(now == installed) << "call " << n << ":" << Differences(installed, now);
-      UndoLast(state.path(), journal::UndoResult::kUndone);
+      UndoLast(state.path(), platform::journal::UndoResult::kUndone);
     } else {
-      EXPECT_EQ(result, journal::UndoResult::kUndone) << "call " << n;
+      EXPECT_EQ(result, platform::journal::UndoResult::kUndone) << "call " << n;
     }
     const Tree after = TreeOf(install.c.path(), false);
     EXPECT_TRUE(after == before) << "call " << n << ":" << Differences(before, after);

@@ -315,7 +315,7 @@ int Run(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& a : argText) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return journal::WithStoppedRunNotices("tirax-install", [&] {
+  return platform::journal::WithStoppedRunNotices("tirax-install", [&] {
     return platform::RunOnHost(
         static_cast<int>(argText.size()), argv.data(),
         [&](platform::Machine& machine, const std::vector<std::string>& installerArgs) {

@@ -530,12 +530,13 @@ TEST_F(CopyChoice, UndoTakesTheInstallationsBackAndListShowsThem) {
   const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
   utimensat(AT_FDCWD, (dir_ / "c" / "TIRAX" / "TIRAX.EXE").c_str(), old, 0);
   utimensat(AT_FDCWD, (dir_ / "c" / "TIRAX").c_str(), old, 0);
-  const journal::test_support::Tree before =
-      journal::test_support::TreeOf((dir_ / "c").string(), false);
+  const platform::journal::test_support::Tree before =
+      platform::journal::test_support::TreeOf((dir_ / "c").string(), false);
   // Replace the user's TIRAX.EXE; then a second run over the first, every file replaced.
   ASSERT_EQ(Install("<Enter><Enter><Enter>y<Esc>").status, 0);
   std::ofstream(dir_ / "c" / "TIRAX" / "M.NDX", std::ios::binary) << "changed by the user";
-  const journal::test_support::Tree first = journal::test_support::TreeOf((dir_ / "c").string());
+  const platform::journal::test_support::Tree first =
+      platform::journal::test_support::TreeOf((dir_ / "c").string());
   ASSERT_EQ(Install("<Enter><Enter><Enter>" + std::string(kNineFiles.size(), 'y') + "<Esc>").status,
             0);
   EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "M.NDX"), Content(disk_ / "M.NDX"));
@@ -548,8 +549,9 @@ TEST_F(CopyChoice, UndoTakesTheInstallationsBackAndListShowsThem) {
 
   const Outcome second = Start("", {"--undo"});
   EXPECT_EQ(second.status, 0) << second.err;
-  const journal::test_support::Tree middle = journal::test_support::TreeOf((dir_ / "c").string());
-  EXPECT_TRUE(middle == first) << journal::test_support::Differences(first, middle);
+  const platform::journal::test_support::Tree middle =
+      platform::journal::test_support::TreeOf((dir_ / "c").string());
+  EXPECT_TRUE(middle == first) << platform::journal::test_support::Differences(first, middle);
   const Outcome firstUndo = Start("", {"--undo"});
   EXPECT_EQ(firstUndo.status, 0) << firstUndo.err;
   // M.NDX was the user's change after the first run: it stays, and is named.
@@ -558,9 +560,9 @@ TEST_F(CopyChoice, UndoTakesTheInstallationsBackAndListShowsThem) {
       << firstUndo.out;
   // Without it, the tree is the user's again (the directory's time moved with the removal).
   fs::remove(dir_ / "c" / "TIRAX" / "M.NDX");
-  const journal::test_support::Tree after =
-      journal::test_support::TreeOf((dir_ / "c").string(), false);
-  EXPECT_TRUE(after == before) << journal::test_support::Differences(before, after);
+  const platform::journal::test_support::Tree after =
+      platform::journal::test_support::TreeOf((dir_ / "c").string(), false);
+  EXPECT_TRUE(after == before) << platform::journal::test_support::Differences(before, after);
   EXPECT_EQ(Content(dir_ / "c" / "TIRAX" / "TIRAX.EXE"), "the user's own program");
   EXPECT_EQ(Start("", {"--undo"}).status, 2) << "nothing is left to undo";
 }
