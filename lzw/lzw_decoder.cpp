@@ -40,4 +40,19 @@ int DecoderFree(LzwDecoder& decoder, const ReleaseFn& release) {
   return 0;
 }
 
+OwnedDecoder::~OwnedDecoder() {
+  // The tables themselves go with tables_.
+  DecoderFree(*decoder_, [](void*, std::size_t) { return 0; });
+}
+
+int OwnedDecoder::Init(int maxCodeBits) {
+  return DecoderInit(
+      *decoder_,
+      [this](std::size_t size) {
+        tables_.push_back(std::make_unique<uint8_t[]>(size));
+        return static_cast<void*>(tables_.back().get());
+      },
+      maxCodeBits);
+}
+
 }  // namespace lzw

@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace lzw {
 
@@ -118,6 +120,24 @@ int DecoderInit(LzwDecoder& decoder, const AllocateFn& allocate, int maxCodeBits
 
 // Hands both tables back with their sizes and clears the decoder. Returns 0.
 int DecoderFree(LzwDecoder& decoder, const ReleaseFn& release);
+
+// A decoder whose tables come from the free store and go back when it goes, for callers with no
+// heap of their own to hand it (the host tools). The decoder is large, so it is held there too.
+class OwnedDecoder {
+ public:
+  OwnedDecoder() = default;
+  OwnedDecoder(const OwnedDecoder&) = delete;
+  OwnedDecoder& operator=(const OwnedDecoder&) = delete;
+  ~OwnedDecoder();
+
+  // Sets the decoder up once; DecoderInit's result.
+  int Init(int maxCodeBits);
+  LzwDecoder& Get() { return *decoder_; }
+
+ private:
+  std::unique_ptr<LzwDecoder> decoder_ = std::make_unique<LzwDecoder>();
+  std::vector<std::unique_ptr<uint8_t[]>> tables_;
+};
 
 namespace detail {
 

@@ -56,9 +56,8 @@ struct InMemory {
 void Decode(benchmark::State& state, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> stream;
   lzwtools::AppendCodeStream(data, 14, stream);
-  lzw::LzwDecoder& decoder = *new lzw::LzwDecoder;
-  lzw::DecoderInit(
-      decoder, [](std::size_t n) { return ::operator new(n); }, 14);
+  lzw::OwnedDecoder decoder;
+  if (decoder.Init(14) != lzw::kDecodeOk) state.SkipWithError("no dictionary");
   std::size_t written = 0;
   lzw::MemberWriter writer([&written](const uint8_t*, int size) {
     written += static_cast<std::size_t>(size);
@@ -66,17 +65,12 @@ void Decode(benchmark::State& state, const std::vector<uint8_t>& data) {
   });
   for (auto _ : state) {
     InMemory source{stream.data(), stream.data() + stream.size()};
-    const int result = lzw::DecodeStream(decoder, source, writer);
+    const int result = lzw::DecodeStream(decoder.Get(), source, writer);
     writer.Flush();
     if (result != lzw::kStreamEnded) state.SkipWithError("damaged");
   }
   if (written != data.size() * state.iterations()) state.SkipWithError("short");
   state.SetBytesProcessed(static_cast<int64_t>(written));
-  lzw::DecoderFree(decoder, [](void* block, std::size_t) {
-    ::operator delete(block);
-    return 0;
-  });
-  delete &decoder;
 }
 
 void BM_DecodeText(benchmark::State& state) {

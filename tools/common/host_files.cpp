@@ -10,25 +10,33 @@
 
 namespace hostfiles {
 
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool InputFile::Open(const std::string& path) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd_ >= 0;
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  InputFile file;
+  if (!file.Open(path)) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
   uint8_t buffer[65536];
   for (;;) {
-    const int got = ReadBlock(fd, buffer, sizeof buffer);
+    const int got = ReadBlock(file.Fd(), buffer, sizeof buffer);
     if (got < 0) {
       error = path + ": " + std::strerror(errno);
-      close(fd);
       return false;
     }
     if (got == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + got);
   }
-  close(fd);
   return true;
 }
 

@@ -14,6 +14,22 @@ namespace hostfiles {
 // The whole file; false with `error` set (the path and the system's reason) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
+// A host file open for reading, closed with its holder.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Opens `path` (closing what was open); false with errno set.
+  bool Open(const std::string& path);
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 // Up to `size` bytes from `fd`: the number read, 0 at the end, -1 on an error (errno set).
 int ReadBlock(int fd, uint8_t* buffer, int size);
 

@@ -5,7 +5,6 @@
 // already exists in DIR is not replaced unless -f is given: it is named, the other members are
 // still extracted, and the run ends with status 1. A replacing file takes the old one's place only
 // once it is complete and on the disk; files are put in place in batches, one flush for each.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "lzw/archive_buffers.h"
@@ -60,6 +60,11 @@ struct RunWriter {
   }
 };
 
+// Where the decoder's output goes when it is not wanted: a listing, a member not extracted.
+struct Discard {
+  void operator()(const uint8_t*, std::size_t) const {}
+};
+
 // The archive is read in large blocks: the installer's 2,048 bytes are for DOS, not for the host.
 constexpr int kReadBlock = 128 * 1024;
 
@@ -68,155 +73,203 @@ constexpr int kReadBlock = 128 * 1024;
 constexpr std::size_t kBatchFiles = 1024;
 constexpr std::size_t kBatchBytes = std::size_t{64} << 20;
 
-}  // namespace
+enum class Mode { kList, kToStdout, kExtract };
 
-int main(int argc, char** argv) {
+struct Options {
   int bits = lzw::kArchiveCodeBits;
-  bool list = false;
-  bool toStdout = false;
+  Mode mode = Mode::kExtract;
   bool replace = false;
-  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
-  if (auto status = platform::RefuseLongOptions(argc, argv, kUsage)) return *status;
+  std::string archivePath;
+  std::string directory;  // where extracted members go
+};
+
+// The options getopt reads into `options` and the two modes asked for; the exit status of a
+// usage error.
+std::optional<int> ReadOptions(int argc, char** argv, Options& options, bool& list,
+                               bool& toStdout) {
   for (int option; (option = getopt(argc, argv, ":b:lcf")) != -1;) {
     if (option == 'b' && (std::strcmp(optarg, "12") == 0 || std::strcmp(optarg, "13") == 0 ||
                           std::strcmp(optarg, "14") == 0)) {
-      bits = std::atoi(optarg);
+      options.bits = std::atoi(optarg);
     } else if (option == 'l') {
       list = true;
     } else if (option == 'c') {
       toStdout = true;
     } else if (option == 'f') {
-      replace = true;
+      options.replace = true;
     } else if (option == 'b') {
       return platform::UsageError(kUsage, "-b takes 12, 13 or 14");
     } else {
       return platform::GetoptError(kUsage, option, optopt);
     }
   }
+  return std::nullopt;
+}
+
+// The options, or the exit status when the command line ends the run (a usage error, --help,
+// --version).
+std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
+  if (auto status = platform::HostToolOption(argc, argv, kUsage)) return status;
+  if (auto status = platform::RefuseLongOptions(argc, argv, kUsage)) return status;
+  bool list = false;
+  bool toStdout = false;
+  if (auto status = ReadOptions(argc, argv, options, list, toStdout)) return status;
   const int operands = argc - optind;
   const bool extract = !list && !toStdout;
   // Extraction names its directory: an empty or forgotten one must not mean "here" or "/".
   if (list && toStdout) return platform::UsageError(kUsage, "-l and -c exclude each other");
-  if (replace && !extract) return platform::UsageError(kUsage, "-f is for extracting");
+  if (options.replace && !extract) return platform::UsageError(kUsage, "-f is for extracting");
   if (operands != (extract ? 2 : 1)) {
     return platform::UsageError(
         kUsage, extract ? "extracting needs an ARCHIVE and a DIR" : "one ARCHIVE only");
   }
-  const std::string archivePath = argv[optind];
-  const std::string directory = extract ? argv[optind + 1] : "";
-  if (extract && directory.empty()) {
+  options.mode = list ? Mode::kList : toStdout ? Mode::kToStdout : Mode::kExtract;
+  options.archivePath = argv[optind];
+  if (extract) options.directory = argv[optind + 1];
+  if (extract && options.directory.empty()) {
     return platform::UsageError(kUsage, "the target directory is an empty name");
   }
+  return std::nullopt;
+}
 
-  const int archiveFd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (archiveFd < 0) return Fail(archivePath + ": " + std::strerror(errno));
-  int readError = 0;
-  auto readBlock = [archiveFd, &readError](uint8_t* buffer, int size) {
-    const int got = hostfiles::ReadBlock(archiveFd, buffer, size);
-    if (got < 0) readError = errno;
-    return got;
-  };
-  lzw::ArchiveReader<decltype(readBlock), kReadBlock> reader(readBlock);
+// One run over an open archive: each member listed, written out or extracted in turn.
+class Unpacking {
+ public:
+  Unpacking(const Options& options, int archiveFd, lzw::LzwDecoder& decoder)
+      : options_(options), decoder_(decoder), reader_(ReadFrom{archiveFd, &readError_}) {}
 
-  lzw::LzwDecoder decoder;
-  if (lzw::DecoderInit(
-          decoder, [](std::size_t size) { return std::malloc(size); }, bits) !=
-      lzw::kDecodeOk) {
-    return Fail("out of memory");
+  // The exit status.
+  int Run() {
+    std::string name;
+    for (int index = 1; NextMember(index, name); ++index) {
+    }
+    // The members finished before a failure are whole: they are put in place too.
+    Commit();
+    return refused_ > 0 ? 1 : status_;
   }
-  int writeError = 0;
-  const RunWriter toFd{STDOUT_FILENO, &writeError};
 
-  int status = 0;
-  int refused = 0;
-  hostfiles::PendingBatch batch;
-  std::size_t batchBytes = 0;
-  // Puts the batch's files in place; false (with the status set) when that failed.
-  auto commit = [&]() {
-    std::string error;
-    const bool done = batch.Commit(
-        [&](const std::string& target, int why) {
-          if (why == EEXIST && !replace) {
-            Fail(target + " exists; not replaced (-f replaces)");
-            ++refused;
-          } else {
-            status = Fail(target + ": " + std::strerror(why));
-          }
-        },
-        error);
-    batchBytes = 0;
-    if (!done) status = Fail(error);
-    return done && status == 0;
+ private:
+  struct ReadFrom {
+    int fd;
+    int* error;
+    int operator()(uint8_t* buffer, int size) const {
+      const int got = hostfiles::ReadBlock(fd, buffer, size);
+      if (got < 0) *error = errno;
+      return got;
+    }
   };
-  std::string name;
-  for (int index = 1;; ++index) {
-    if (!lzw::ReadMemberName(reader, name)) {
-      if (readError != 0) {
-        status = Fail(archivePath + ": " + std::strerror(readError));
+
+  // Reads the name of member `index` and the member; false when the run stops there (the end
+  // of the archive or a failure, status_ then set).
+  bool NextMember(int index, std::string& name) {
+    const std::string& path = options_.archivePath;
+    if (!lzw::ReadMemberName(reader_, name)) {
+      if (readError_ != 0) {
+        status_ = Fail(path + ": " + std::strerror(readError_));
       } else if (!name.empty()) {
-        status = Fail(archivePath + ": the archive ends inside the name of member " +
-                      std::to_string(index));
+        status_ =
+            Fail(path + ": the archive ends inside the name of member " + std::to_string(index));
       }
-      break;
+      return false;
     }
     // A member's name comes from whoever made the archive: no control byte of it is printed.
     const std::string shown = platform::EscapeControls(platform::Cp437TextToUtf8(name));
     const std::string which = "member " + std::to_string(index) + " \"" + shown + "\"";
-    int result;
-    if (list) {
-      result = lzw::DecodeStream(decoder, reader, [](const uint8_t*, std::size_t) {});
-    } else if (toStdout) {
-      result = lzw::DecodeStream(decoder, reader, toFd);
-    } else {
-      const std::string fileName = HostFileName(name);
-      if (fileName.empty()) {
-        status = Fail(archivePath + ": " + which + " has no file name");
-        break;
-      }
-      const std::string target = directory + "/" + fileName;
-      struct stat existing;
-      if (!replace && lstat(target.c_str(), &existing) == 0) {
-        // Read past the member so that the ones after it are still found.
-        result = lzw::DecodeStream(decoder, reader, [](const uint8_t*, std::size_t) {});
-        if (result == lzw::kStreamEnded) {
-          Fail(target + " exists; not replaced (-f replaces)");
-          ++refused;
-        }
-      } else {
-        std::string error;
-        hostfiles::PendingFile file;
-        if (!file.Create(directory, error)) {
-          status = Fail(error);
-          break;
-        }
-        result =
-            lzw::DecodeStream(decoder, reader, RunWriter{file.Fd(), &writeError, &batchBytes});
-        if (result == lzw::kStreamEnded && writeError == 0 &&
-            !batch.Add(file, target, replace)) {
-          writeError = errno;
-        }
-      }
+    std::optional<int> result = DecodeMember(name, which);
+    if (!result) return false;
+    if (writeError_ != 0) {
+      const std::string written = options_.mode == Mode::kToStdout
+                                      ? std::string("standard output")
+                                      : options_.directory + "/" + HostFileName(name);
+      status_ = Fail(written + ": " + std::strerror(writeError_));
+      return false;
     }
-    if (writeError != 0) {
-      const std::string written =
-          toStdout ? std::string("standard output") : directory + "/" + HostFileName(name);
-      status = Fail(written + ": " + std::strerror(writeError));
-      break;
+    if (*result != lzw::kStreamEnded) {
+      status_ = Fail(readError_ != 0 ? path + ": " + std::strerror(readError_)
+                                     : path + ": " + which + " is damaged");
+      return false;
     }
-    if (result != lzw::kStreamEnded) {
-      status = Fail(readError != 0 ? archivePath + ": " + std::strerror(readError)
-                                   : archivePath + ": " + which + " is damaged");
-      break;
-    }
-    if (list) std::printf("%s\n", shown.c_str());
-    if ((batch.Size() >= kBatchFiles || batchBytes >= kBatchBytes) && !commit()) break;
+    if (options_.mode == Mode::kList) std::printf("%s\n", shown.c_str());
+    return (batch_.Size() < kBatchFiles && batchBytes_ < kBatchBytes) || Commit();
   }
-  // The members finished before a failure are whole: they are put in place too.
-  commit();
-  lzw::DecoderFree(decoder, [](void* block, std::size_t) {
-    std::free(block);
-    return 0;
-  });
-  close(archiveFd);
-  return refused > 0 ? 1 : status;
+
+  // The decoder's result for the member, or nothing when it could not be started (status_ set).
+  std::optional<int> DecodeMember(const std::string& name, const std::string& which) {
+    if (options_.mode == Mode::kList) return lzw::DecodeStream(decoder_, reader_, Discard{});
+    if (options_.mode == Mode::kToStdout) {
+      return lzw::DecodeStream(decoder_, reader_, RunWriter{STDOUT_FILENO, &writeError_});
+    }
+    const std::string fileName = HostFileName(name);
+    if (fileName.empty()) {
+      status_ = Fail(options_.archivePath + ": " + which + " has no file name");
+      return std::nullopt;
+    }
+    const std::string target = options_.directory + "/" + fileName;
+    struct stat existing;
+    if (!options_.replace && lstat(target.c_str(), &existing) == 0) {
+      // Read past the member so that the ones after it are still found.
+      const int result = lzw::DecodeStream(decoder_, reader_, Discard{});
+      if (result == lzw::kStreamEnded) Refuse(target);
+      return result;
+    }
+    std::string error;
+    hostfiles::PendingFile file;
+    if (!file.Create(options_.directory, error)) {
+      status_ = Fail(error);
+      return std::nullopt;
+    }
+    const int result =
+        lzw::DecodeStream(decoder_, reader_, RunWriter{file.Fd(), &writeError_, &batchBytes_});
+    if (result == lzw::kStreamEnded && writeError_ == 0 &&
+        !batch_.Add(file, target, options_.replace)) {
+      writeError_ = errno;
+    }
+    return result;
+  }
+
+  void Refuse(const std::string& target) {
+    Fail(target + " exists; not replaced (-f replaces)");
+    ++refused_;
+  }
+
+  // Puts the batch's files in place; false (with the status set) when that failed.
+  bool Commit() {
+    std::string error;
+    const bool done = batch_.Commit(
+        [this](const std::string& target, int why) {
+          if (why == EEXIST && !options_.replace) {
+            Refuse(target);
+          } else {
+            status_ = Fail(target + ": " + std::strerror(why));
+          }
+        },
+        error);
+    batchBytes_ = 0;
+    if (!done) status_ = Fail(error);
+    return done && status_ == 0;
+  }
+
+  const Options& options_;
+  lzw::LzwDecoder& decoder_;
+  int readError_ = 0;
+  int writeError_ = 0;
+  lzw::ArchiveReader<ReadFrom, kReadBlock> reader_;
+  int status_ = 0;
+  int refused_ = 0;
+  hostfiles::PendingBatch batch_;
+  std::size_t batchBytes_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (auto status = ParseCommandLine(argc, argv, options)) return *status;
+  hostfiles::InputFile archive;
+  if (!archive.Open(options.archivePath)) {
+    return Fail(options.archivePath + ": " + std::strerror(errno));
+  }
+  lzw::OwnedDecoder decoder;
+  if (decoder.Init(options.bits) != lzw::kDecodeOk) return Fail("out of memory");
+  return Unpacking(options, archive.Fd(), decoder.Get()).Run();
 }

@@ -193,10 +193,8 @@ class DiskChecker {
       at += n;
       return static_cast<int>(n);
     });
-    static lzw::LzwDecoder decoder;  // large: kept out of the stack
-    if (lzw::DecoderInit(
-            decoder, [](std::size_t size) { return std::malloc(size); },
-            lzw::kArchiveCodeBits) != lzw::kDecodeOk) {
+    lzw::OwnedDecoder decoder;
+    if (decoder.Init(lzw::kArchiveCodeBits) != lzw::kDecodeOk) {
       Error("EXTRACT " + Shown(spec) + ": no memory to decode the archive");
       return;
     }
@@ -212,7 +210,7 @@ class DiskChecker {
       }
       size_t size = 0;
       const int result = lzw::DecodeStream(
-          decoder, reader, [&size](const uint8_t*, std::size_t n) { size += n; });
+          decoder.Get(), reader, [&size](const uint8_t*, std::size_t n) { size += n; });
       const std::string member = "member " + std::to_string(index) + " " +
                                  Shown(lzw::MemberFileName(name));
       if (result != lzw::kStreamEnded) {
@@ -224,10 +222,6 @@ class DiskChecker {
       Add(Finding::Severity::kNote, "EXTRACT " + Shown(spec) + ": " + member + ", " +
                                         std::to_string(size) + " bytes");
     }
-    lzw::DecoderFree(decoder, [](void* block, std::size_t) {
-      std::free(block);
-      return 0;
-    });
   }
 
   const Assembly& assembly_;
