@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Whole-process comparison: lzwunpack -c of a 10 MB member against gzip -dc of the same bytes
+"""Whole-process comparison: lzwunpack -c of a 16 MB member against gzip -dc of the same bytes
 made with compress -b 14, on text and on binary data, run alternately side by side.
 
 usage: compare.py TOOLS_DIR [WORK_DIR] [--runs N]
@@ -45,7 +45,11 @@ def main():
     pack = os.path.join(tools, "lzwpack")
     unpack = os.path.join(tools, "lzwunpack")
 
-    if not all(os.path.exists(os.path.join(work, n)) for n in ("text", "binary")):
+    # Inputs of another size are from an older version of make_data.py: they are made anew.
+    sys.path.insert(0, HERE)
+    import make_data
+    if not all(os.path.exists(os.path.join(work, n)) and
+               os.path.getsize(os.path.join(work, n)) == make_data.SIZE for n in ("text", "binary")):
         print("making the inputs in", work, flush=True)
         run([sys.executable, os.path.join(HERE, "make_data.py"), work])
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the benchmark's inputs: 10 MB of text and 10 MB of binary data, the same on every run.
+"""Writes the benchmark's inputs: 16 MB of text and 16 MB of binary data, the same on every run.
 
 usage: make_data.py DIR   (writes DIR/text and DIR/binary)
 """
@@ -8,7 +8,7 @@ import random
 import struct
 import sys
 
-SIZE = 10_000_000
+SIZE = 16_000_000
 
 
 def text(rnd):
