@@ -235,6 +235,12 @@ struct DosFs::Impl {
   // lookLast false the last name is not looked up (r->name is its exact form): for the callers
   // that open it at once.
   [[nodiscard]] DosCode Resolve(const ParsedPath& p, Resolved* r, bool lookLast = true);
+  // Resolve's steps. EnterDirectory opens the next directory on the way down in r's place: its
+  // exact name or a case variant, or a host link that stays inside the drive. LookUpLast looks up
+  // the last name in r->dir (dirSt as for Lookup) and fills what r tells of it.
+  [[nodiscard]] DosCode EnterDirectory(const Drive& drive, const std::string& dosName, Resolved* r);
+  void LookUpLast(const Drive& drive, const std::string& last, const struct stat* dirSt,
+                  Resolved* r);
 
   // Every directory of the path, the last one included, must exist.
   [[nodiscard]] DosCode ResolveDir(const ParsedPath& p, Resolved* r);

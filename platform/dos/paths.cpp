@@ -141,6 +141,26 @@ DosCode DosFs::Impl::Ready(int index, struct stat* rootSt) {
   return kDosOk;
 }
 
+namespace {
+
+// One name of a path added to the names from the root: "" and "." stay, ".." goes up (never past
+// the root), a device's trailing colon goes from the last name.
+DosCode AddPathName(std::string_view seg, bool last, bool lastIsPattern,
+                    std::vector<std::string>* parts) {
+  if (seg.empty() || seg == ".") return kDosOk;
+  if (seg == "..") {
+    if (!parts->empty()) parts->pop_back();
+    return kDosOk;
+  }
+  if (last && seg.size() > 1 && seg.back() == ':' && DeviceFromName(seg)) seg.remove_suffix(1);
+  auto name = NormalizeName(seg, last && lastIsPattern);
+  if (!name) return last ? kDosFileNotFound : kDosPathNotFound;
+  parts->push_back(*name);
+  return kDosOk;
+}
+
+}  // namespace
+
 DosCode DosFs::Impl::Parse(std::string_view path, int currentDrive, bool lastIsPattern,
                            ParsedPath* out) const {
   out->drive = currentDrive;
@@ -160,15 +180,7 @@ DosCode DosFs::Impl::Parse(std::string_view path, int currentDrive, bool lastIsP
     std::string_view seg = path.substr(pos, end - pos);
     bool last = end == path.size();
     pos = end + 1;
-    if (seg.empty() || seg == ".") continue;
-    if (seg == "..") {
-      if (!out->parts.empty()) out->parts.pop_back();
-      continue;
-    }
-    if (last && seg.size() > 1 && seg.back() == ':' && DeviceFromName(seg)) seg.remove_suffix(1);
-    auto name = NormalizeName(seg, last && lastIsPattern);
-    if (!name) return last ? kDosFileNotFound : kDosPathNotFound;
-    out->parts.push_back(*name);
+    if (DosCode e = AddPathName(seg, last, lastIsPattern, &out->parts)) return e;
   }
   return kDosOk;
 }
@@ -349,34 +361,8 @@ DosCode DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r, bool lookLast) {
     r->st = rootSt;
     return kDosOk;
   }
-  constexpr int kDirFlags = O_PATH | O_DIRECTORY;
-  for (size_t i = 0; i + 1 < p.parts.size(); ++i) {
-    const std::string& dosName = p.parts[i];
-    std::string host = Cp437TextToUtf8(dosName);
-    HostFd next(openat(r->dir, host.c_str(), kDirFlags | O_NOFOLLOW | O_CLOEXEC));
-    if (next.get() < 0 && errno == ENOENT) {
-      auto variant = Variant(r->dir, dosName);
-      if (!variant) return kDosPathNotFound;
-      host = std::move(*variant);
-      next.Reset(openat(r->dir, host.c_str(), kDirFlags | O_NOFOLLOW | O_CLOEXEC));
-    }
-    if (next.get() < 0) {
-      if (errno == ENOENT) return kDosPathNotFound;
-      if (errno != ENOTDIR) return DosCodeFromErrno(errno);
-      // Not a directory itself: a file (no path goes on through it), or a link.
-      struct stat st;
-      if (fstatat(r->dir, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
-        return kDosPathNotFound;
-      const std::string below = r->below.empty() ? host : r->below + "/" + host;
-      const int e =
-          OpenBeneath(drive.rootFd.get(), drive.realRoot, drive.root, below, kDirFlags, &next);
-      if (e == ENOTDIR) return kDosPathNotFound;
-      if (e != 0) return kDosAccessDenied;  // out of the drive, or nowhere
-    }
-    r->below = r->below.empty() ? host : r->below + "/" + host;
-    r->ownDir = std::move(next);
-    r->dir = r->ownDir.get();
-  }
+  for (size_t i = 0; i + 1 < p.parts.size(); ++i)
+    if (DosCode e = EnterDirectory(drive, p.parts[i], r)) return e;
   const std::string& last = p.parts.back();
   if (auto dev = DeviceFromName(last)) {
     r->device = dev;
@@ -388,10 +374,44 @@ DosCode DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r, bool lookLast) {
     return kDosOk;
   }
   // The root's status was just taken: its name cache needs no look of its own.
-  auto host = Lookup(r->dir, last, &r->st, p.parts.size() == 1 ? &rootSt : nullptr,
-                     &r->cacheCurrent);
+  LookUpLast(drive, last, p.parts.size() == 1 ? &rootSt : nullptr, r);
+  return kDosOk;
+}
+
+DosCode DosFs::Impl::EnterDirectory(const Drive& drive, const std::string& dosName, Resolved* r) {
+  constexpr int kDirFlags = O_PATH | O_DIRECTORY;
+  std::string host = Cp437TextToUtf8(dosName);
+  HostFd next(openat(r->dir, host.c_str(), kDirFlags | O_NOFOLLOW | O_CLOEXEC));
+  if (next.get() < 0 && errno == ENOENT) {
+    auto variant = Variant(r->dir, dosName);
+    if (!variant) return kDosPathNotFound;
+    host = std::move(*variant);
+    next.Reset(openat(r->dir, host.c_str(), kDirFlags | O_NOFOLLOW | O_CLOEXEC));
+  }
+  if (next.get() < 0) {
+    if (errno == ENOENT) return kDosPathNotFound;
+    if (errno != ENOTDIR) return DosCodeFromErrno(errno);
+    // Not a directory itself: a file (no path goes on through it), or a link.
+    struct stat st;
+    if (fstatat(r->dir, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+      return kDosPathNotFound;
+    const std::string below = r->below.empty() ? host : r->below + "/" + host;
+    const int e =
+        OpenBeneath(drive.rootFd.get(), drive.realRoot, drive.root, below, kDirFlags, &next);
+    if (e == ENOTDIR) return kDosPathNotFound;
+    if (e != 0) return kDosAccessDenied;  // out of the drive, or nowhere
+  }
+  r->below = r->below.empty() ? host : r->below + "/" + host;
+  r->ownDir = std::move(next);
+  r->dir = r->ownDir.get();
+  return kDosOk;
+}
+
+void DosFs::Impl::LookUpLast(const Drive& drive, const std::string& last,
+                             const struct stat* dirSt, Resolved* r) {
+  auto host = Lookup(r->dir, last, &r->st, dirSt, &r->cacheCurrent);
   r->name = host ? *host : Cp437TextToUtf8(last);
-  if (!host) return kDosOk;
+  if (!host) return;
   r->found = true;
   if (S_ISLNK(r->st.st_mode)) {
     r->isLink = true;
@@ -399,13 +419,12 @@ DosCode DosFs::Impl::Resolve(const ParsedPath& p, Resolved* r, bool lookLast) {
     if (OpenBeneath(drive.rootFd.get(), drive.realRoot, drive.root, r->BelowRoot(), O_PATH,
                     &target) != 0) {
       r->outside = true;
-      return kDosOk;
+      return;
     }
-    if (fstat(target.get(), &r->st) != 0) return kDosOk;
+    if (fstat(target.get(), &r->st) != 0) return;
   }
   r->exists = true;
   r->isDir = S_ISDIR(r->st.st_mode);
-  return kDosOk;
 }
 
 // Every directory of the path, the last one included, must exist.
