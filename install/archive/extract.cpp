@@ -8,12 +8,12 @@
 #include "lzw/archive_buffers.h"
 #include "lzw/archive_layout.h"
 #include "lzw/lzw_decoder.h"
+#include "platform/dos/read_handle.h"
 #include "platform/dos/work_file.h"
 
 namespace archive {
 namespace {
 
-using platform::DosAccess;
 using platform::DosFs;
 
 // Blocks of the installer's heap, at most `limit` bytes in all.
@@ -130,10 +130,7 @@ bool SkipMember(Extraction& x, const std::string& fileName) {
     if (choice == console::ChoiceNone) return false;
     if (choice == console::ChoiceNo) return true;
     if (choice == console::ChoiceYes) ask = false;
-    if (choice == console::ChoiceQuit) {
-      x.files.dos.Close(x.file.archiveHandle);
-      x.files.errors.Quit();
-    }
+    if (choice == console::ChoiceQuit) x.files.errors.Quit();
   }
 }
 
@@ -178,8 +175,9 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
   std::string destination = fileops::ReduceBackslashes(destinationDir.substr(0, 80));
   if (destination.empty() || destination.back() != '\\') destination += '\\';
 
-  int archiveHandle = -1;
-  if (int opened = dos.Open(archiveName, DosAccess::kRead, &archiveHandle)) return opened;
+  platform::ReadHandle archive(dos);
+  if (int opened = archive.Open(archiveName)) return opened;
+  const int archiveHandle = archive.get();
   int readError = platform::kDosOk;
   lzw::ArchiveReader reader(ArchiveBlockReader{&dos, archiveHandle, &readError});
   reader.Empty();
@@ -188,17 +186,13 @@ int ExtractArchive(fileops::Context& files, std::string_view archivePath,
   auto decoder = std::make_unique<lzw::LzwDecoder>();
   const int init = lzw::DecoderInit(
       *decoder, [&heap](std::size_t size) { return heap.Allocate(size); }, lzw::kArchiveCodeBits);
-  if (init != lzw::kDecodeOk) {
-    dos.Close(archiveHandle);
-    return init;
-  }
+  if (init != lzw::kDecodeOk) return init;
 
   MemberFile file(dos, archiveHandle);
   lzw::MemberWriter writer(MemberBlockWriter{&file});
   Extraction x{files, reader, *decoder, file, writer, readError};
   int result = ExtractMembers(x, destination, status);
   if (result == platform::kDosOk && readError != platform::kDosOk) result = readError;
-  dos.Close(archiveHandle);
   lzw::DecoderFree(*decoder,
                    [&heap](void* block, std::size_t size) { return heap.Release(block, size); });
   return result;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "platform/bios/ascii.h"
 #include "platform/bios/keys.h"
 #include "platform/dos/dosfs.h"
+#include "platform/dos/read_handle.h"
 
 namespace console {
 namespace {
@@ -29,11 +31,11 @@ constexpr uint8_t kCtrlZ = 0x1A;
 
 // The lines of a DOS text file read through a handle, one at a time. A line ends at CR LF, at LF
 // or at a lone CR; Ctrl-Z ends the file. A read error counts as the end: paging, search and print
-// report none. The handle is closed with the reader.
+// report none. The handle goes with the reader.
 class TextLines {
  public:
-  TextLines(platform::DosFs& dos, int handle) : dos_(dos), handle_(handle) {}
-  ~TextLines() { dos_.Close(handle_); }
+  TextLines(platform::DosFs& dos, platform::ReadHandle handle)
+      : dos_(dos), handle_(std::move(handle)) {}
   TextLines(const TextLines&) = delete;
   TextLines& operator=(const TextLines&) = delete;
 
@@ -42,7 +44,7 @@ class TextLines {
   int64_t Tell() const { return bufferAt_ + static_cast<int64_t>(next_); }
   // Goes on reading from a place Tell gave.
   void SeekTo(int64_t at) {
-    dos_.Seek(handle_, at, platform::DosSeekFrom::kStart, nullptr);
+    dos_.Seek(handle_.get(), at, platform::DosSeekFrom::kStart, nullptr);
     bufferAt_ = at;
     next_ = filled_ = 0;
     ended_ = false;
@@ -67,7 +69,7 @@ class TextLines {
     if (next_ == filled_ && !ended_) {
       bufferAt_ += static_cast<int64_t>(filled_);
       size_t done = 0;
-      if (dos_.Read(handle_, buffer_.data(), buffer_.size(), &done) != 0) done = 0;
+      if (dos_.Read(handle_.get(), buffer_.data(), buffer_.size(), &done) != 0) done = 0;
       next_ = 0;
       filled_ = done;
       ended_ = done == 0;
@@ -88,7 +90,7 @@ class TextLines {
   }
 
   platform::DosFs& dos_;
-  int handle_;
+  platform::ReadHandle handle_;
   std::array<uint8_t, 4096> buffer_{};
   int64_t bufferAt_ = 0;  // the file position of buffer_[0]
   size_t next_ = 0, filled_ = 0;
@@ -265,11 +267,11 @@ void ViewerLine(ViewerContext& v, int row, int page, int pages, std::string_view
 
 void TextViewer(ViewerContext& v, std::string_view fileName) {
   auto& dos = v.console.machine.dos;
-  int handle = -1;
-  while (dos.Open(fileName, platform::DosAccess::kRead, &handle) != 0) {
-    if (!v.askRetry(2, BaseName(fileName))) return;
+  platform::ReadHandle handle(dos);
+  while (handle.Open(fileName) != platform::kDosOk) {
+    if (!v.askRetry(platform::kDosFileNotFound, BaseName(fileName))) return;
   }
-  TextLines file(dos, handle);
+  TextLines file(dos, std::move(handle));
 
   int lines = 0;
   std::vector<int64_t> pageStarts;

@@ -7,6 +7,7 @@
 #include "install/fileops/file_copy.h"
 #include "install/fileops/install_log.h"
 #include "platform/bios/ascii.h"
+#include "platform/dos/read_handle.h"
 #include "platform/dos/work_file.h"
 #include "platform/exit.h"
 
@@ -21,11 +22,8 @@ std::string WithoutBlanks(std::string_view text) {
 }
 
 bool IsDevice(platform::DosFs& dos, const std::string& name) {
-  int handle = -1;
-  if (dos.Open(name, platform::DosAccess::kRead, &handle) != platform::kDosOk) return false;
-  const bool device = dos.IsDevice(handle);
-  dos.Close(handle);
-  return device;
+  platform::ReadHandle handle(dos);
+  return handle.Open(name) == platform::kDosOk && dos.IsDevice(handle.get());
 }
 
 // Writes the instruction's lines (the line count, then one text per line, each ended by CR LF)

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/dos/read_handle.h"
 #include "platform/dos/work_file.h"
 
 namespace fileops {
 namespace {
 
-using platform::DosAccess;
 using platform::DosFs;
 
 // The floppy letter checks made before each read and each write of the copy loop.
@@ -28,14 +28,13 @@ struct DestinationLook {
 
 DestinationLook LookAtDestination(DosFs& dos, int from, const std::string& destination) {
   DestinationLook look;
-  int handle = -1;
-  look.found = dos.Open(destination, DosAccess::kRead, &handle);
+  platform::ReadHandle handle(dos);
+  look.found = handle.Open(destination);
   if (look.found != platform::kDosOk) return look;
-  look.device = dos.IsDevice(handle);
+  look.device = dos.IsDevice(handle.get());
   platform::HostFileId source, target;
   look.isSource = !look.device && dos.GetHostFileId(from, &source) == platform::kDosOk &&
-                  dos.GetHostFileId(handle, &target) == platform::kDosOk && source == target;
-  dos.Close(handle);
+                  dos.GetHostFileId(handle.get(), &target) == platform::kDosOk && source == target;
   return look;
 }
 
@@ -64,8 +63,9 @@ int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string
     int to = -1;
     if (int e = dos.Create(destination, &to)) return e;
     const int e = CopyBytes(dos, from, to, source, destination);
-    dos.Close(to);
-    return e;
+    // A printer's command that failed is told at the close, as a write fault.
+    const int closed = dos.Close(to);
+    return e != platform::kDosOk ? e : closed;
   }
   platform::WorkFile work(dos);
   if (int e = work.Create(destination, kWorkName)) return e;
@@ -83,10 +83,8 @@ int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string
 }  // namespace
 
 int ProbeFile(DosFs& dos, std::string_view path) {
-  int handle = -1;
-  if (int e = dos.Open(path, DosAccess::kRead, &handle)) return e;
-  dos.Close(handle);
-  return platform::kDosOk;
+  platform::ReadHandle handle(dos);
+  return handle.Open(path);
 }
 
 std::string ReduceBackslashes(std::string_view path) {
@@ -113,10 +111,10 @@ void RetryOrQuit(Context& files, int code, const std::string& path) {
 }
 
 // The source's handle, asked for again (Retry or Quit) while it cannot be opened.
-int OpenSource(Context& files, const std::string& source) {
-  int from = -1;
+platform::ReadHandle OpenSource(Context& files, const std::string& source) {
+  platform::ReadHandle from(files.dos);
   // kDosFileNotFound whatever DOS said: a drive that is not ready cannot locate the file either.
-  while (files.dos.Open(source, DosAccess::kRead, &from) != platform::kDosOk)
+  while (from.Open(source) != platform::kDosOk)
     RetryOrQuit(files, platform::kDosFileNotFound, source);
   return from;
 }
@@ -124,32 +122,25 @@ int OpenSource(Context& files, const std::string& source) {
 enum class BeforeWrite { kWrite, kTryAgain, kKeepTheFile };
 
 // What is settled before the copy is written: the destination is not the source, and a file there
-// is replaced only when the user says so (asked when ask is set). The source stays open only for
-// kWrite.
-BeforeWrite CheckDestination(Context& files, int from, const DestinationLook& look,
+// is replaced only when the user says so (asked when ask is set).
+BeforeWrite CheckDestination(Context& files, const DestinationLook& look,
                              const std::string& destination, bool ask, bool* asked) {
-  DosFs& dos = files.dos;
   // The same host file under two names (the same name twice, two drives on one directory, a
   // link) would be emptied before it is read: refused before anything is asked or written.
   if (look.isSource) {
-    dos.Close(from);
     RetryOrQuit(files, platform::kDosAccessDenied, destination);
     return BeforeWrite::kTryAgain;
   }
   const int found = ask ? look.found : platform::kDosFileNotFound;
   if (found != platform::kDosOk && found != platform::kDosFileNotFound) {
     // Unknown whether the user has a file there: neither asked about nor replaced.
-    dos.Close(from);
     RetryOrQuit(files, found, destination);
     return BeforeWrite::kTryAgain;
   }
   if (found == platform::kDosOk) {
     *asked = true;
     const console::Choice choice = files.errors.Show(console::ErrorFileExists, destination);
-    if (choice == console::ChoiceNo) {
-      dos.Close(from);
-      return BeforeWrite::kKeepTheFile;
-    }
+    if (choice == console::ChoiceNo) return BeforeWrite::kKeepTheFile;
     if (choice != console::ChoiceYes) files.errors.Quit();
   }
   return BeforeWrite::kWrite;
@@ -163,14 +154,13 @@ bool CopyFile(Context& files, std::string_view sourcePath, std::string_view dest
   const std::string destination = ReduceBackslashes(destinationPath.substr(0, kPathLimit));
   bool asked = false;  // a retry after a failed write does not ask again
   for (;;) {
-    const int from = OpenSource(files, source);
-    const DestinationLook look = LookAtDestination(files.dos, from, destination);
+    const platform::ReadHandle from = OpenSource(files, source);
+    const DestinationLook look = LookAtDestination(files.dos, from.get(), destination);
     const BeforeWrite before =
-        CheckDestination(files, from, look, destination, askBeforeOverwrite && !asked, &asked);
+        CheckDestination(files, look, destination, askBeforeOverwrite && !asked, &asked);
     if (before == BeforeWrite::kKeepTheFile) return false;
     if (before == BeforeWrite::kTryAgain) continue;
-    const int result = WriteCopy(files.dos, from, source, destination, look.device);
-    files.dos.Close(from);
+    const int result = WriteCopy(files.dos, from.get(), source, destination, look.device);
     if (result == platform::kDosOk) return true;
     RetryOrQuit(files, result, destination);
   }

@@ -322,6 +322,16 @@ TEST_F(CopyFileTest, ADeviceTakesTheBytesAsTheyCome) {
   EXPECT_TRUE(Names(c).empty());
 }
 
+// A printer whose command takes every byte and then fails says so only when its handle closes:
+// the user is told of a write fault, and the copy is not taken for done.
+TEST_F(CopyFileTest, APrinterThatFailsAtTheEndIsAWriteFault) {
+  Source("TIRAXODD.DOC", "page one\f");
+  fake.machine.dos.devices().SetTarget(platform::DosDevice::kLpt1, "|cat >/dev/null; exit 3");
+  EXPECT_EQ(Run("<Esc>", [&] { CopyFile(files, "A:\\TIRAXODD.DOC", "C:\\PRN", false); }), 160);
+  ASSERT_EQ(Dialogs().size(), 1u);
+  EXPECT_EQ(Dialogs()[0].number, 160);
+}
+
 TEST_F(CopyFileTest, OneFloppyDriveServesBothLettersWithoutAskingForTheOtherDisk) {
   fake.machine.dos.MapDrive('B', a);
   fake.machine.dos.ShareFloppy(true);

@@ -4,6 +4,7 @@
 #include "install/fileops/file_copy.h"
 #include "install/fileops/install_log.h"
 #include "platform/bios/ascii.h"
+#include "platform/dos/read_handle.h"
 #include "platform/dos/work_file.h"
 
 namespace fileops {
@@ -114,8 +115,8 @@ int WriteEdited(Context& files, const EditSettings& s, const EditPaths& paths,
   if (out.Create(paths.Target(), kEditTempName) != platform::kDosOk) {
     files.errors.ShowAndQuit(platform::kDosAccessDenied, paths.Temp());
   }
-  int in = -1;
-  while (dos.Open(paths.Target(), platform::DosAccess::kRead, &in) != platform::kDosOk) {
+  platform::ReadHandle in(dos);
+  while (in.Open(paths.Target()) != platform::kDosOk) {
     if (files.errors.Show(platform::kDosFileNotFound, paths.name) != console::ChoiceRetry) {
       out.Discard();
       files.errors.Quit();
@@ -127,7 +128,7 @@ int WriteEdited(Context& files, const EditSettings& s, const EditPaths& paths,
     if (failure == platform::kDosOk) failure = WriteLine(out, top);
     entries->push_back({std::string(kLogAddedLine), top});
   }
-  HandleBytes bytes(dos, in);
+  HandleBytes bytes(dos, in.get());
   TextLines<HandleBytes> lines(bytes);
   std::string line;
   while (failure == platform::kDosOk && lines.Next(&line))
@@ -141,7 +142,7 @@ int WriteEdited(Context& files, const EditSettings& s, const EditPaths& paths,
     if (failure == platform::kDosOk) failure = WriteLine(out, bottom);
     entries->push_back({std::string(kLogAddedLine), bottom});
   }
-  dos.Close(in);
+  in.Close();                                       // before the target is replaced
   if (failure != platform::kDosOk) return failure;  // the temporary file goes with `out`
   // The edited text takes the target's place whole or not at all (with the temporary file's
   // date), and reaches the disk before it does.

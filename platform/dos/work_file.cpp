@@ -69,7 +69,8 @@ DosCode WorkFile::NameInPlace(bool replace) {
     // The destination was made meanwhile: a rename would refuse it, a replace takes its place
     // through a named work file.
     e = replace ? ReplaceThroughNamedCopy() : kDosAccessDenied;
-    dos_.Close(handle_);
+    // The unnamed file goes with its handle: its bytes are in the named copy, or unwanted.
+    static_cast<void>(dos_.Close(handle_));
   }
   handle_ = -1;
   unnamed_ = false;
