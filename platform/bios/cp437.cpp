@@ -147,53 +147,58 @@ size_t DecodeUtf8(std::string_view text, size_t at, char32_t* codePoint) {
   return len;
 }
 
+namespace {
+
+// Walks text a UTF-8 character at a time: each(at, length, codePoint) for the character at at, or
+// with length 0 (and code point 0) for a byte there that starts none, which is passed over alone.
+template <class Each>
+void ForEachUtf8(std::string_view text, Each each) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = 0;
+    const size_t len = DecodeUtf8(text, i, &cp);
+    each(i, len, cp);
+    i += std::max<size_t>(len, 1);
+  }
+}
+
+}  // namespace
+
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    char32_t cp;
-    const size_t len = DecodeUtf8(utf8, i, &cp);
+  ForEachUtf8(utf8, [&out](size_t, size_t len, char32_t cp) {
     if (len == 0) {
       out += '?';
-      ++i;
-      continue;
-    }
-    i += len;
-    if (cp < 0x80) {
+    } else if (cp < 0x80) {
       out += static_cast<char>(cp);
-      continue;
+    } else {
+      const int code = Reverse().Find(cp);
+      out += code < 0 ? '?' : static_cast<char>(code);
     }
-    int code = Reverse().Find(cp);
-    out += code < 0 ? '?' : static_cast<char>(code);
-  }
+  });
   return out;
 }
 
 std::string EscapeControls(std::string_view host) {
   std::string out;
   out.reserve(host.size());
-  size_t i = 0;
-  while (i < host.size()) {
-    char32_t cp = 0;
-    size_t len = DecodeUtf8(host, i, &cp);
+  ForEachUtf8(host, [&](size_t at, size_t len, char32_t cp) {
     const bool control =
         len > 0 && (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xFFFE || cp == 0xFFFF);
     if (len > 0 && !control) {
-      out.append(host.substr(i, len));
-      i += len;
-      continue;
+      out.append(host.substr(at, len));
+      return;
     }
     // A control character, C1 ones included, or one of the two noncharacters no text may hold,
     // byte by byte; a byte that is not UTF-8 alone.
     for (size_t k = 0; k < std::max<size_t>(len, 1); ++k) {
-      const unsigned char b = host[i + k];
+      const unsigned char b = host[at + k];
       out += "\\x";
       out += HexDigit(b >> 4);
       out += HexDigit(b);
     }
-    i += std::max<size_t>(len, 1);
-  }
+  });
   return out;
 }
 
