@@ -658,13 +658,33 @@ std::string TerminalBackend::AttributeSequence(uint8_t attr) const {
   return s;
 }
 
+// Whether a cell shows nothing in this terminal: a blank glyph on the terminal's own background,
+// neither reversed nor underlined.
+bool TerminalBackend::LooksEmpty(uint8_t ch, uint8_t attr) const {
+  const CellLook look = LookOfAttribute(attr, depth_, pairsExplicit_);
+  const bool blank = ch == ' ' || ch == 0 || ch == 0xFF || look.hideGlyph;
+  return blank && !look.reverse && !look.underline &&
+         (depth_ == ColourDepth::kNone || (attr & 0x70) == 0);
+}
+
+// The rows the last screen is written with: down to its last row that shows something or the
+// cursor's row, whichever is lower. As on DOS the next prompt then comes below what the program
+// left, and on a terminal of 25 rows the blank rows under it do not push its top out of sight.
+int TerminalBackend::RowsToWrite(const Video& video) const {
+  for (int r = kRows - 1; r > video.CursorRow(); --r)
+    for (int c = 0; c < kColumns; ++c)
+      if (!LooksEmpty(video.CharAt(r, c), video.AttrAt(r, c))) return r + 1;
+  return video.CursorRow() + 1;
+}
+
 void TerminalBackend::WriteScreenAsText(const Video& video) {
   std::string out;
   // Without a separate screen for full-screen programs the last screen is still up; draw it once
   // more from the top so that the prompt comes right below it.
   if (Capability("rmcup").empty()) out += Capability("clear");
   std::string sequences[256];
-  for (int r = 0; r < kRows; ++r) {
+  const int rows = RowsToWrite(video);
+  for (int r = 0; r < rows; ++r) {
     int current = -1;
     for (int c = 0; c < kColumns; ++c) {
       const uint8_t ch = video.CharAt(r, c), attr = video.AttrAt(r, c);

@@ -67,6 +67,8 @@ class TerminalBackend : public Backend {
   int PollWait();
   std::string AttributeSequence(uint8_t attr) const;
   void WriteScreenAsText(const Video& video);
+  bool LooksEmpty(uint8_t ch, uint8_t attr) const;
+  int RowsToWrite(const Video& video) const;
   // Our own drawing of the cells that differ from shown_ (see ownDrawing_), the cursor left at
   // (cursorRow, cursorCol).
   void DrawChanges(const uint8_t* memory, int cursorRow, int cursorCol, bool cursorHidden);

@@ -382,6 +382,66 @@ TEST_F(TerminalOnPty, TheRenditionStaysBetweenUpdatesAndIsResetOnTheWayOut) {
   EXPECT_NE(since(mark).find(sgr0), std::string::npos) << "the terminal's own colours at the end";
 }
 
+// The last screen is written for the shell down to its last row that shows something or the
+// cursor's row, whichever is lower: the blank rows under it would push its top rows out of a
+// terminal of 25 rows once the next prompt comes.
+TEST_F(TerminalOnPty, TheLastScreenIsWrittenDownToWhatItShowsOrTheCursor) {
+  struct Case {
+    const char* what;
+    int lastTextRow, cursorRow;
+    int blueRow;  // a row of blanks on blue (-1: none)
+    int underlinedRow;  // a row of blanks in an underlined colour when monochrome (-1: none)
+    bool mono;
+    int rows;
+  };
+  const Case cases[] = {
+      {"text above the cursor", 7, 7, -1, -1, false, 8},
+      {"the cursor below the text", 2, 12, -1, -1, false, 13},
+      {"text on the last row", 24, 0, -1, -1, false, 25},
+      {"blanks on blue show", 3, 3, 20, -1, false, 21},
+      {"blanks underlined in monochrome show", 3, 3, -1, 18, true, 19},
+      {"blanks underlined in colour do not", 3, 3, -1, 18, false, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Video video;
+    for (int c = 0; c < 6; ++c) video.PutCell(0, c, "TOPROW"[c], 0x07);
+    video.PutCell(k.lastTextRow, 10, 'x', 0x07);
+    for (int c = 0; c < Video::kColumns; ++c) {
+      if (k.blueRow >= 0) video.PutCell(k.blueRow, c, ' ', 0x17);
+      if (k.underlinedRow >= 0) video.PutCell(k.underlinedRow, c, ' ', 0x02);
+    }
+    video.SetCursor(k.cursorRow, 0);
+    if (k.mono)
+      setenv("NO_COLOR", "1", 1);
+    else
+      unsetenv("NO_COLOR");
+    std::FILE* in = fdopen(dup(slave_), "r");
+    std::FILE* out = fdopen(dup(slave_), "w");
+    TerminalBackend backend;
+    std::string error;
+    ASSERT_TRUE(backend.Open(&error, in, out, "xterm-256color")) << error;
+    backend.Present(video);
+    backend.Close(&video);
+    std::fclose(in);
+    std::fclose(out);
+    ASSERT_TRUE(OutputHas("TOPROW"));
+    std::this_thread::sleep_for(100ms);
+    std::string written;
+    {
+      std::lock_guard lock(mutex_);
+      written = output_.substr(output_.rfind("TOPROW"));
+      output_.clear();
+    }
+    size_t lines = 0;
+    for (size_t at = written.find("\r\n"); at != std::string::npos;
+         at = written.find("\r\n", at + 2))
+      ++lines;
+    EXPECT_EQ(lines, static_cast<size_t>(k.rows));
+  }
+  unsetenv("NO_COLOR");
+}
+
 // Whatever changes, the terminal ends up showing the program's screen: every cell's glyph and
 // colours, and the cursor, after updates of the kinds programs make (a light bar moved, a few
 // cells, runs of blanks, text, the cursor alone, a whole new screen), read back by a model of the

@@ -42,6 +42,12 @@ def main(doscmd, demo_data, installer, trajconv, dopeview):
             pane.keys("Escape")
             screen = pane.wait_for(lambda t: last_line(t) == "C:\\TIRAX>", "the prompt in C:\\TIRAX")
             assert "Type TIRAX (+[ENTER]) to run TIRAX." in screen, screen
+            # The whole closing screen is still in sight in 25 rows, its top line too, and the
+            # prompt comes right below its last text, not at the foot of blank rows.
+            lines = screen.rstrip("\n").split("\n")
+            top = lines.index("      You are now in the")
+            assert top >= 1 and lines[top - 1].startswith("\u2588" * 46), screen
+            assert lines.index("C:\\TIRAX>") - top <= 8, screen
             assert pane.flags()["cursor_shown"], "the cursor is hidden at the prompt"
 
             pane.run("DIR")

@@ -346,6 +346,14 @@ def compare_screens(pane_rows, dump_rows, mono=False, limit=20):
     return out[:limit] + (["... %d differences in all" % len(out)] if len(out) > limit else [])
 
 
+def rows_written(dump_rows, cursor):
+    """How many rows of a last screen the terminal backend writes for the shell: down to the last
+    one with a cell that shows something (a glyph, or a background) or the cursor's row."""
+    shown = [r for r in range(HEIGHT)
+             if any(g not in BLANKS + ("\0",) or a & 0x70 for g, a in dump_rows[r])]
+    return max([cursor[1]] + [r + 1 for r in shown])
+
+
 def can_hide_cursor(term):
     return subprocess.run(["tput", "-T", term, "civis"], capture_output=True).returncode == 0
 
@@ -388,9 +396,14 @@ def compare_command(opts):
             rows = pane.history_cells()
             while rows and all(g == " " for g, _ in rows[-1]):
                 rows.pop()
-            if len(rows) < HEIGHT + 1:
+            # Written down to its last row that shows something or the cursor's row: the rows
+            # under that stay out, so that they push none of it out of sight.
+            written = rows_written(dump, dump_cursor)
+            if len(rows) < written + 1:
                 return fail(opts, ["the last screen is not in the terminal"])
-            differences = compare_screens(rows[-1 - HEIGHT:-1], dump, opts.mono)
+            blank_row = [(" ", 0x07)] * WIDTH
+            differences = compare_screens(rows[-1 - written:-1] + [blank_row] * (HEIGHT - written),
+                                          dump, opts.mono)
             # And the terminal is the shell's again: it answers.
             pane.run("echo the-shell-answers-$((6*7))")
             pane.wait_for(lambda t: re.search(r"^the-shell-answers-42$", t, re.M),
