@@ -18,20 +18,9 @@ using Bytes = std::vector<uint8_t>;
 // 9 bits at the start and after CodeReset, one more after each CodeWiden; zero fill at the end.
 Bytes PackCodes(const std::vector<unsigned>& codes) {
   Bytes out;
-  uint32_t acc = 0;
-  int held = 0;
-  int width = kMinCodeBits;
-  for (unsigned code : codes) {
-    acc = (acc << width) | code;
-    held += width;
-    while (held >= 8) {
-      held -= 8;
-      out.push_back(static_cast<uint8_t>(acc >> held));
-    }
-    if (code == CodeWiden) ++width;
-    if (code == CodeReset) width = kMinCodeBits;
-  }
-  if (held > 0) out.push_back(static_cast<uint8_t>(acc << (8 - held)));
+  reference::CodePacker packer(out);
+  for (unsigned code : codes) packer.Put(code);
+  packer.EndStream();
   return out;
 }
 

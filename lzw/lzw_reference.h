@@ -1,5 +1,6 @@
 // A plain LZW decoder for tests: one bit at a time, strings expanded code by code onto a
-// 4002-byte stack, no history. The decoder proper must give exactly its bytes and results.
+// 4002-byte stack, no history. The decoder proper must give exactly its bytes and results. And
+// the packer that writes codes as the decoders read them, for tests that make their streams.
 #pragma once
 
 #include <cstddef>
@@ -84,5 +85,35 @@ inline int Decode(const uint8_t* data, std::size_t size, std::size_t& position, 
     }
   }
 }
+
+// Packs codes most significant bit first, at the widths the decoder reads them: 9 bits at the
+// start and after CodeReset, one more after each CodeWiden.
+class CodePacker {
+ public:
+  explicit CodePacker(std::vector<uint8_t>& out) : out_(out) {}
+  unsigned Width() const { return width_; }
+  void Put(unsigned code) {
+    held_ = (held_ << width_) | (code & ((1u << width_) - 1));
+    bits_ += width_;
+    while (bits_ >= 8) {
+      bits_ -= 8;
+      out_.push_back(static_cast<uint8_t>(held_ >> bits_));
+    }
+    if (code == CodeWiden) ++width_;
+    if (code == CodeReset) width_ = kMinCodeBits;
+  }
+  // Zero bits up to the byte boundary, where the next stream starts at 9 bits.
+  void EndStream() {
+    if (bits_ > 0) out_.push_back(static_cast<uint8_t>(held_ << (8 - bits_)));
+    bits_ = 0;
+    width_ = kMinCodeBits;
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+  uint32_t held_ = 0;  // only the low bits_ bits are still to be written
+  unsigned bits_ = 0;
+  unsigned width_ = kMinCodeBits;
+};
 
 }  // namespace lzw::reference
