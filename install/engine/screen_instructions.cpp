@@ -20,6 +20,17 @@ using script::ScriptImage;
 using console::SetColour;
 using console::WriteAt;
 
+namespace {
+
+// The colour the instruction's next two operands name, foreground then background, is set.
+void SetColourFromOperands(Engine& e) {
+  const uint8_t fg = FetchOperand(e);
+  const uint8_t bg = FetchOperand(e);
+  SetColour(e.console, fg, bg);
+}
+
+}  // namespace
+
 void Backdrop(Engine& e) {
   std::string line = FetchText(e);
   line.resize(std::min(line.size(), size_t{console::kTextLimit}));
@@ -49,18 +60,14 @@ void Repaint(Engine& e) {
 
 void TopLine(Engine& e) {
   e.console.topLineTaken = true;
-  const uint8_t fg = FetchOperand(e);
-  const uint8_t bg = FetchOperand(e);
-  SetColour(e.console, fg, bg);
+  SetColourFromOperands(e);
   WriteAt(e.console, 1, 1, std::string(80, ' '));
   WriteAt(e.console, 1, 1, FetchText(e));
 }
 
 void BottomLine(Engine& e) {
   e.console.bottomLineTaken = true;
-  const uint8_t fg = FetchOperand(e);
-  const uint8_t bg = FetchOperand(e);
-  SetColour(e.console, fg, bg);
+  SetColourFromOperands(e);
   WriteAt(e.console, 1, 25, std::string(79, ' '));
   // The last cell goes through the BIOS, so that the screen does not scroll.
   console::PutBottomRightCell(e.console, ' ', 79, 25);
@@ -71,9 +78,7 @@ void PrintAt(Engine& e) {
   const uint8_t column = FetchOperand(e);
   const uint8_t row = FetchOperand(e);
   e.machine.console.GotoXY(column, row);
-  const uint8_t fg = FetchOperand(e);
-  const uint8_t bg = FetchOperand(e);
-  SetColour(e.console, fg, bg);
+  SetColourFromOperands(e);
   e.machine.console.Write(FetchText(e));
 }
 
