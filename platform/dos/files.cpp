@@ -245,6 +245,55 @@ DosCode DosFs::Open(std::string_view path, DosAccess access, int* handle) {
   return impl_->Install(std::move(file), handle);
 }
 
+// Whether the name may be made, or the file there emptied: not out of the drive, no directory,
+// FIFO, socket or device, the drive free to change, the file not read-only, a handle free.
+static DosCode MayCreateOver(DosFs::Impl& impl, int drive, const Resolved& r) {
+  if (r.outside || r.isDir) return kDosAccessDenied;
+  if (r.exists && !S_ISREG(r.st.st_mode)) return kDosAccessDenied;  // a FIFO, socket, device
+  if (DosCode e = impl.CanChange(drive)) return e;
+  if (r.exists && !(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
+  if (impl.FreeHandle() < 0) return kDosTooManyOpenFiles;
+  return kDosOk;
+}
+
+// The file opened under the name: made (*fresh) where there was none or a host link, else the one
+// there emptied. A new name is made here and nowhere else: never through a host link, dangling
+// or put there meanwhile.
+static DosCode OpenCreated(DosFs::Impl& impl, const ParsedPath& p, const Resolved& r, bool* fresh,
+                           HostFd* fd) {
+  const bool wasCurrent = r.cacheCurrent || impl.CacheCurrentBefore(r.dir);
+  *fresh = !r.exists;
+  if (r.isLink) {
+    // The name is replaced by a file of its own; what the link leads to is not written.
+    if (unlinkat(r.dir, r.name.c_str(), 0) != 0) return DosCodeFromErrno(errno);
+    *fresh = true;
+  }
+  fd->Reset(openat(
+      r.dir, r.name.c_str(),
+      O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | kNoWait | (*fresh ? O_EXCL : 0), 0666));
+  const int openError = errno;
+  if (*fresh) impl.CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
+  if (fd->get() < 0) return DosCodeFromErrno(openError == ELOOP ? EACCES : openError);
+  return kDosOk;
+}
+
+// The opened file looked at: still a file (an existing name may have become something else since
+// it was looked up), made runnable for an executable's extension, and known by its host identity,
+// which a work file keeps as well.
+static DosCode CheckCreated(int fd, bool executable, WorkRecord* work,
+                            std::optional<HostFileId>* id) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return DosCodeFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
+  if (executable) fchmod(fd, st.st_mode | ((st.st_mode & 0444) >> 2));
+  if (work) {
+    work->device = st.st_dev;
+    work->inode = st.st_ino;
+  }
+  *id = HostFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return kDosOk;
+}
+
 // Create and CreateNew: a new file under the name, or (unless onlyNew) the existing file emptied.
 // A work file's directory and name are kept in *work when it is given.
 static DosCode CreateFile(DosFs::Impl& impl, const Devices& devices, int currentDrive,
@@ -259,11 +308,7 @@ static DosCode CreateFile(DosFs::Impl& impl, const Devices& devices, int current
   if (DosCode e = impl.Resolve(p, &r)) return e;
   if (onlyNew && r.found) return kDosFileExists;
   if (r.device) return impl.OpenDevice(devices, *r.device, true, p.drive, handle);
-  if (r.outside || r.isDir) return kDosAccessDenied;
-  if (r.exists && !S_ISREG(r.st.st_mode)) return kDosAccessDenied;  // a FIFO, socket, device
-  if (DosCode e = impl.CanChange(p.drive)) return e;
-  if (r.exists && !(r.st.st_mode & S_IWUSR)) return kDosAccessDenied;  // the read-only attribute
-  if (impl.FreeHandle() < 0) return kDosTooManyOpenFiles;
+  if (DosCode e = MayCreateOver(impl, p.drive, r)) return e;
   if (DosCode e = impl.Announce(DosChangeObserver::Change::kWriteFile, p, r)) return e;
   const std::string hostPath = impl.observer ? impl.HostPath(p.drive, r) : std::string();
   // The observer hears what the change left, made or failed, when this returns.
@@ -275,34 +320,13 @@ static DosCode CreateFile(DosFs::Impl& impl, const Devices& devices, int current
       if (!done) impl.Announced(path);
     }
   } told{impl, hostPath};
-  const bool wasCurrent = r.cacheCurrent || impl.CacheCurrentBefore(r.dir);
-  bool fresh = !r.exists;
-  if (r.isLink) {
-    // The name is replaced by a file of its own; what the link leads to is not written.
-    if (unlinkat(r.dir, r.name.c_str(), 0) != 0) return DosCodeFromErrno(errno);
-    fresh = true;
-  }
-  // A new name is made here and nowhere else: never through a host link, dangling or put there
-  // meanwhile.
-  HostFd fd(openat(
-      r.dir, r.name.c_str(),
-      O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | kNoWait | (fresh ? O_EXCL : 0), 0666));
-  const int openError = errno;
-  if (fresh) impl.CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
-  if (fd.get() < 0) return DosCodeFromErrno(openError == ELOOP ? EACCES : openError);
+  bool fresh = false;
+  HostFd fd;
+  if (DosCode e = OpenCreated(impl, p, r, &fresh, &fd)) return e;
   const bool executable = IsExecutableExtension(p.parts.back());
   std::optional<HostFileId> id;
   if (!fresh || executable || work) {
-    // An existing name may have become something else than a file since it was looked up.
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0) return DosCodeFromErrno(errno);
-    if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
-    if (executable) fchmod(fd.get(), st.st_mode | ((st.st_mode & 0444) >> 2));
-    if (work) {
-      work->device = st.st_dev;
-      work->inode = st.st_ino;
-    }
-    id = HostFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (DosCode e = CheckCreated(fd.get(), executable, work, &id)) return e;
   }
   if (work) {
     work->dir.Reset(r.ownDir.get() >= 0 ? r.ownDir.Release() : fcntl(r.dir, F_DUPFD_CLOEXEC, 0));
@@ -431,6 +455,24 @@ DosCode DosFs::Impl::NamingChecks(const ParsedPath& p, const Resolved& r) {
   return Announce(DosChangeObserver::Change::kWriteFile, p, r);
 }
 
+// The unnamed file given its name in the resolved directory, then closed; the name goes again
+// when the close fails. kDosFileExists, with the file still open, when the name was taken since.
+static DosCode LinkUnnamed(DosFs::Impl& impl, OpenFile& f, const ParsedPath& p,
+                           const Resolved& r) {
+  const bool wasCurrent = r.cacheCurrent || impl.CacheCurrentBefore(r.dir);
+  const bool linked = linkat(AT_FDCWD, DescriptorLink(f.fd).c_str(), r.dir, r.name.c_str(),
+                             AT_SYMLINK_FOLLOW) == 0;
+  DosCode e = linked ? kDosOk : errno == EEXIST ? kDosFileExists : DosCodeFromErrno(errno);
+  impl.CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
+  if (e == kDosOk && close(std::exchange(f.fd, -1)) != 0) {
+    // What the last writes held may be lost: the name goes again, and was new.
+    e = DosCodeFromErrno(errno);
+    unlinkat(r.dir, r.name.c_str(), 0);
+  }
+  if (impl.observer) impl.Announced(impl.HostPath(p.drive, r));
+  return e;
+}
+
 DosCode DosFs::NameUnnamed(int handle, std::string_view to) {
   OpenFile* f = impl_->At(handle);
   if (!f || !f->unnamed) return kDosInvalidHandle;
@@ -451,17 +493,7 @@ DosCode DosFs::NameUnnamed(int handle, std::string_view to) {
   if (e == kDosOk) e = impl_->NamingChecks(p, r);
   if (e == kDosFileExists) return e;  // still open
   if (e == kDosOk) {
-    const bool wasCurrent = r.cacheCurrent || impl_->CacheCurrentBefore(r.dir);
-    const bool linked = linkat(AT_FDCWD, DescriptorLink(f->fd).c_str(), r.dir, r.name.c_str(),
-                               AT_SYMLINK_FOLLOW) == 0;
-    e = linked ? kDosOk : errno == EEXIST ? kDosFileExists : DosCodeFromErrno(errno);
-    impl_->CacheAfter(r.dir, wasCurrent, ExactHostName(r.name, p.parts.back()));
-    if (e == kDosOk && close(std::exchange(f->fd, -1)) != 0) {
-      // What the last writes held may be lost: the name goes again, and was new.
-      e = DosCodeFromErrno(errno);
-      unlinkat(r.dir, r.name.c_str(), 0);
-    }
-    if (impl_->observer) impl_->Announced(impl_->HostPath(p.drive, r));
+    e = LinkUnnamed(*impl_, *f, p, r);
     if (e == kDosFileExists) return e;  // still open
   }
   if (f->fd >= 0) close(f->fd);
