@@ -44,7 +44,8 @@ class TextLines {
   int64_t Tell() const { return bufferAt_ + static_cast<int64_t>(next_); }
   // Goes on reading from a place Tell gave.
   void SeekTo(int64_t at) {
-    dos_.Seek(handle_.get(), at, platform::DosSeekFrom::kStart, nullptr);
+    // A place Tell gave is in the file; what goes wrong after shows as a read error: the end.
+    static_cast<void>(dos_.Seek(handle_.get(), at, platform::DosSeekFrom::kStart, nullptr));
     bufferAt_ = at;
     next_ = filled_ = 0;
     ended_ = false;

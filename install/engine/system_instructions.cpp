@@ -121,10 +121,10 @@ void ChangeDir(Engine& e) {
   platform::DosFs& dos = e.machine.dos;
   if (dir.size() >= 2 && dir[0] >= 'A' && dir[0] <= 'Z' && dir[1] == ':') {
     if (dos.SelectDrive(dir[0] - 'A' + 1) != platform::kDosOk) return;
-    if (dir.size() > 2) dos.ChangeDirectory(dir);
+    if (dir.size() > 2) static_cast<void>(dos.ChangeDirectory(dir));  // silent, as said
     return;
   }
-  dos.ChangeDirectory(dir);
+  static_cast<void>(dos.ChangeDirectory(dir));
 }
 
 void WriteFile(Engine& e) {

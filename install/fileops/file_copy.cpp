@@ -70,11 +70,7 @@ int WriteCopy(DosFs& dos, int from, const std::string& source, const std::string
   platform::WorkFile work(dos);
   if (int e = work.Create(destination, kWorkName)) return e;
   int e = CopyBytes(dos, from, work.Handle(), source, destination);
-  if (e == platform::kDosOk) {
-    uint32_t dateTime = 0;
-    if (dos.GetDateTime(from, &dateTime) == platform::kDosOk)
-      dos.SetDateTime(work.Handle(), dateTime);
-  }
+  if (e == platform::kDosOk) platform::CopyDateTime(dos, from, work.Handle());
   // The finished copy takes the destination's name in one step: a good file there is replaced
   // whole or not at all.
   return e == platform::kDosOk ? work.Commit() : e;
@@ -168,7 +164,7 @@ bool CopyFile(Context& files, std::string_view sourcePath, std::string_view dest
 
 void SelectFloppyLetter(DosFs& dos, int letter) {
   if (dos.GetLogicalDriveMap(1) == 0) return;
-  dos.SetLogicalDriveMap(letter);
+  static_cast<void>(dos.SetLogicalDriveMap(letter));  // shared, and A: or B:: it cannot fail
 }
 
 void ShowStatusField(console::ConsoleState& console, uint8_t column, uint8_t row,

@@ -70,14 +70,14 @@ class FileOpsTest : public ::testing::Test {
     uint32_t packed = 0;
     EXPECT_EQ(fake.machine.dos.Open(dosPath, platform::DosAccess::kRead, &handle), 0) << dosPath;
     EXPECT_EQ(fake.machine.dos.GetDateTime(handle, &packed), 0) << dosPath;
-    fake.machine.dos.Close(handle);
+    EXPECT_EQ(fake.machine.dos.Close(handle), 0) << dosPath;
     return packed;
   }
   void SetDate(const std::string& dosPath, uint32_t packed) {
     int handle = -1;
     ASSERT_EQ(fake.machine.dos.Open(dosPath, platform::DosAccess::kReadWrite, &handle), 0);
-    fake.machine.dos.SetDateTime(handle, packed);
-    fake.machine.dos.Close(handle);
+    EXPECT_EQ(fake.machine.dos.SetDateTime(handle, packed), 0) << dosPath;
+    EXPECT_EQ(fake.machine.dos.Close(handle), 0) << dosPath;
   }
 
   // Runs work with the keys; the exit status when the run ended through ProgramExit (0 for a

@@ -7,7 +7,9 @@ namespace fileops {
 void OpenLog(InstallLog& log, std::string_view fileName) {
   int handle = -1;
   if (log.dos.Create(fileName, &handle) != platform::kDosOk) return;
-  if (log.logOpen) log.dos.Close(log.handle);
+  // The log is kept as far as it goes: a line that does not go in ends it quietly, and so does a
+  // failing close.
+  if (log.logOpen) static_cast<void>(log.dos.Close(log.handle));
   log.handle = handle;
   log.logOpen = true;
 }
@@ -26,7 +28,7 @@ void WriteLogEntry(InstallLog& log, std::string_view caption, std::string_view t
 
 void CloseLog(InstallLog& log) {
   if (!log.logOpen) return;
-  log.dos.Close(log.handle);
+  static_cast<void>(log.dos.Close(log.handle));  // as far as it went, as OpenLog says
   log.logOpen = false;
   log.handle = -1;
 }

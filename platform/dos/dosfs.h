@@ -170,7 +170,7 @@ class DosFs {
   int GetLogicalDriveMap(int drive) const;
   // Makes drive (1 A:, 2 B:) the letter that reaches the shared drive; 1 (invalid function) when
   // the drive shares with no other letter.
-  DosCode SetLogicalDriveMap(int drive);
+  [[nodiscard]] DosCode SetLogicalDriveMap(int drive);
   void ShareFloppy(bool shared) { floppyShared_ = shared; }
 
   // --- Version and devices ---
@@ -196,7 +196,7 @@ class DosFs {
   [[nodiscard]] DosCode SelectDrive(int drive);
   // Changes the current directory of the path's drive (the current drive when none is named);
   // does not select that drive. 3 when the directory does not exist, 15 for an unmapped drive.
-  DosCode ChangeDirectory(std::string_view path);
+  [[nodiscard]] DosCode ChangeDirectory(std::string_view path);
   // The current directory of a drive (0 the current one, 1 A:) without drive and leading
   // backslash: "" at the root, "TIRAX\SUB" below it. 15 for an unmapped drive.
   [[nodiscard]] DosCode GetCurrentDirectory(int drive, std::string* dir) const;
@@ -246,23 +246,23 @@ class DosFs {
   // way.
   [[nodiscard]] DosCode NameUnnamed(int handle, std::string_view to);
   // Reads up to count bytes; *done is 0 at the end of the file.
-  DosCode Read(int handle, void* buffer, size_t count, size_t* done);
+  [[nodiscard]] DosCode Read(int handle, void* buffer, size_t count, size_t* done);
   // Writes count bytes; a full disk gives 101 with *done holding the bytes that went in.
-  DosCode Write(int handle, const void* data, size_t count, size_t* done);
+  [[nodiscard]] DosCode Write(int handle, const void* data, size_t count, size_t* done);
   // Moves the file position; *position (may be null) is the new one from the start.
-  DosCode Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position);
+  [[nodiscard]] DosCode Seek(int handle, int64_t offset, DosSeekFrom from, int64_t* position);
   // Closes the handle; it is released also when the close reports an error.
-  DosCode Close(int handle);
+  [[nodiscard]] DosCode Close(int handle);
   // The host file an open handle stands for; 6 for a device.
   [[nodiscard]] DosCode GetHostFileId(int handle, HostFileId* id);
   // Packed DOS date and time of an open file (see PackDosDateTime).
   [[nodiscard]] DosCode GetDateTime(int handle, uint32_t* packed);
-  DosCode SetDateTime(int handle, uint32_t packed);
+  [[nodiscard]] DosCode SetDateTime(int handle, uint32_t packed);
   // True for a handle open on a device (PRN, NUL ...).
   bool IsDevice(int handle) const;
 
   // --- Files by name ---
-  DosCode Delete(std::string_view path);
+  [[nodiscard]] DosCode Delete(std::string_view path);
   // Renames a file or directory on one drive. Never replaces: an existing target (or a device
   // name) gives 5 and leaves both; another drive gives 17.
   [[nodiscard]] DosCode Rename(std::string_view from, std::string_view to);

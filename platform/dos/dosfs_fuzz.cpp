@@ -62,21 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t cut = input.find(std::string("\0\1", 2));
   std::string a = input.substr(0, cut), b = cut == std::string::npos ? "X" : input.substr(cut + 2);
   MakeBase();
+  // Only where the calls lead and what they leave on the disk are checked, not what they return.
+  const auto tried = [](platform::DosCode) {};
   platform::DosFs dos;
   dos.MapDrive('C', Base() + "/root");
-  dos.ChangeDirectory("C:\\SUB");
+  tried(dos.ChangeDirectory("C:\\SUB"));
   dos.devices().SetTarget(platform::DosDevice::kLpt1, "/dev/null");
   for (const std::string& p : {a, b}) {
     CheckFullPath(dos, p);
     int h;
     if (dos.Create(p, &h) == platform::kDosOk) {
       size_t done;
-      dos.Write(h, "x", 1, &done);
-      dos.Close(h);
+      tried(dos.Write(h, "x", 1, &done));
+      tried(dos.Close(h));
     }
-    if (dos.Open(p, platform::DosAccess::kRead, &h) == platform::kDosOk) dos.Close(h);
-    // What the calls answer is not checked here, only what they leave on the host.
-    (void)dos.MakeDirectory(p);
+    if (dos.Open(p, platform::DosAccess::kRead, &h) == platform::kDosOk) tried(dos.Close(h));
+    tried(dos.MakeDirectory(p));
     platform::DosDirEntry e;
     for (int r = dos.FindFirst(p, platform::kAttrAll, &e); r == 0; r = dos.FindNext(&e)) {
     }
@@ -85,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         host.compare(0, Base().size() + 5, Base() + "/root") != 0)
       std::abort();
   }
-  (void)dos.Rename(a, b);
-  dos.Delete(a);
-  (void)dos.RemoveDirectory(b);
+  tried(dos.Rename(a, b));
+  tried(dos.Delete(a));
+  tried(dos.RemoveDirectory(b));
   CheckNothingOutside();
   nftw(Base().c_str(), RemoveAll, 8, FTW_DEPTH | FTW_PHYS);
   return 0;

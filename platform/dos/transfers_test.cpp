@@ -77,7 +77,7 @@ TEST_F(Transfers, WhatAHandleWroteIsSeenByEveryOtherLook) {
          int r;
          ASSERT_EQ(d.Open("C:\\F.DAT", DosAccess::kRead, &r), kDosOk);
          EXPECT_TRUE(ReadThrough(d, r, now.size() + 10) == now);
-         d.Close(r);
+         EXPECT_EQ(d.Close(r), kDosOk);
        }},
       {"the writer's own end",
        [&](DosFs& d, int w) {
@@ -123,7 +123,7 @@ TEST_F(Transfers, WhatAHandleWroteIsSeenByEveryOtherLook) {
     uint32_t packed = 0;
     EXPECT_EQ(dos.GetDateTime(early, &packed), kDosOk);
     EXPECT_EQ(packed, date);
-    dos.Close(early);
+    EXPECT_EQ(dos.Close(early), kDosOk);
   }
 }
 

@@ -86,9 +86,7 @@ DosCode WorkFile::ReplaceThroughNamedCopy() {
     e = dos_.Read(handle_, buffer, sizeof buffer, &got);
     if (e == kDosOk && got > 0) e = named.Write(buffer, got);
   }
-  uint32_t stamp = 0;
-  if (e == kDosOk && dos_.GetDateTime(handle_, &stamp) == kDosOk)
-    dos_.SetDateTime(named.Handle(), stamp);
+  if (e == kDosOk) CopyDateTime(dos_, handle_, named.Handle());
   return e == kDosOk ? named.Commit() : e;  // a named file not put in place goes with `named`
 }
 
@@ -103,6 +101,11 @@ void WorkFile::Discard() {
   path_.clear();
   ending::ForgetWorkFile(remembered_);
   remembered_ = -1;
+}
+
+void CopyDateTime(DosFs& dos, int from, int to) {
+  uint32_t stamp = 0;
+  if (dos.GetDateTime(from, &stamp) == kDosOk) static_cast<void>(dos.SetDateTime(to, stamp));
 }
 
 }  // namespace platform

@@ -56,4 +56,8 @@ class WorkFile {
   bool unnamed_ = false;  // made by DosFs::CreateUnnamed: named only when put in place
 };
 
+// Gives the file open as `to` the date and time of the one open as `from`, where both allow it. A
+// copy that cannot take its source's date is still the whole copy: nothing is told.
+void CopyDateTime(DosFs& dos, int from, int to);
+
 }  // namespace platform

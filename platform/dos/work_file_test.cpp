@@ -102,7 +102,7 @@ TEST_F(WorkFileTest, AFileForANewNameStandsInTheDirectoryOnlyOnceItIsPutInPlace)
     uint32_t stamp = 0;
     ASSERT_EQ(dos.Open(dosPath, DosAccess::kRead, &h), kDosOk);
     EXPECT_EQ(dos.GetDateTime(h, &stamp), kDosOk);
-    dos.Close(h);
+    EXPECT_EQ(dos.Close(h), kDosOk);
     if (k.pieces == 1) {
       EXPECT_EQ(stamp, kStamp) << "the date set while it had no name";
     }
@@ -142,7 +142,7 @@ TEST_F(WorkFileTest, ANameTakenMeanwhileIsReplacedOrKeptAsTheCommitSays) {
       uint32_t stamp = 0;
       ASSERT_EQ(dos.Open("SUB\\NEW.TXT", DosAccess::kRead, &h), kDosOk);
       EXPECT_EQ(dos.GetDateTime(h, &stamp), kDosOk);
-      dos.Close(h);
+      EXPECT_EQ(dos.Close(h), kDosOk);
       EXPECT_EQ(stamp, kStamp);
     }
     ASSERT_EQ(unlink(c.At(std::string("SUB/") + k.hostName).c_str()), 0);

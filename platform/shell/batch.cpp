@@ -3,6 +3,7 @@
 // and SHIFT.
 #include "platform/shell/batch.h"
 
+#include "platform/dos/read_handle.h"
 #include "platform/shell/interpreter.h"
 #include "platform/shell/parsing.h"
 #include "platform/shell/prompt.h"
@@ -34,14 +35,17 @@ void MakeRedirectionTargets(DosFs& dos, std::string_view line) {
   bool append = false;
   while (TakeRedirection(&rest, &target, &append)) {
     if (target.empty() || DeviceFromName(target.substr(target.find_last_of("\\:") + 1))) continue;
-    int h;
+    // Nothing is written through these handles: their closes have nothing to lose.
+    int h = -1;
     if (append && dos.Open(target, DosAccess::kWrite, &h) == kDosOk) {
-      dos.Close(h);
-    } else if (!append || dos.Open(target, DosAccess::kRead, &h) == kDosFileNotFound) {
-      if (dos.Create(target, &h) == kDosOk) dos.Close(h);
-    } else {
-      dos.Close(h);
+      static_cast<void>(dos.Close(h));
+      continue;
     }
+    if (append) {
+      ReadHandle there(dos);
+      if (there.Open(target) != kDosFileNotFound) continue;  // there, if not for writing
+    }
+    if (dos.Create(target, &h) == kDosOk) static_cast<void>(dos.Close(h));
   }
 }
 
@@ -191,15 +195,14 @@ void RunBatchLine(Session& session, BatchFile& b, std::string_view line) {
 
 // The file's lines, read through the DOS file layer as every file is; 0 or the DOS error.
 int ReadLines(DosFs& dos, const std::string& dosPath, std::vector<std::string>* lines) {
-  int h;
-  if (int e = dos.Open(dosPath, DosAccess::kRead, &h)) return e;
+  ReadHandle in(dos);
+  if (int e = in.Open(dosPath)) return e;
   std::string text;
   char buffer[4096];
   size_t got = 0;
   int e = kDosOk;
-  while ((e = dos.Read(h, buffer, sizeof buffer, &got)) == kDosOk && got > 0)
+  while ((e = dos.Read(in.get(), buffer, sizeof buffer, &got)) == kDosOk && got > 0)
     text.append(buffer, got);
-  dos.Close(h);
   if (e != kDosOk) return e;
   // A Ctrl-Z ends the file, as editors and COPY CON leave one.
   if (const size_t eof = text.find('\x1a'); eof != std::string::npos) text.resize(eof);

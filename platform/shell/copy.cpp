@@ -1,6 +1,7 @@
 // COPY: files to a directory, to names a pattern gives, to a device, or joined into one file.
 #include <cstring>
 
+#include "platform/dos/read_handle.h"
 #include "platform/dos/work_file.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
@@ -73,10 +74,8 @@ bool CopyInto(Interpreter& shell, const std::string& source, int in, int destina
       return false;
     }
   }
-  if (keepStamp && !dos.IsDevice(destination) && !dos.IsDevice(in)) {
-    uint32_t stamp;
-    if (dos.GetDateTime(in, &stamp) == kDosOk) dos.SetDateTime(destination, stamp);
-  }
+  if (keepStamp && !dos.IsDevice(destination) && !dos.IsDevice(in))
+    CopyDateTime(dos, in, destination);
   return true;
 }
 
@@ -429,25 +428,22 @@ class CopyRun {
       if (step == Step::kCopied) ++copied_;
       return step;
     }
-    int in;
-    if (int e = dos_.Open(source, DosAccess::kRead, &in)) {
+    ReadHandle in(dos_);
+    if (int e = in.Open(source)) {
       shell_.Fail(e, AsciiUpper(source), CannotOpen(e, source));
       return Step::kSkipped;
     }
     const bool firstIntoItself = plan_.intoFirst && first;
     if (plan_.kind != CopyTarget::kDevice && !firstIntoItself &&
-        OneHostFile(dos_, source, in, dest)) {
-      dos_.Close(in);
+        OneHostFile(dos_, source, in.get(), dest)) {
+      in.Close();
       shell_.Complain("File cannot be copied onto itself");
       // Joined without it, the file would lose its own content to the others.
       if (plan_.kind != CopyTarget::kFile) return Step::kSkipped;
       joined_.Discard();
       return Step::kStop;
     }
-    if (const Step may = MayReplace(dest, first); may != Step::kCopied) {
-      dos_.Close(in);
-      return may;
-    }
+    if (const Step may = MayReplace(dest, first); may != Step::kCopied) return may;
     if (plan_.manySources) shell_.Say(AsciiUpper(source));
     const Step step = plan_.kind == CopyTarget::kDevice ? ToDevice(source, in, dest, from.ascii)
                                                         : ToFile(source, in, dest, from.ascii);
@@ -456,16 +452,16 @@ class CopyRun {
   }
 
   // Sends an open source to the device dest.
-  Step ToDevice(const std::string& source, int in, const std::string& dest, bool ascii) {
+  Step ToDevice(const std::string& source, ReadHandle& in, const std::string& dest, bool ascii) {
     const std::string device = AsciiUpper(plan_.targetName);
     int h;
     if (const int e = dos_.Create(dest, &h); e != kDosOk) {
-      dos_.Close(in);
+      in.Close();
       shell_.Fail(e, device, "Write fault error writing device " + device);
       return Step::kStop;
     }
-    const bool ok = CopyInto(shell_, source, in, h, device, ascii, false);
-    dos_.Close(in);
+    const bool ok = CopyInto(shell_, source, in.get(), h, device, ascii, false);
+    in.Close();
     // A printer command that failed is known only once it has taken all of the output.
     const int closed = dos_.Close(h);
     if (ok && closed != kDosOk)
@@ -474,18 +470,18 @@ class CopyRun {
   }
 
   // Copies an open source into dest's work file: its own, put in place at once, or the join's.
-  Step ToFile(const std::string& source, int in, const std::string& dest, bool ascii) {
+  Step ToFile(const std::string& source, ReadHandle& in, const std::string& dest, bool ascii) {
     WorkFile single(dos_);
     WorkFile* out = OutputFor(single, dest);
     if (!out) {
-      dos_.Close(in);
+      in.Close();
       return Step::kStop;
     }
     // A join is dated when it is made, as DOS dates it; a copy keeps its source's date.
-    bool ok =
-        CopyInto(shell_, source, in, out->Handle(), AsciiUpper(dest), ascii, !plan_.concatenating);
+    bool ok = CopyInto(shell_, source, in.get(), out->Handle(), AsciiUpper(dest), ascii,
+                       !plan_.concatenating);
     if (ok && out == &single && plan_.asciiTarget) ok = EndWithCtrlZ(*out, AsciiUpper(dest));
-    dos_.Close(in);
+    in.Close();
     if (!ok) {
       out->Discard();  // the destination stays as it was
       return Step::kStop;

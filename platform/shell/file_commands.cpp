@@ -1,6 +1,7 @@
 // TYPE, DEL and REN.
 #include <algorithm>
 
+#include "platform/dos/read_handle.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
 
@@ -10,25 +11,21 @@ int Type(Interpreter& shell, const CommandArgs& args) {
   const auto& words = args.words;
   if (shell.MissingWords(words)) return 1;
   DosFs& dos = shell.dos;
-  int h;
-  if (int e = dos.Open(words[0], DosAccess::kRead, &h)) {
+  ReadHandle in(dos);
+  if (int e = in.Open(words[0])) {
     shell.Complain(CannotOpen(e, words[0]));
     return 1;
   }
   char buf[4096];
   size_t n;
   // A text file ends at its first Ctrl-Z.
-  while (dos.Read(h, buf, sizeof buf, &n) == kDosOk && n > 0) {
-    if (shell.StopOnInterrupt()) {
-      dos.Close(h);
-      return 1;
-    }
+  while (dos.Read(in.get(), buf, sizeof buf, &n) == kDosOk && n > 0) {
+    if (shell.StopOnInterrupt()) return 1;
     const std::string_view chunk(buf, n);
     const size_t eof = chunk.find('\x1a');
     shell.out(chunk.substr(0, eof));
     if (eof != std::string_view::npos) break;
   }
-  dos.Close(h);
   return 0;
 }
 

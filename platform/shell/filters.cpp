@@ -2,6 +2,7 @@
 // "<" file, the pipe, or the files it names) as text up to the first Ctrl-Z.
 #include <algorithm>
 
+#include "platform/dos/read_handle.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/parsing.h"
 
@@ -13,13 +14,12 @@ constexpr int kCtrlC = 3;
 
 // A DOS file's text up to its first Ctrl-Z; false when it cannot be opened.
 bool ReadText(DosFs& dos, const std::string& path, std::string* text) {
-  int h;
-  if (dos.Open(path, DosAccess::kRead, &h) != kDosOk) return false;
+  ReadHandle in(dos);
+  if (in.Open(path) != kDosOk) return false;
   text->clear();
   char buf[8192];
   size_t n;
-  while (dos.Read(h, buf, sizeof buf, &n) == kDosOk && n > 0) text->append(buf, n);
-  dos.Close(h);
+  while (dos.Read(in.get(), buf, sizeof buf, &n) == kDosOk && n > 0) text->append(buf, n);
   if (const size_t eof = text->find(kCtrlZ); eof != std::string::npos) text->resize(eof);
   return true;
 }

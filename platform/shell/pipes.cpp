@@ -33,7 +33,7 @@ class PipeFiles {
  public:
   explicit PipeFiles(DosFs& dos) : dos_(dos) {}
   ~PipeFiles() {
-    for (const std::string& path : paths_) dos_.Delete(path);
+    for (const std::string& path : paths_) Drop(path);
   }
   PipeFiles(const PipeFiles&) = delete;
   PipeFiles& operator=(const PipeFiles&) = delete;
@@ -43,16 +43,19 @@ class PipeFiles {
     int handle;
     if (dos_.CreateWorkFile(JoinPath(dir, "PIPE.$$$"), "%PIPE1", path, &handle) != kDosOk)
       return false;
-    dos_.Close(handle);
+    static_cast<void>(dos_.Close(handle));  // made empty: nothing to lose at its close
     paths_.push_back(*path);
     return true;
   }
   void Remove(const std::string& path) {
-    dos_.Delete(path);
+    Drop(path);
     std::erase(paths_, path);
   }
 
  private:
+  // A pipe's file that cannot be removed stays behind: the line's result is what it was.
+  void Drop(const std::string& path) { static_cast<void>(dos_.Delete(path)); }
+
   DosFs& dos_;
   std::vector<std::string> paths_;
 };

@@ -159,7 +159,9 @@ void PromptSession::TakeOverDirectory() {
   if (path.size() < 3 || path[1] != ':') return;
   std::ofstream(directoryFile_, std::ios::binary | std::ios::trunc);
   const int drive = AsciiUpper(path.substr(0, 1))[0] - 'A' + 1;
-  if (session_.dos.SelectDrive(drive) == kDosOk) session_.dos.ChangeDirectory(path);
+  // A directory that is gone by now leaves the prompt where it was on that drive.
+  if (session_.dos.SelectDrive(drive) == kDosOk)
+    static_cast<void>(session_.dos.ChangeDirectory(path));
 }
 
 }  // namespace platform::shell

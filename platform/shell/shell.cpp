@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_emulator.h"
 #include "platform/dos/file_head.h"
+#include "platform/dos/read_handle.h"
 #include "platform/machine.h"
 #include "platform/shell/commands.h"
 #include "platform/shell/interpreter.h"
@@ -90,7 +91,8 @@ int Redirect(Interpreter& shell, const std::string& target, bool append, int* ha
   }
   int e = append ? dos.Open(target, DosAccess::kWrite, handle) : kDosFileNotFound;
   if (e == kDosOk) {
-    dos.Seek(*handle, 0, DosSeekFrom::kEnd, nullptr);
+    // An open file's end is always there to seek to.
+    static_cast<void>(dos.Seek(*handle, 0, DosSeekFrom::kEnd, nullptr));
   } else if (e != kDosFileNotFound || dos.Create(target, handle) != kDosOk) {
     // Only a file that is not there is made: one that failed to open may hold the user's lines.
     shell.Complain("File creation error");
@@ -105,7 +107,8 @@ int Redirect(Interpreter& shell, const std::string& target, bool append, int* ha
     shell.redirectHost = host;
   shell.out = [&dos, h = *handle](std::string_view text) {
     size_t done;
-    dos.Write(h, text.data(), text.size(), &done);
+    // Output that does not go in is not the command's failure.
+    static_cast<void>(dos.Write(h, text.data(), text.size(), &done));
   };
   return 0;
 }
@@ -159,16 +162,14 @@ int Interpreter::RunCommand(std::string_view rawLine, const std::string* pipeOut
     redirected = true;
   }
   if (TakeInputRedirection(&line, &inputFrom)) {
-    int h;
     if (inputFrom.empty()) {
       Complain("Syntax error");
       return 1;
     }
-    if (dos.Open(inputFrom, DosAccess::kRead, &h) != kDosOk) {
+    if (ReadHandle(dos).Open(inputFrom) != kDosOk) {  // only tried: the command opens it
       Complain("File not found");
       return 1;
     }
-    dos.Close(h);
     input = inputFrom;
   }
   if (!redirected && pipeOutput) {
@@ -202,7 +203,8 @@ int Interpreter::RunCommand(std::string_view rawLine, const std::string* pipeOut
   } else {
     result = RunNamedProgram(*this, cmd);
   }
-  if (handle >= 0) dos.Close(handle);
+  // Nor is a close that fails: the command's result stands.
+  if (handle >= 0) static_cast<void>(dos.Close(handle));
   return result;
 }
 

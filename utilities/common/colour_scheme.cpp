@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/dos/read_handle.h"
 #include "utilities/common/file_discovery.h"
 
 namespace utilities {
@@ -22,8 +23,9 @@ uint32_t ExeImageSize(platform::DosFs& dos, int handle) {
 ColourScheme ReadColourScheme(platform::DosFs& dos, const ColourScheme& builtIn) {
   ColourScheme scheme = builtIn;
   if (!FileExists(dos, kTiraxExe)) return scheme;
-  int handle = -1;
-  if (dos.Open(kTiraxExe, platform::DosAccess::kRead, &handle) != platform::kDosOk) return scheme;
+  platform::ReadHandle exe(dos);
+  if (exe.Open(kTiraxExe) != platform::kDosOk) return scheme;
+  const int handle = exe.get();
   const uint32_t imageSize = ExeImageSize(dos, handle);
   std::array<uint8_t, 10> values{};
   size_t done = 0;
@@ -31,7 +33,6 @@ ColourScheme ReadColourScheme(platform::DosFs& dos, const ColourScheme& builtIn)
                nullptr) != platform::kDosOk ||
       dos.Read(handle, values.data(), values.size(), &done) != platform::kDosOk)
     done = 0;
-  dos.Close(handle);
   int16_t* fields[] = {&scheme.normal, &scheme.highlight, &scheme.thirdValue, &scheme.background,
                        &scheme.fifthValue};
   for (size_t i = 0; i < 5 && 2 * i + 1 < done; ++i)

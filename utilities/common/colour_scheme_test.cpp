@@ -54,7 +54,7 @@ TEST_F(ColourSchemeTest, RecordBehindAPartlyUsedLastPage) {
   int handle = -1;
   ASSERT_EQ(fm.machine.dos.Open("TIRAX.EXE", platform::DosAccess::kRead, &handle), 0);
   EXPECT_EQ(ExeImageSize(fm.machine.dos, handle), 2348u);
-  fm.machine.dos.Close(handle);
+  EXPECT_EQ(fm.machine.dos.Close(handle), 0);
 }
 
 TEST_F(ColourSchemeTest, BuiltInColoursWithoutTiraxExeHere) {

@@ -69,9 +69,8 @@ void LineIndex::Add(int64_t position) {
 
 int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index) {
   index.Reset();
-  int handle = -1;
-  if (int code = dos.Open(name, platform::DosAccess::kRead, &handle); code != platform::kDosOk)
-    return code;
+  platform::ReadHandle in(dos);
+  if (int code = in.Open(name); code != platform::kDosOk) return code;
   std::string buffer(kScanChunk, '\0');
   LineSplitter splitter;
   auto onLine = [&](int64_t start, int64_t, std::string_view line) {
@@ -80,18 +79,17 @@ int BuildLineIndex(platform::DosFs& dos, std::string_view name, LineIndex& index
   int result = platform::kDosOk;
   while (!splitter.Ended()) {
     size_t done = 0;
-    result = dos.Read(handle, buffer.data(), buffer.size(), &done);
+    result = dos.Read(in.get(), buffer.data(), buffer.size(), &done);
     if (result != platform::kDosOk || done == 0) break;
     splitter.Feed(std::string_view(buffer.data(), done), onLine);
   }
   splitter.Finish(onLine);
-  dos.Close(handle);
   index.starts.shrink_to_fit();
   return result;
 }
 
 TableFile::TableFile(platform::DosFs& dos, const LineIndex& index, std::function<void(int)> onError)
-    : dos_(dos), index_(index), onError_(std::move(onError)) {}
+    : dos_(dos), index_(index), onError_(std::move(onError)), handle_(dos) {}
 
 TableFile::~TableFile() {
   Close();
@@ -102,13 +100,11 @@ int TableFile::Open(std::string_view name) {
   bytesRead_ = 0;
   pageFirst_ = 0;
   page_.clear();
-  return dos_.Open(name, platform::DosAccess::kRead, &handle_);
+  return handle_.Open(name);
 }
 
 void TableFile::Close() {
-  if (handle_ < 0) return;
-  dos_.Close(handle_);
-  handle_ = -1;
+  handle_.Close();
 }
 
 template <class More, class OnLine>
@@ -116,7 +112,8 @@ void TableFile::FeedLines(LineSplitter& splitter, std::span<char> chunk, More mo
                           OnLine& onLine) {
   while (more() && !splitter.Ended()) {
     size_t done = 0;
-    if (int code = dos_.Read(handle_, chunk.data(), chunk.size(), &done); code != platform::kDosOk)
+    if (int code = dos_.Read(handle_.get(), chunk.data(), chunk.size(), &done);
+        code != platform::kDosOk)
       onError_(code);
     bytesRead_ += static_cast<int64_t>(done);
     if (done == 0) break;
@@ -128,7 +125,7 @@ void TableFile::ReadPage(int number) {
   page_.clear();
   pageFirst_ = number;
   const int64_t entry = (number - 1) / index_.stride;
-  if (int code = dos_.Seek(handle_, index_.starts[static_cast<size_t>(entry)],
+  if (int code = dos_.Seek(handle_.get(), index_.starts[static_cast<size_t>(entry)],
                            platform::DosSeekFrom::kStart, nullptr);
       code != platform::kDosOk)
     onError_(code);
@@ -155,7 +152,7 @@ std::vector<std::string> TableFile::Header(int count) {
   auto onLine = [&](int64_t, int64_t, std::string_view line) {
     if (static_cast<int>(lines.size()) < count) lines.emplace_back(line);
   };
-  if (int code = dos_.Seek(handle_, 0, platform::DosSeekFrom::kStart, nullptr);
+  if (int code = dos_.Seek(handle_.get(), 0, platform::DosSeekFrom::kStart, nullptr);
       code != platform::kDosOk)
     onError_(code);
   auto wanted = [&] { return static_cast<int>(lines.size()) < count; };

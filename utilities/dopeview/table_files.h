@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/dosfs.h"
+#include "platform/dos/read_handle.h"
 #include "utilities/common/renaming.h"
 #include "utilities/dopeview/pager.h"
 
@@ -83,7 +84,7 @@ class TableFile : public PageSource {
   platform::DosFs& dos_;
   const LineIndex& index_;
   std::function<void(int)> onError_;
-  int handle_ = -1;
+  platform::ReadHandle handle_;
   int64_t bytesRead_ = 0;
   int pageFirst_ = 0;               // the data line page_ starts with; 0: none read
   std::vector<std::string> page_;  // the lines read last

@@ -21,7 +21,7 @@ int ReadWholeFile(platform::DosFs& dos, std::string_view name, std::string& byte
     size_t done = 0;
     int code = dos.Read(handle, buffer, sizeof buffer, &done);
     if (code != platform::kDosOk) {
-      dos.Close(handle);
+      static_cast<void>(dos.Close(handle));  // the read's failure is the one told
       return code;
     }
     if (done == 0) break;
