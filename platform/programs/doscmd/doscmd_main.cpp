@@ -57,7 +57,7 @@ int RunSession(platform::DosFs& dos, platform::Environment& env, const std::stri
   auto err = [](std::string_view text) { Emit(stderr, text); };
   platform::shell::PromptSession prompt(dos, env, nullptr, out, err);
   platform::shell::Session& session = prompt.session();
-  doscmd::LineReader reader;
+  platform::doscmd::LineReader reader;
   session.clearScreen = [&reader] { reader.ClearScreen(); };
   session.readKey = [&reader] { return reader.ReadKey(); };
   session.readAnswer = [&reader] { return reader.ReadAnswer(); };
@@ -70,9 +70,10 @@ int RunSession(platform::DosFs& dos, platform::Environment& env, const std::stri
     StreamText(stderr).StartLine();
     // At a terminal the prompt's ANSI colours ($E[...m) work, as they did with ANSI.SYS.
     const std::string text = prompt.PromptText();
-    std::optional<std::string> line = reader.ReadLine(
-        isatty(STDOUT_FILENO) ? doscmd::PromptForTerminal(text, platform::ConsoleTextToHost)
-                              : platform::ConsoleTextToHost(text));
+    std::optional<std::string> line =
+        reader.ReadLine(isatty(STDOUT_FILENO)
+                            ? platform::doscmd::PromptForTerminal(text, platform::ConsoleTextToHost)
+                            : platform::ConsoleTextToHost(text));
     if (!line) break;
     if (!prompt.RunLine(platform::Utf8ToCp437(*line))) break;
   }

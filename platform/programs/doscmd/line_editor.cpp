@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace doscmd {
+namespace platform::doscmd {
 namespace {
 
 // The glyphs of a UTF-8 text, one character each.
@@ -325,4 +325,4 @@ std::string PromptForTerminal(const std::string& cp437,
   return out + toHost(plain);
 }
 
-}  // namespace doscmd
+}  // namespace platform::doscmd

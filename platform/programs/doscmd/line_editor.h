@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace doscmd {
+namespace platform::doscmd {
 
 // A key as DOS gives it: a character (its byte; text holds it in UTF-8) or kExtended plus the
 // scan code. kNoKey: the input has ended.
@@ -102,4 +102,4 @@ class LineEditor {
 std::string PromptForTerminal(const std::string& cp437,
                               const std::function<std::string(const std::string&)>& toHost);
 
-}  // namespace doscmd
+}  // namespace platform::doscmd

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace doscmd {
+namespace platform::doscmd {
 namespace {
 
 // Keys from bytes as they stand; "|" in the bytes is a pause longer than a key's sequence takes.
@@ -146,4 +146,4 @@ TEST(PromptForTerminal, PassesColoursAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace doscmd
+}  // namespace platform::doscmd

@@ -10,7 +10,7 @@
 
 #include "platform/bios/cp437.h"
 
-namespace doscmd {
+namespace platform::doscmd {
 namespace {
 
 constexpr size_t kHistory = 500;
@@ -174,4 +174,4 @@ void LineReader::ClearScreen() {
   std::fflush(stdout);
 }
 
-}  // namespace doscmd
+}  // namespace platform::doscmd

@@ -11,7 +11,7 @@
 
 #include "platform/programs/doscmd/line_editor.h"
 
-namespace doscmd {
+namespace platform::doscmd {
 
 class LineReader {
  public:
@@ -43,4 +43,4 @@ class LineReader {
   std::vector<std::string> history_;
 };
 
-}  // namespace doscmd
+}  // namespace platform::doscmd

@@ -6,7 +6,7 @@
 
 #include "platform/bios/ascii.h"
 
-namespace platform {
+namespace platform::keycodes {
 namespace {
 
 const char* ExtendedName(uint8_t scan) {
@@ -153,4 +153,4 @@ int RunKeycodes(Machine& machine, const std::vector<std::string>&) {
   return 0;
 }
 
-}  // namespace platform
+}  // namespace platform::keycodes

@@ -7,8 +7,8 @@
 
 #include "platform/machine.h"
 
-namespace platform {
+namespace platform::keycodes {
 
 int RunKeycodes(Machine& machine, const std::vector<std::string>& args);
 
-}  // namespace platform
+}  // namespace platform::keycodes

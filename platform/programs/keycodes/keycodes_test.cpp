@@ -6,7 +6,7 @@
 
 #include "platform/fake/fake_machine.h"
 
-namespace platform {
+namespace platform::keycodes {
 namespace {
 
 std::string Trimmed(std::string s) {
@@ -68,4 +68,4 @@ TEST(Keycodes, TitleInReverseVideoOnMonochrome) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::keycodes

@@ -16,5 +16,5 @@ constexpr platform::ProgramUsage kUsage{
 int main(int argc, char** argv) {
   if (auto status = platform::HostToolOption(argc, argv, kUsage)) return *status;
   if (argc > 1) return platform::UsageError(kUsage, std::string("takes no arguments: ") + argv[1]);
-  return platform::RunOnHost(argc, argv, platform::RunKeycodes);
+  return platform::RunOnHost(argc, argv, platform::keycodes::RunKeycodes);
 }
