@@ -362,7 +362,9 @@ int TerminalBackend::ErasableRun(const uint8_t* memory, int i) const {
 void TerminalBackend::Record(int i, uint8_t ch, uint8_t attr) {
   shown_[i] = ch;
   shown_[i + 1] = attr;
-  // ncurses' own picture of the screen follows, for when it repaints it (after a stop).
+  // ncurses' own pictures of the screen follow: after a stop it repaints the whole screen from
+  // the one it meant to show (newscr), and curscr keeps its next update from sending the cell.
+  DrawCell(newscr, i / 2 / kColumns, i / 2 % kColumns, ch, attr);
   DrawCell(curscr, i / 2 / kColumns, i / 2 % kColumns, ch, attr);
 }
 

@@ -6,7 +6,7 @@ As a command (what a CTest test of "program X runs in a real terminal" calls):
 
     tmux_pane.py compare --name NAME --binary PATH [--keys 'KEY SCRIPT'] [--cwd DIR]
                  [--env VAR=VALUE ...] [--term TERM] [--mono [--term-has-no-colours]]
-                 [--ended] [--settle SECONDS]
+                 [--ended | --stopped] [--settle SECONDS]
                  [-- ARGS ...]
 
   1. runs PATH headless (DOS_KEYS = the key script, DOS_SCREEN = a temporary dump) with the same
@@ -17,6 +17,9 @@ As a command (what a CTest test of "program X runs in a real terminal" calls):
   3. reads the pane with capture-pane -e, turns the colour sequences back into PC attributes and
      compares every cell and the cursor with the dump; exits 1 and lists the first differences when
      they differ, 0 when they match. The pane is killed afterwards.
+
+  With --stopped the program is stopped after the keys (SIGTSTP, as Ctrl-Z) and brought back with
+  the shell's fg before the comparison: it must have drawn its whole screen again.
 
   With --ended the program must have ended after the keys, and the screen it left, which stays in
   the terminal above the shell's next prompt, is what is compared (without the cursor); the
@@ -44,6 +47,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -162,6 +166,17 @@ class Pane:
         pid = self.flags()["pane_pid"]
         with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
             return bool(f.read().split())
+
+    def stop_and_continue(self):
+        """Stops the pane's program as Ctrl-Z would (SIGTSTP, which also reaches a program that
+        takes Ctrl-Z as a key), waits for the shell, and brings the program back with fg."""
+        pid = self.flags()["pane_pid"]
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            program = int(f.read().split()[0])
+        os.kill(program, signal.SIGTSTP)
+        self.wait_for(lambda t: not self.flags()["alternate"], "the program stopped")
+        self.run("fg")
+        self.wait_for(lambda t: self.flags()["alternate"], "the program continued")
 
     def flags(self):
         """Pane state: alternate screen, cursor shown, cursor keys in application mode, cursor."""
@@ -389,6 +404,9 @@ def compare_command(opts):
         pane.wait_still(opts.settle)
         pane.type_script(opts.keys)
         pane.wait_still(opts.settle)
+        if opts.stopped:
+            pane.stop_and_continue()
+            pane.wait_still(opts.settle)
         if opts.ended:
             # The last screen stays in the terminal, the prompt right below it.
             pane.wait_for(lambda t: not pane.program_running(), "the end of the program")
@@ -467,6 +485,7 @@ def main(argv):
     c.add_argument("--term", default="tmux-256color")
     c.add_argument("--mono", action="store_true")
     c.add_argument("--ended", action="store_true")
+    c.add_argument("--stopped", action="store_true")
     c.add_argument("--term-has-no-colours", action="store_true")
     c.add_argument("--settle", type=float, default=0.5)
     c.add_argument("args", nargs="*")
