@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # clang-tidy over the project's own sources (not its tests, fuzzers or benchmarks) with the checks
-# in .clang-tidy: no function longer or more tangled than the thresholds there, which the tree
-# meets; a warning fails. Uses the compile commands of a configured build (default: build).
+# in .clang-tidy: no function longer or more tangled than the thresholds there (60 lines,
+# complexity 25); a warning fails. Uses the compile commands of a configured build (default: build).
 # usage: scripts/tidy.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
