@@ -69,10 +69,12 @@ class Program {
   bool Step(unsigned op, unsigned next) {
     const unsigned n = op & 31;
     switch (op >> 5) {
-      case 0:  // the entry being defined, n + 1 times over: each string one byte longer
-        return Defining(n + 1);
-      case 1:  // and 16 times as many: a few steps slide the history
-        return Defining((n + 1) * 16);
+      case 0:  // the entry being defined, time after time: each string one byte longer (a few
+               // steps of the larger counts slide the history)
+        return Defining(n < 16 ? n + 1 : (n - 15) * 32);
+      case 1:  // a run of good codes drawn at random, seeded by the next byte
+        Drawn((n + 1) * 16, next);
+        return true;
       case 2:  // an entry made n + 1 codes ago
         Code(Back(n + 1));
         return false;
@@ -97,6 +99,29 @@ class Program {
   void Finish() { packer_.EndStream(); }
 
  private:
+  // Codes as an encoder's output on varied data has them: a quarter byte codes, half the entries
+  // made lately, the rest the entry being defined, any entry made or the one whose string started
+  // up to 128 KB back (about the history's edge after it slid).
+  void Drawn(unsigned count, unsigned seed) {
+    uint32_t state = (seed + 1) * 2654435761u ^ static_cast<uint32_t>(made_);
+    for (unsigned i = 0; i < count; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const unsigned pick = state >> 24;
+      const unsigned made = nextCode_ - lzw::FirstFreeCode;
+      if (pick < 64 || made == 0) {
+        Code(pick * 4 % 256 + (state >> 16) % 4);
+      } else if (pick < 192) {
+        Code(nextCode_ - 1 - (state >> 8) % std::min(made, 64u));
+      } else if (pick < 224) {
+        Code(nextCode_);
+      } else if (pick < 240) {
+        Code(lzw::FirstFreeCode + (state >> 8) % made);
+      } else {
+        Code(StartedBefore((state >> 8) % (1u << 17)));
+      }
+    }
+  }
+
   bool Defining(unsigned times) {
     for (unsigned i = 0; i < times; ++i) Code(nextCode_);
     return false;
@@ -106,10 +131,13 @@ class Program {
     return nextCode_ - lzw::FirstFreeCode >= distance ? nextCode_ - distance : distance & 255;
   }
 
+  // Entries start where the code before theirs put its string, so their starts only grow.
   unsigned StartedBefore(uint64_t bytes) const {
-    unsigned code = nextCode_;
-    while (code > lzw::FirstFreeCode && output_ - start_[code - 1] < bytes) --code;
-    return code > lzw::FirstFreeCode ? code - 1 : static_cast<unsigned>(bytes & 255);
+    if (bytes > output_) return static_cast<unsigned>(bytes & 255);
+    const auto first = start_.begin() + lzw::FirstFreeCode;
+    const auto after = std::upper_bound(first, start_.begin() + nextCode_, output_ - bytes);
+    if (after == first) return static_cast<unsigned>(bytes & 255);
+    return static_cast<unsigned>(after - start_.begin()) - 1;
   }
 
   void Control(unsigned n) {
@@ -140,12 +168,12 @@ class Program {
     const uint64_t length = code == nextCode_ ? length_[previous_] + 1 : Length(code);
     if (!atStart_ && nextCode_ < slots_) {
       length_[nextCode_] = length_[previous_] + 1;
-      start_[nextCode_] = start_[previous_];
+      start_[nextCode_] = previousStart_;
       ++nextCode_;
     }
     atStart_ = false;
     previous_ = code < slots_ ? code : 0;
-    start_[previous_] = output_;
+    previousStart_ = output_;
     output_ += length;
     made_ += length;
   }
@@ -166,9 +194,10 @@ class Program {
   const bool resetWhenFull_;
   lzw::reference::CodePacker packer_;
   std::vector<uint64_t> length_;  // per code, its string's length
-  std::vector<uint64_t> start_;   // per code, where its string last started in the output
+  std::vector<uint64_t> start_;   // per entry, where its string started in the output
   unsigned nextCode_ = lzw::FirstFreeCode;
   unsigned previous_ = 0;
+  uint64_t previousStart_ = 0;  // where the previous code's string started
   bool atStart_ = true;
   uint64_t output_ = 0;  // of this dictionary
   uint64_t made_ = 0;
