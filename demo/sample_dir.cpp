@@ -44,11 +44,11 @@ void SampleDir::Commit(bool replace) const {
   }
   for (const auto& [name, bytes] : files_) {
     const std::filesystem::path path = root_ / name;
-    hostfiles::PendingFile file;
+    tools::PendingFile file;
     std::string error;
     if (!file.Create(root_.string(), error)) throw std::runtime_error(error);
     if (Executable(name)) file.MakeExecutable();
-    if (!hostfiles::WriteAll(file.Fd(), reinterpret_cast<const uint8_t*>(bytes.data()),
+    if (!tools::WriteAll(file.Fd(), reinterpret_cast<const uint8_t*>(bytes.data()),
                              bytes.size()))
       Fail(path, errno);
     // Without `replace` the name must still be free: the commit then never replaces.

@@ -56,7 +56,7 @@ void MakeSource(const fs::path& dir, int n) {
     std::ofstream(dir / "files" / Name(i), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    lzwtools::AppendMember(Name(i), bytes, 14, false, archive);
+    lzw::AppendMember(Name(i), bytes, 14, false, archive);
   }
   std::ofstream(dir / "archive" / "DISK.ARC", std::ios::binary)
       .write(reinterpret_cast<const char*>(archive.data()),

@@ -55,7 +55,7 @@ struct InMemory {
 
 void Decode(benchmark::State& state, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> stream;
-  lzwtools::AppendCodeStream(data, 14, stream);
+  lzw::AppendCodeStream(data, 14, stream);
   lzw::OwnedDecoder decoder;
   if (decoder.Init(14) != lzw::kDecodeOk) state.SkipWithError("no dictionary");
   std::size_t written = 0;

@@ -33,7 +33,7 @@ struct Member {
 std::string Archive(const std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
   for (const Member& m : members)
-    lzwtools::AppendMember(m.name, Text(m.content), lzw::kArchiveCodeBits, m.padding, bytes);
+    lzw::AppendMember(m.name, Text(m.content), lzw::kArchiveCodeBits, m.padding, bytes);
   return {bytes.begin(), bytes.end()};
 }
 

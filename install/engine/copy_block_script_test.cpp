@@ -297,7 +297,7 @@ TEST_F(CopyBlockTest, ASecondBlockStartsAfresh) {
 
 std::string Archive(std::string_view name, std::string_view content) {
   std::vector<uint8_t> bytes;
-  lzwtools::AppendMember(name, std::vector<uint8_t>(content.begin(), content.end()),
+  lzw::AppendMember(name, std::vector<uint8_t>(content.begin(), content.end()),
                          lzw::kArchiveCodeBits, false, bytes);
   return {bytes.begin(), bytes.end()};
 }

@@ -80,11 +80,11 @@ void InstallationDisk(Machine& m, Layout layout) {
   Put(a + "/SMALL.DAT", kSmall);
   std::vector<uint8_t> archive;
   if (layout == Layout::kSameFile)
-    lzwtools::AppendMember("DISK.ARC", std::vector<uint8_t>(kSmall.begin(), kSmall.end()), 14,
+    lzw::AppendMember("DISK.ARC", std::vector<uint8_t>(kSmall.begin(), kSmall.end()), 14,
                            false, archive);
-  lzwtools::AppendMember("BIG.DAT", std::vector<uint8_t>(kBig.begin(), kBig.end()), 14, false,
+  lzw::AppendMember("BIG.DAT", std::vector<uint8_t>(kBig.begin(), kBig.end()), 14, false,
                          archive);
-  lzwtools::AppendMember("SMALL.DAT", std::vector<uint8_t>(kSmall.begin(), kSmall.end()), 14, false,
+  lzw::AppendMember("SMALL.DAT", std::vector<uint8_t>(kSmall.begin(), kSmall.end()), 14, false,
                          archive);
   Put(a + "/DISK.ARC", std::string(archive.begin(), archive.end()));
   if (layout == Layout::kFifo) {

@@ -98,7 +98,7 @@ std::vector<KillCase> Cases() {
       {"extraction", "DEST/BIG.DAT", old, big, copyBlock(Opcode::EXTRACT, "A:\\DISK.ARC"),
        [big](const std::string& a) {
          std::vector<uint8_t> archive;
-         lzwtools::AppendMember("BIG.DAT", std::vector<uint8_t>(big.begin(), big.end()), 14, false,
+         lzw::AppendMember("BIG.DAT", std::vector<uint8_t>(big.begin(), big.end()), 14, false,
                                 archive);
          Put(a + "/DISK.ARC", std::string(archive.begin(), archive.end()));
        }},
@@ -280,7 +280,7 @@ TEST(KilledRuns, UnpackingLeavesEachFileAbsentOldOrNewWhole) {
     std::string bytes;
     const int lines = i == 750 ? 100000 : 20 + i % 50;
     for (int k = 0; k < lines; ++k) bytes += "member " + std::to_string(i * 31 + k) + "\r\n";
-    lzwtools::AppendMember(name, std::vector<uint8_t>(bytes.begin(), bytes.end()), 14, false,
+    lzw::AppendMember(name, std::vector<uint8_t>(bytes.begin(), bytes.end()), 14, false,
                            archive);
     fresh[name] = bytes;
     if (i % 2 == 0) old[name] = "the user's " + std::string(name) + "\r\n";

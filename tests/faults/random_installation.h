@@ -72,7 +72,7 @@ struct Installation {
     std::vector<uint8_t> archive;
     for (const char* member : {"M1.TXT", "README.TXT", "M2.DAT"}) {
       const std::string bytes = Text(random, 2000);
-      lzwtools::AppendMember(member, std::vector<uint8_t>(bytes.begin(), bytes.end()), 14, false,
+      lzw::AppendMember(member, std::vector<uint8_t>(bytes.begin(), bytes.end()), 14, false,
                              archive);
     }
     a.Write("DISK.ARC", std::string(archive.begin(), archive.end()));

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace hostfiles {
+namespace tools {
 
 InputFile::~InputFile() {
   if (fd_ >= 0) close(fd_);
@@ -217,4 +217,4 @@ std::string BareName(const std::string& path) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-}  // namespace hostfiles
+}  // namespace tools

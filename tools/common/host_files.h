@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hostfiles {
+namespace tools {
 
 // The whole file; false with `error` set (the path and the system's reason) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
@@ -114,4 +114,4 @@ std::string DirectoryOf(const std::string& path);
 // The last component of a host path, trailing slashes ignored.
 std::string BareName(const std::string& path);
 
-}  // namespace hostfiles
+}  // namespace tools

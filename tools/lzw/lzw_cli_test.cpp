@@ -11,7 +11,7 @@
 #include "platform/fake/host_run.h"
 #include "tools/lzw/lzw_encoder.h"
 
-namespace lzwtools {
+namespace lzw {
 namespace {
 
 namespace fs = std::filesystem;
@@ -233,4 +233,4 @@ TEST_F(Tools, BadCommandLinesAndInputsChangeNothing) {
 }
 
 }  // namespace
-}  // namespace lzwtools
+}  // namespace lzw

@@ -6,7 +6,7 @@
 
 #include "lzw/lzw_decoder.h"
 
-namespace lzwtools {
+namespace lzw {
 namespace {
 
 using lzw::CodeEnd;
@@ -159,4 +159,4 @@ void AppendMember(std::string_view name, std::span<const uint8_t> data, int maxC
   AppendCodeStream(data, maxCodeBits, archive);
 }
 
-}  // namespace lzwtools
+}  // namespace lzw

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lzwtools {
+namespace lzw {
 
 // Longest string one code may stand for: its expansion must fit the decoder's stack.
 inline constexpr int kMaxStringLength = 4001;
@@ -43,4 +43,4 @@ class StreamEncoder {
 void AppendMember(std::string_view name, std::span<const uint8_t> data, int maxCodeBits,
                   bool padding, std::vector<uint8_t>& archive);
 
-}  // namespace lzwtools
+}  // namespace lzw

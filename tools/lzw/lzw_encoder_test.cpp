@@ -10,7 +10,7 @@
 #include "lzw/archive_layout.h"
 #include "lzw/lzw_decoder.h"
 
-namespace lzwtools {
+namespace lzw {
 namespace {
 
 using lzw::CodeEnd;
@@ -285,4 +285,4 @@ TEST(Encoder, SeveralMembersWithAndWithoutPadding) {
 }
 
 }  // namespace
-}  // namespace lzwtools
+}  // namespace lzw

@@ -35,7 +35,7 @@ int Fail(const std::string& message) {
 
 // The member name for a host file, or "" with `error` set when the installer could not use it.
 std::string MemberName(const std::string& path, std::string& error) {
-  const std::string bare = hostfiles::BareName(path);
+  const std::string bare = tools::BareName(path);
   const std::string name = platform::Utf8ToCp437(bare);
   if (platform::Cp437TextToUtf8(name) != bare) {
     error = path + ": the name has characters the DOS character set lacks";
@@ -77,7 +77,7 @@ struct ArchiveOut {
   std::vector<uint8_t> block = std::vector<uint8_t>(std::size_t{1} << 16);
 
   bool WriteMade() {
-    const bool written = hostfiles::WriteAll(fd, made.data(), made.size());
+    const bool written = tools::WriteAll(fd, made.data(), made.size());
     made.clear();
     return written;
   }
@@ -95,9 +95,9 @@ bool PackMember(ArchiveOut& out, const std::string& path, const std::string& arc
   }
   out.made.insert(out.made.end(), name.begin(), name.end());
   out.made.push_back(0);
-  lzwtools::StreamEncoder encoder(out.bits, out.made);
+  lzw::StreamEncoder encoder(out.bits, out.made);
   for (;;) {
-    const int got = hostfiles::ReadBlock(input, out.block.data(), static_cast<int>(out.block.size()));
+    const int got = tools::ReadBlock(input, out.block.data(), static_cast<int>(out.block.size()));
     if (got < 0) {
       *error = path + ": " + std::strerror(errno);
       close(input);
@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
   // it is complete: a member's file is read a block at a time, so memory stays small whatever
   // the files' sizes.
   std::string error;
-  hostfiles::PendingFile file;
-  if (!file.Create(hostfiles::DirectoryOf(archivePath), error)) return Fail(error);
+  tools::PendingFile file;
+  if (!file.Create(tools::DirectoryOf(archivePath), error)) return Fail(error);
   ArchiveOut out{file.Fd(), bits, {}};
   for (int i = optind + 1; i < argc; ++i)
     if (!PackMember(out, argv[i], archivePath, &error)) return Fail(error);

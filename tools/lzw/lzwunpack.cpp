@@ -55,7 +55,7 @@ struct RunWriter {
   int* error;
   std::size_t* written = nullptr;
   void operator()(const uint8_t* bytes, std::size_t size) const {
-    if (*error == 0 && !hostfiles::WriteAll(fd, bytes, size)) *error = errno;
+    if (*error == 0 && !tools::WriteAll(fd, bytes, size)) *error = errno;
     if (written != nullptr) *written += size;
   }
 };
@@ -153,7 +153,7 @@ class Unpacking {
     int fd;
     int* error;
     int operator()(uint8_t* buffer, int size) const {
-      const int got = hostfiles::ReadBlock(fd, buffer, size);
+      const int got = tools::ReadBlock(fd, buffer, size);
       if (got < 0) *error = errno;
       return got;
     }
@@ -213,7 +213,7 @@ class Unpacking {
       return result;
     }
     std::string error;
-    hostfiles::PendingFile file;
+    tools::PendingFile file;
     if (!file.Create(options_.directory, error)) {
       status_ = Fail(error);
       return std::nullopt;
@@ -256,7 +256,7 @@ class Unpacking {
   lzw::ArchiveReader<ReadFrom, kReadBlock> reader_;
   int status_ = 0;
   int refused_ = 0;
-  hostfiles::PendingBatch batch_;
+  tools::PendingBatch batch_;
   std::size_t batchBytes_ = 0;
 };
 
@@ -265,7 +265,7 @@ class Unpacking {
 int main(int argc, char** argv) {
   Options options;
   if (auto status = ParseCommandLine(argc, argv, options)) return *status;
-  hostfiles::InputFile archive;
+  tools::InputFile archive;
   if (!archive.Open(options.archivePath)) {
     return Fail(options.archivePath + ": " + std::strerror(errno));
   }

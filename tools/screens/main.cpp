@@ -98,13 +98,13 @@ bool WritePages(const std::vector<screens::Screen>& all, const std::vector<std::
     std::snprintf(name, sizeof name, "screen-%03zu.svg", i + 1);
     const std::string image =
         screens::RenderSvg(all[i], options.title + ", screen " + std::to_string(i + 1));
-    if (!hostfiles::WriteWholeFile(std::filesystem::path(options.outDir) / name, image, *error)) {
+    if (!tools::WriteWholeFile(std::filesystem::path(options.outDir) / name, image, *error)) {
       *error = "cannot write " + *error;
       return false;
     }
   }
   const std::filesystem::path page = std::filesystem::path(options.outDir) / "index.html";
-  if (!hostfiles::WriteWholeFile(page, screens::RenderHtml(all, keys, options.title), *error)) {
+  if (!tools::WriteWholeFile(page, screens::RenderHtml(all, keys, options.title), *error)) {
     *error = "cannot write " + *error;
     return false;
   }

@@ -72,7 +72,7 @@ bool ReadFile(const std::string& path, std::string* contents) {
 // standard error and the old file stays as it was.
 bool WriteFile(const std::string& path, std::string_view contents, bool executable = false) {
   std::string error;
-  if (hostfiles::WriteWholeFile(path, contents, error, executable)) return true;
+  if (tools::WriteWholeFile(path, contents, error, executable)) return true;
   std::cerr << "scriptasm: cannot write " << error << "\n";
   return false;
 }

@@ -91,7 +91,7 @@ TEST_F(ControlBytes, NoneReachesAStream) {
   std::vector<uint8_t> archive;
   for (const std::string& name : {std::string("\x1B]0;owned\a.TXT"), std::string("A\x9B\x7F.TXT"),
                                   std::string("PLAIN.TXT")})
-    lzwtools::AppendMember(name, std::vector<uint8_t>{'x'}, 12, false, archive);
+    lzw::AppendMember(name, std::vector<uint8_t>{'x'}, 12, false, archive);
   c.Write("EVIL.ARC", std::string(archive.begin(), archive.end()));
   const std::string doscmd = BuiltFile("doscmd"), unpack = BuiltFile("tools/lzw/lzwunpack");
 
