@@ -277,6 +277,9 @@ static DosCode OpenCreated(DosFs::Impl& impl, const ParsedPath& p, const Resolve
   return kDosOk;
 }
 
+// An executable's extension makes the file runnable by whoever may read it.
+static void MakeRunnable(int fd, mode_t mode) { fchmod(fd, mode | ((mode & 0444) >> 2)); }
+
 // The opened file looked at: still a file (an existing name may have become something else since
 // it was looked up), made runnable for an executable's extension, and known by its host identity,
 // which a work file keeps as well.
@@ -285,7 +288,7 @@ static DosCode CheckCreated(int fd, bool executable, WorkRecord* work,
   struct stat st;
   if (fstat(fd, &st) != 0) return DosCodeFromErrno(errno);
   if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
-  if (executable) fchmod(fd, st.st_mode | ((st.st_mode & 0444) >> 2));
+  if (executable) MakeRunnable(fd, st.st_mode);
   if (work) {
     work->device = st.st_dev;
     work->inode = st.st_ino;
@@ -434,7 +437,7 @@ DosCode DosFs::CreateUnnamed(std::string_view beside, int* handle) {
   if (fd.get() < 0) return kDosFileExists;
   if (IsExecutableExtension(p.parts.back())) {
     struct stat st;
-    if (fstat(fd.get(), &st) == 0) fchmod(fd.get(), st.st_mode | ((st.st_mode & 0444) >> 2));
+    if (fstat(fd.get(), &st) == 0) MakeRunnable(fd.get(), st.st_mode);
   }
   OpenFile file;
   file.fd = fd.Release();

@@ -81,9 +81,9 @@ class DiskChecker {
     fs::path directory;
     std::string name;  // upper case; may be a pattern
   };
-  std::optional<Place> Locate(const std::string& spec, std::string* missing) const {
-    if (spec.find('$') != std::string::npos) return std::nullopt;
-    std::string_view path = spec;
+  std::optional<Place> Locate(const std::string& source, std::string* missing) const {
+    if (source.find('$') != std::string::npos) return std::nullopt;
+    std::string_view path = source;
     if (path.size() >= 2 && path[1] == ':') {
       if (path[0] != 'A' && path[0] != 'B') return std::nullopt;
       path.remove_prefix(2);
@@ -132,23 +132,23 @@ class DiskChecker {
     return names;
   }
 
-  std::string Shown(const std::string& spec) const { return platform::Cp437TextToUtf8(spec); }
+  std::string Shown(const std::string& source) const { return platform::Cp437TextToUtf8(source); }
 
   void CopyFiles(const std::string& text) {
-    const std::string spec = Squeezed(text);
+    const std::string source = Squeezed(text);
     std::string missing;
-    const std::optional<Place> place = Locate(spec, &missing);
+    const std::optional<Place> place = Locate(source, &missing);
     if (!place) return;
     if (!missing.empty()) {
-      Error("COPYFILES " + Shown(spec) + ": the disk has no directory " + Shown(missing));
+      Error("COPYFILES " + Shown(source) + ": the disk has no directory " + Shown(missing));
       return;
     }
-    const bool pattern = spec.find("*.") != std::string::npos || spec.find(".*") != std::string::npos;
+    const bool pattern = source.find("*.") != std::string::npos || source.find(".*") != std::string::npos;
     if (pattern) {
       if (Matching(place->directory, place->name).empty())
-        Error("COPYFILES " + Shown(spec) + ": no file on the disk matches the pattern");
+        Error("COPYFILES " + Shown(source) + ": no file on the disk matches the pattern");
     } else if (!Find(place->directory, place->name, false)) {
-      Error("COPYFILES " + Shown(spec) + ": the disk has no such file");
+      Error("COPYFILES " + Shown(source) + ": the disk has no such file");
     }
   }
 
@@ -170,20 +170,20 @@ class DiskChecker {
   }
 
   void Extract(const std::string& text) {
-    const std::string spec = Squeezed(text);
+    const std::string source = Squeezed(text);
     std::string missing;
-    const std::optional<Place> place = Locate(spec, &missing);
+    const std::optional<Place> place = Locate(source, &missing);
     if (!place) return;
     std::optional<fs::path> file;
     if (missing.empty()) file = Find(place->directory, place->name, false);
     if (!file) {
-      Error("EXTRACT " + Shown(spec) + ": the disk has no such archive");
+      Error("EXTRACT " + Shown(source) + ": the disk has no such archive");
       return;
     }
     std::ifstream in(*file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-      Error("EXTRACT " + Shown(spec) + ": the archive cannot be read");
+      Error("EXTRACT " + Shown(source) + ": the archive cannot be read");
       return;
     }
     size_t at = 0;
@@ -195,17 +195,17 @@ class DiskChecker {
     });
     lzw::OwnedDecoder decoder;
     if (decoder.Init(lzw::kArchiveCodeBits) != lzw::kDecodeOk) {
-      Error("EXTRACT " + Shown(spec) + ": no memory to decode the archive");
+      Error("EXTRACT " + Shown(source) + ": no memory to decode the archive");
       return;
     }
     std::string name;
     for (int index = 1;; ++index) {
       if (!lzw::ReadMemberName(reader, name)) {
         if (!name.empty())
-          Error("EXTRACT " + Shown(spec) + ": the archive is damaged: it ends inside the name of "
+          Error("EXTRACT " + Shown(source) + ": the archive is damaged: it ends inside the name of "
                 "member " + std::to_string(index));
         else if (index == 1)
-          Add(Finding::Severity::kWarning, "EXTRACT " + Shown(spec) + ": the archive is empty");
+          Add(Finding::Severity::kWarning, "EXTRACT " + Shown(source) + ": the archive is empty");
         break;
       }
       size_t size = 0;
@@ -214,12 +214,12 @@ class DiskChecker {
       const std::string member = "member " + std::to_string(index) + " " +
                                  Shown(lzw::MemberFileName(name));
       if (result != lzw::kStreamEnded) {
-        Error("EXTRACT " + Shown(spec) + ": the archive is damaged: " + member +
+        Error("EXTRACT " + Shown(source) + ": the archive is damaged: " + member +
               (result == lzw::kStreamDamaged ? " does not decode"
                                                  : " is cut short before its end"));
         break;
       }
-      Add(Finding::Severity::kNote, "EXTRACT " + Shown(spec) + ": " + member + ", " +
+      Add(Finding::Severity::kNote, "EXTRACT " + Shown(source) + ": " + member + ", " +
                                         std::to_string(size) + " bytes");
     }
   }
